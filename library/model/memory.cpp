@@ -1,0 +1,83 @@
+#include "model/memory.h"
+
+#include <array>
+#include <memory>
+#include <new>
+
+#include "model/message_ids.h"
+#include "model/messages.h"
+
+namespace tessera {
+namespace {
+
+constexpr int kMaxBlocks = 32767;
+
+struct Block {
+  std::unique_ptr<uint8_t[]> data;
+  uint32_t size = 0;
+};
+
+struct Heap {
+  std::array<Block, kMaxBlocks + 1> blocks;  // slot 0 unused: handle 0 means none
+  int nextFree = 1;
+  int64_t allocated = 0;
+  int live = 0;
+  int64_t budget = -1;
+  int blockBudget = -1;
+  bool failed = false;
+};
+
+Heap& TheHeap() {
+  static Heap* heap = new Heap;  // lives for the program; blocks may outlive statics
+  return *heap;
+}
+
+bool Valid(BlockHandle h) { return h > 0 && h <= kMaxBlocks && TheHeap().blocks[h].data; }
+
+}  // namespace
+
+BlockHandle AllocBlock(uint32_t bytes) {
+  Heap& heap = TheHeap();
+  bool fits = heap.live < kMaxBlocks &&
+              (heap.budget < 0 || heap.allocated + bytes <= heap.budget) &&
+              (heap.blockBudget < 0 || heap.live < heap.blockBudget);
+  uint8_t* data = nullptr;
+  if (fits) data = new (std::nothrow) uint8_t[bytes ? bytes : 1]();
+  if (!data) {
+    heap.failed = true;
+    ShowMessage(msg::kRunningShortOfMemory, {}, MessageIcon::Error);
+    return 0;
+  }
+  int slot = heap.nextFree;
+  while (heap.blocks[slot].data) slot = slot % kMaxBlocks + 1;
+  heap.blocks[slot].data.reset(data);
+  heap.blocks[slot].size = bytes;
+  heap.nextFree = slot % kMaxBlocks + 1;
+  heap.allocated += bytes;
+  ++heap.live;
+  return static_cast<BlockHandle>(slot);
+}
+
+void FreeBlock(BlockHandle h) {
+  if (!Valid(h)) return;
+  Heap& heap = TheHeap();
+  heap.allocated -= heap.blocks[h].size;
+  heap.blocks[h].data.reset();
+  heap.blocks[h].size = 0;
+  --heap.live;
+}
+
+uint8_t* BlockAddress(BlockHandle h) { return Valid(h) ? TheHeap().blocks[h].data.get() : nullptr; }
+uint32_t BlockSize(BlockHandle h) { return Valid(h) ? TheHeap().blocks[h].size : 0; }
+
+bool AllocFailed() { return TheHeap().failed; }
+void ClearAllocFailed() { TheHeap().failed = false; }
+
+void SetAllocBudget(int64_t bytes, int blocks) {
+  TheHeap().budget = bytes;
+  TheHeap().blockBudget = blocks;
+}
+int64_t AllocatedBytes() { return TheHeap().allocated; }
+int LiveBlockCount() { return TheHeap().live; }
+
+}  // namespace tessera

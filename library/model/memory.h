@@ -1,0 +1,28 @@
+// Pattern memory: one heap block per parent pattern, named by a small
+// non-zero handle. Every large allocation goes through AllocBlock so that
+// running out of memory is reported one way and can be provoked in tests.
+#pragma once
+
+#include <cstdint>
+
+namespace tessera {
+
+using BlockHandle = int16_t;
+
+// Allocates a zero-filled block; 0 on failure, after setting AllocFailed and
+// reporting "Running short of contiguous memory". Call on the UI thread.
+BlockHandle AllocBlock(uint32_t bytes);
+void FreeBlock(BlockHandle handle);
+uint8_t* BlockAddress(BlockHandle handle);
+uint32_t BlockSize(BlockHandle handle);
+
+bool AllocFailed();
+void ClearAllocFailed();
+
+// Test hook: the bytes that all live blocks together may hold; -1 lifts the
+// limit. Also limits the number of live blocks when blocks >= 0.
+void SetAllocBudget(int64_t bytes, int blocks = -1);
+int64_t AllocatedBytes();
+int LiveBlockCount();
+
+}  // namespace tessera

@@ -1,0 +1,38 @@
+// Names for the string-table ids that core reports.
+#pragma once
+
+namespace tessera::msg {
+
+inline constexpr int kNoPatternClipboard = 2;
+inline constexpr int kNoEventClipboard = 3;
+inline constexpr int kAddTracksBeforePasting = 4;
+inline constexpr int kClipboardEmpty = 5;
+inline constexpr int kNotEnoughSpace = 6;
+inline constexpr int kTooLargeToEdit = 7;
+inline constexpr int kTooMuchData = 8;
+inline constexpr int kPatternTooLarge = 10;
+inline constexpr int kSelectPatternOrTrack = 11;
+inline constexpr int kSelectTrack = 12;
+inline constexpr int kSelectPattern = 13;
+inline constexpr int kSelectOnePattern = 14;
+inline constexpr int kSelectPatterns = 15;
+inline constexpr int kSelectOneEvent = 16;
+inline constexpr int kNoMorePatterns = 17;
+inline constexpr int kNotEnoughPatterns = 18;
+inline constexpr int kNoMoreTracks = 19;
+inline constexpr int kUnableToAllocate = 20;
+inline constexpr int kNotEnoughTracksToLoad = 21;
+inline constexpr int kNotEnoughPatternsToLoad = 22;
+inline constexpr int kNotASongFile = 27;
+inline constexpr int kNoPatternEntries = 31;
+inline constexpr int kBadDataAborted = 39;
+inline constexpr int kBadDataWarning = 40;
+inline constexpr int kConvertChildToParent = 51;
+inline constexpr int kUnterminatedNotes = 54;
+inline constexpr int kNoMoreDrums = 67;
+inline constexpr int kNoDrumSelected = 68;
+inline constexpr int kKeyChannelInUse = 70;
+inline constexpr int kNoteMatchesNoDrum = 77;
+inline constexpr int kRunningShortOfMemory = 1000;
+
+}  // namespace tessera::msg

@@ -1,0 +1,4 @@
+// PLACEHOLDER: replaced by the pattern memory module's real implementation.
+#include "model/pattern_memory.h"
+
+namespace tessera {}  // namespace tessera
