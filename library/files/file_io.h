@@ -1,0 +1,32 @@
+// Whole-file reads and atomic saves. Every reader works on a complete image
+// in memory; every writer builds its image first and then replaces the
+// target in one rename, so a failed save never destroys the old file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessera {
+
+enum class FileResult { Ok, NotFound, ReadError, WriteError, TooLarge };
+
+inline constexpr uint64_t kMaxFileImage = 256u << 20;  // no file of ours comes near this
+
+FileResult ReadWholeFile(const std::string& path, std::vector<uint8_t>& image,
+                         uint64_t limit = kMaxFileImage);
+
+// Writes `image` to a temporary file beside `path`, flushes it to the disk,
+// and renames it over `path`. On failure the old file is untouched and the
+// temporary file is removed.
+FileResult SaveFileAtomically(const std::string& path, const uint8_t* data, size_t size);
+inline FileResult SaveFileAtomically(const std::string& path, const std::vector<uint8_t>& image) {
+  return SaveFileAtomically(path, image.data(), image.size());
+}
+
+// "name.ext" of a path and its extension in upper case ("MID"), for the
+// case-insensitive type checks of the file commands.
+std::string FileNameOf(const std::string& path);
+std::string UpperExtension(const std::string& path);
+
+}  // namespace tessera
