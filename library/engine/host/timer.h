@@ -1,0 +1,33 @@
+// Time for the engine: periodic and one-shot timer callbacks, the timer
+// resolution, and a millisecond clock. The real-time implementation runs each
+// timer on its own thread sleeping to absolute monotonic deadlines; the
+// virtual clock runs the same callbacks as fast as the machine allows, for
+// tests and rendering.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace tessera::host {
+
+using TimerCallback = void (*)(void* context, uint32_t timerId);
+
+class TimerService {
+ public:
+  virtual ~TimerService() = default;
+  // Returns a non-zero id, or 0 when the timer cannot be made.
+  virtual uint32_t SetEvent(uint32_t delayMs, uint32_t resolutionMs, TimerCallback callback,
+                            void* context, bool periodic) = 0;
+  // After KillEvent returns, the callback is not running and will not run again.
+  virtual void KillEvent(uint32_t id) = 0;
+  virtual void BeginPeriod(uint32_t ms) = 0;
+  virtual void EndPeriod(uint32_t ms) = 0;
+  // Milliseconds since the service started (wraps like a 32-bit counter).
+  virtual uint32_t GetTime() = 0;
+  // Microseconds since the service started, on the same clock.
+  virtual int64_t NowMicros() = 0;
+};
+
+std::unique_ptr<TimerService> MakeRealTimeTimers();
+
+}  // namespace tessera::host
