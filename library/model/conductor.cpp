@@ -9,8 +9,8 @@
 namespace tessera {
 namespace {
 
-constexpr const char* kKeyNames[kKeyCount] = {"C",  "G",  "D",  "A",  "E",  "B",  "F#", "C#",
-                                              "F",  "Bb", "Eb", "Ab", "Db", "Gb", "Cb"};
+constexpr const char* kKeyNames[kKeyCount] = {"C", "G",  "D",  "A",  "E",  "B",  "F#", "C#",
+                                              "F", "Bb", "Eb", "Ab", "Db", "Gb", "Cb"};
 
 void ClearList(ConductorList& list) {
   std::fill(list.times.begin(), list.times.end(), kConductorEnd);

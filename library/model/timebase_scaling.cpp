@@ -81,7 +81,8 @@ bool EventsFit(EventRange range, Ratio r, int64_t anchor, bool lengthsMustFit) {
 void ScaleEvents(EventRange range, Ratio r, int64_t anchor) {
   ForEachEvent(range, [&](uint8_t* e) {
     SetEventTime(e, uint32_t(ScaledEventTime(EventTime(e), r, anchor)));
-    if (IsNote(EventStatus(e))) SetNoteLength(e, uint32_t(Scaled(NoteLength(e), r)));  // held at 65,535
+    if (IsNote(EventStatus(e)))
+      SetNoteLength(e, uint32_t(Scaled(NoteLength(e), r)));  // held at 65,535
     return true;
   });
 }

@@ -44,10 +44,19 @@ TEST(TimeSigTable, IndicesMapToSignatures) {
   struct Case {
     int index, numerator, denominator;
   };
-  const Case cases[] = {{0, 2, 2},   {1, 2, 4},   {3, 4, 4},   {14, 15, 4}, {15, 1, 8},
-                        {20, 6, 8},  {29, 15, 8}, {30, 1, 16}, {44, 15, 16},
+  const Case cases[] = {{0, 2, 2},
+                        {1, 2, 4},
+                        {3, 4, 4},
+                        {14, 15, 4},
+                        {15, 1, 8},
+                        {20, 6, 8},
+                        {29, 15, 8},
+                        {30, 1, 16},
+                        {44, 15, 16},
                         // A damaged index reads as the default rather than past the table.
-                        {-1, 4, 4},  {45, 4, 4},  {32767, 4, 4}};
+                        {-1, 4, 4},
+                        {45, 4, 4},
+                        {32767, 4, 4}};
   for (const Case& c : cases) {
     TimeSignature ts = TimeSigTable(c.index);
     EXPECT_EQ(ts.numerator, c.numerator) << c.index;
@@ -83,7 +92,7 @@ TEST(RebuildBarLengths, BarAndBeatLengthsFollowTimebaseAndSignature) {
     int32_t bar, beat;
   };
   const Case cases[] = {{192, 20, 576, 96},  // 6/8: the beat is an eighth note
-                        {192, 3, 768, 192}, {96, 3, 384, 96},  {720, 0, 2880, 1440},
+                        {192, 3, 768, 192}, {96, 3, 384, 96},   {720, 0, 2880, 1440},
                         {48, 44, 180, 12},  {480, 2, 1440, 480}};
   auto song = MakeSong();
   for (const Case& c : cases) {

@@ -44,8 +44,8 @@ void ExpectBbt(const Song& song, const BbtCase& c) {
 
 TEST(TicksToBarBeatTick, FourFourWithConductorOff) {
   auto song = MakeSong();
-  for (const BbtCase& c : {BbtCase{0, 1, 1, 0}, {767, 1, 4, 191}, {768, 2, 1, 0}, {1000, 2, 2, 40},
-                           {-50, 1, 1, 0}})
+  for (const BbtCase& c :
+       {BbtCase{0, 1, 1, 0}, {767, 1, 4, 191}, {768, 2, 1, 0}, {1000, 2, 2, 40}, {-50, 1, 1, 0}})
     ExpectBbt(*song, c);
 }
 
@@ -53,12 +53,14 @@ TEST(TicksToBarBeatTick, SixEightCountsEighthNotes) {
   auto song = MakeSong();
   song->settings.timeSig = k68;
   RebuildBarLengths(*song);
-  for (const BbtCase& c : {BbtCase{575, 1, 6, 95}, {576, 2, 1, 0}, {700, 2, 2, 28}}) ExpectBbt(*song, c);
+  for (const BbtCase& c : {BbtCase{575, 1, 6, 95}, {576, 2, 1, 0}, {700, 2, 2, 28}})
+    ExpectBbt(*song, c);
 }
 
 TEST(TicksToBarBeatTick, FollowsTheTimeSignatureList) {
   auto song = SongWithSignatures({{0, k44}, {1536, k34}}, true);
-  for (const BbtCase& c : {BbtCase{1535, 2, 4, 191}, {1536, 3, 1, 0}, {2000, 3, 3, 80}, {2112, 4, 1, 0}})
+  for (const BbtCase& c :
+       {BbtCase{1535, 2, 4, 191}, {1536, 3, 1, 0}, {2000, 3, 3, 80}, {2112, 4, 1, 0}})
     ExpectBbt(*song, c);
 }
 
@@ -69,7 +71,8 @@ TEST(TicksToBarBeatTick, IgnoresTheListWhenTheConductorIsOff) {
 
 TEST(TicksToBarBeatTick, AnEntryInsideABarAppliesAtTheNextBarLine) {
   auto song = SongWithSignatures({{0, k44}, {1600, k34}}, true);
-  for (const BbtCase& c : {BbtCase{1600, 3, 1, 64}, {2303, 3, 4, 191}, {2304, 4, 1, 0}, {2880, 5, 1, 0}})
+  for (const BbtCase& c :
+       {BbtCase{1600, 3, 1, 64}, {2303, 3, 4, 191}, {2304, 4, 1, 0}, {2880, 5, 1, 0}})
     ExpectBbt(*song, c);
   EXPECT_EQ(BarToTicks(*song, 4).tick, 2304);
   EXPECT_EQ(BarToTicks(*song, 5).tick, 2880);
@@ -117,8 +120,8 @@ TEST(TicksToBeatNumber, CountsBeatsFromTheSongStart) {
   struct Case {
     int32_t ticks, beat;
   };
-  for (const Case& c : {Case{0, 1}, {191, 1}, {192, 2}, {767, 4}, {768, 5}, {863, 5}, {864, 6},
-                        {960, 7}})
+  for (const Case& c :
+       {Case{0, 1}, {191, 1}, {192, 2}, {767, 4}, {768, 5}, {863, 5}, {864, 6}, {960, 7}})
     EXPECT_EQ(TicksToBeatNumber(*song, c.ticks), c.beat) << c.ticks;
   song->conductor.conductorOn = false;
   EXPECT_EQ(TicksToBeatNumber(*song, 960), 6);
