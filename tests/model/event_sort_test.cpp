@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct SortCase {
   Bytes stored;
   Bytes sorted;
 };
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
 
 class SortOrderTest : public SortTest, public ::testing::WithParamInterface<SortCase> {};
 
@@ -111,9 +113,9 @@ TEST_F(SortTest, WhilePlayingOnlySameChannelNotesReorderAtOneTime) {
   int16_t p = AddPattern(*song, stored);
   Play();
   ASSERT_TRUE(SortPatternEvents(*song, p));
-  EXPECT_EQ(Stored(*song, p), Cat({Event(1, 0xB0, {1, 1}), Note(5, 0x90, 62), Event(5, 0xC0, {5}),
-                                   Event(5, 0xB0, {7, 100}), Note(5, 0x91, 60), Note(5, 0x91, 64),
-                                   End()}));
+  EXPECT_EQ(Stored(*song, p),
+            Cat({Event(1, 0xB0, {1, 1}), Note(5, 0x90, 62), Event(5, 0xC0, {5}),
+                 Event(5, 0xB0, {7, 100}), Note(5, 0x91, 60), Note(5, 0x91, 64), End()}));
   EXPECT_EQ(refound, std::vector<int16_t>{0});
 }
 
