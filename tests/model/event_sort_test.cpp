@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/events.h"
 #include "model/memory.h"
 #include "model/message_ids.h"
 #include "model/pattern_memory.h"
@@ -106,6 +107,55 @@ INSTANTIATE_TEST_SUITE_P(
                  Cat({Event(10, 0xF0, {0x43, 0x10, 0x4C, 0xF7}), Note(2, 0x92, 40), End()}),
                  Cat({Note(2, 0x92, 40), Event(10, 0xF0, {0x43, 0x10, 0x4C, 0xF7}), End()})}),
     [](const ::testing::TestParamInfo<SortCase>& info) { return info.param.name; });
+
+// The order an insertion sort with the tie rules gives, event by event: the
+// reference the faster sort must reproduce exactly.
+std::vector<Bytes> InsertionSorted(std::vector<Bytes> events) {
+  auto goesFirst = [](const Bytes& y, const Bytes& x) {
+    uint32_t ty = EventTime(y.data()), tx = EventTime(x.data());
+    if (ty != tx) return ty < tx;
+    uint8_t sy = y[3], sx = x[3];
+    bool cy = (sy & 0xF0) == 0xB0, cx = (sx & 0xF0) == 0xB0;
+    bool py = (sy & 0xF0) == 0xC0, px = (sx & 0xF0) == 0xC0;
+    if (cy && !cx) return true;
+    if (py && !px && !cx) return true;
+    return sx < 0xA0 && sx == sy && y[4] < x[4];
+  };
+  for (size_t i = 1; i < events.size(); ++i)
+    for (size_t j = i; j > 0 && goesFirst(events[j], events[j - 1]); --j) std::swap(events[j], events[j - 1]);
+  return events;
+}
+
+TEST_F(SortTest, MatchesTheInsertionOrderOnRandomPatternsWithManyTies) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Bytes> events;
+    int count = 1 + int(next(60));
+    for (int i = 0; i < count; ++i) {
+      uint32_t t = next(6);  // few distinct times: many ties
+      uint8_t channel = uint8_t(next(2));
+      switch (next(4)) {
+        case 0: events.push_back(Note(t, uint8_t(0x90 | channel), uint8_t(next(5) + 60))); break;
+        case 1: events.push_back(Event(t, uint8_t(0xB0 | channel), {uint8_t(next(3)), 1})); break;
+        case 2: events.push_back(Event(t, uint8_t(0xC0 | channel), {uint8_t(next(3))})); break;
+        default: events.push_back(Event(t, uint8_t(0xE0 | channel), {0, 64})); break;
+      }
+    }
+    Bytes stored, expected;
+    for (const Bytes& e : events) stored.insert(stored.end(), e.begin(), e.end());
+    for (const Bytes& e : InsertionSorted(events)) expected.insert(expected.end(), e.begin(), e.end());
+    stored = Cat({stored, End()});
+    expected = Cat({expected, End()});
+    auto fresh = MakeSong();
+    int16_t p = AddPattern(*fresh, stored);
+    ASSERT_TRUE(SortPatternEvents(*fresh, p));
+    ASSERT_EQ(Stored(*fresh, p), expected) << "round " << round;
+  }
+}
 
 TEST_F(SortTest, WhilePlayingOnlySameChannelNotesReorderAtOneTime) {
   Bytes stored = Cat({Note(5, 0x90, 62), Event(5, 0xC0, {5}), Event(5, 0xB0, {7, 100}),
