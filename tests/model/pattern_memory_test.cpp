@@ -102,6 +102,13 @@ TEST_F(PatternMemoryTest, OpenCopiesThePatternIntoTheEditBuffer) {
   EXPECT_FALSE(song->edit.tooLarge);
 }
 
+TEST_F(PatternMemoryTest, OpenKeepsThePatternStartsOffsetIntoItsBar) {
+  int16_t p = Add(kEvents);
+  song->patterns[p].start = 768 * 2 + 200;  // bar 3 of 4/4 at 192, 200 ticks in
+  ASSERT_TRUE(OpenPatternForEdit(*song, p));
+  EXPECT_EQ(song->edit.barOffset, 200);
+}
+
 TEST_F(PatternMemoryTest, OpenIsRefusedWhileAnotherPatternIsOpen) {
   int16_t a = Add(kEvents);
   int16_t b = Add(kEvents);
