@@ -1,0 +1,61 @@
+#include "shell/shell_state.h"
+
+#include <new>
+
+#include "model/messages.h"
+#include "model/message_ids.h"
+
+namespace tessera {
+
+void ClearEventSelection(EventIndex& index) {
+  for (EventIndexEntry& e : index.entries) e.selected = 0;
+  index.selectedEvents.fill(-1);
+  index.currentEvent = -1;
+}
+
+ShellState& Shell() {
+  static ShellState state;
+  return state;
+}
+
+Song& TheSong() { return *Shell().song; }
+DrumKit& TheDrumKit() { return *Shell().drumKit; }
+EventIndex& TheEventIndex() { return *Shell().eventIndex; }
+
+TransportStates CurrentTransportStates() {
+  const ShellState& s = Shell();
+  return s.transportStates ? s.transportStates() : TransportStates{};
+}
+
+bool AllocateFixedMemory() {
+  ShellState& s = Shell();
+  if (s.song) return true;
+  // Each failed table is reported as it fails, as every large allocation is.
+  bool failed = false;
+  auto attempt = [&](auto make) {
+    try {
+      return make();
+    } catch (const std::bad_alloc&) {
+      ShowMessage(msg::kRunningShortOfMemory, {}, MessageIcon::Error);
+      failed = true;
+      return decltype(make())();
+    }
+  };
+  s.song = attempt([] { return MakeSong(); });
+  s.drumKit = attempt([] { return std::make_unique<DrumKit>(); });
+  s.eventIndex = attempt([] { return std::make_unique<EventIndex>(); });
+  if (failed) {
+    ReleaseFixedMemory();
+    return false;
+  }
+  return true;
+}
+
+void ReleaseFixedMemory() {
+  ShellState& s = Shell();
+  s.eventIndex.reset();
+  s.drumKit.reset();
+  s.song.reset();
+}
+
+}  // namespace tessera
