@@ -1,5 +1,6 @@
 #include "model/event_sort.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -13,7 +14,7 @@
 namespace tessera {
 namespace {
 
-enum Area { kCopy, kOffsets, kTimes, kSizes, kSelected, kAreaCount };
+enum Area { kCopy, kOffsets, kTimes, kSizes, kSelected, kOrder, kScratch, kAreaCount };
 
 // The sort's working memory, one block per array, all freed together.
 class SortAreas {
@@ -57,14 +58,35 @@ struct SortIndex {
     }
     return IsNote(sx) && sx == sy && events[offsets[y] + 4] < events[offsets[x] + 4];
   }
-
-  void Swap(uint32_t a, uint32_t b) {
-    std::swap(offsets[a], offsets[b]);
-    std::swap(times[a], times[b]);
-    std::swap(sizes[a], sizes[b]);
-    if (selected) std::swap(selected[a], selected[b]);
-  }
 };
+
+// Orders `count` entries the way an insertion sort with the tie rules would,
+// in O(n log n): a stable merge by time, then the tie rules inside each run
+// of equal times. Entries never pass one with a smaller time, so runs are
+// independent and the result is the same. Returns the array holding the order.
+uint32_t* OrderEntries(const SortIndex& index, uint32_t count, uint32_t* order, uint32_t* scratch) {
+  for (uint32_t i = 0; i < count; ++i) order[i] = i;
+  for (uint32_t width = 1; width < count; width *= 2) {
+    for (uint32_t lo = 0; lo < count; lo += 2 * width) {
+      uint32_t mid = std::min(lo + width, count), hi = std::min(lo + 2 * width, count);
+      uint32_t a = lo, b = mid, out = lo;
+      while (a < mid && b < hi)
+        scratch[out++] = index.times[order[b]] < index.times[order[a]] ? order[b++] : order[a++];
+      while (a < mid) scratch[out++] = order[a++];
+      while (b < hi) scratch[out++] = order[b++];
+    }
+    std::swap(order, scratch);
+  }
+  for (uint32_t start = 0; start < count;) {
+    uint32_t end = start + 1;
+    while (end < count && index.times[order[end]] == index.times[order[start]]) ++end;
+    for (uint32_t i = start + 1; i < end; ++i)
+      for (uint32_t j = i; j > start && index.GoesFirst(order[j], order[j - 1]); --j)
+        std::swap(order[j], order[j - 1]);
+    start = end;
+  }
+  return order;
+}
 
 }  // namespace
 
@@ -78,6 +100,7 @@ bool SortPatternEvents(Song& song, int16_t pattern, std::vector<uint32_t>* selec
   SortAreas areas;
   bool allocated = areas.Allocate(kCopy, size) && areas.Allocate(kOffsets, n * 4) &&
                    areas.Allocate(kTimes, n * 4) && areas.Allocate(kSizes, n * 4) &&
+                   areas.Allocate(kOrder, n * 4) && areas.Allocate(kScratch, n * 4) &&
                    (!selectedOffsets || areas.Allocate(kSelected, n));
   if (!allocated) {
     ClearAllocFailed();
@@ -117,23 +140,17 @@ bool SortPatternEvents(Song& song, int16_t pattern, std::vector<uint32_t>* selec
   }
   if (!ended) return false;  // damaged: rewriting what cannot be walked would lose it
 
-  bool playing = SequencerPlaying(song);
-  index.notesOnly = playing && !selectedOffsets;
-  for (uint32_t i = 1; i < count; ++i) {
-    for (uint32_t j = i; j > 0 && index.GoesFirst(j, j - 1); --j) {
-      if (playing) {
-        InterruptsOff off(song);
-        index.Swap(j, j - 1);
-      } else {
-        index.Swap(j, j - 1);
-      }
-    }
-  }
+  // The player reads only the events themselves, which are rewritten below
+  // under the change bracket, so the ordering needs no lock.
+  index.notesOnly = SequencerPlaying(song) && !selectedOffsets;
+  const uint32_t* order =
+      OrderEntries(index, count, areas.Get<uint32_t>(kOrder), areas.Get<uint32_t>(kScratch));
 
   uint8_t* copy = areas.Get<uint8_t>(kCopy);
   uint32_t written = 0;
   if (selectedOffsets) selectedOffsets->clear();
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t k = 0; k < count; ++k) {
+    uint32_t i = order[k];
     if (selectedOffsets && index.selected[i]) selectedOffsets->push_back(written);
     std::memcpy(copy + written, events + index.offsets[i], index.sizes[i]);
     written += index.sizes[i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/conductor.h"
 #include "model/events.h"
 #include "model/memory.h"
 #include "model/message_ids.h"
@@ -148,7 +149,8 @@ bool OpenPatternForEdit(Song& song, int16_t pattern) {
   edit.formerEvents = p.events;
   edit.endOffset = end + kEndMarkerSize;
   edit.tooLarge = false;
-  edit.barOffset = 0;
+  // The editors' rulers count bars from the bar that holds the pattern start.
+  edit.barOffset = p.start - BarStartOf(song, p.start).tick;
   BeginPatternChange(song, pattern);
   p.events = buffer;
   song.selection.openPattern = pattern;

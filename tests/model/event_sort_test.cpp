@@ -9,32 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "model/events.h"
 #include "model/memory.h"
 #include "model/message_ids.h"
 #include "model/pattern_memory.h"
 #include "model/patterns.h"
 #include "model/song.h"
+#include "support/event_bytes.h"
 #include "support/test_support.h"
 
 namespace tessera {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Event(uint32_t time, uint8_t status, std::initializer_list<uint8_t> data) {
-  Bytes e{uint8_t(time >> 16), uint8_t(time >> 8), uint8_t(time), status};
-  for (uint8_t b : data) e.push_back(b);
-  return e;
-}
-Bytes Note(uint32_t time, uint8_t status, uint8_t key) {
-  return Event(time, status, {key, 0x64, 0x00, 0x30});
-}
-Bytes End(uint32_t time = 0) { return Event(time, 0xFC, {}); }
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
+using test::Bytes;
+using test::Cat;
+using test::End;
+using test::Event;
+Bytes Note(uint32_t time, uint8_t status, uint8_t key) { return test::NoteEvent(time, status, key); }
 
 int16_t AddPattern(Song& song, const Bytes& events) {
   int16_t pattern = -1;
@@ -106,6 +97,55 @@ INSTANTIATE_TEST_SUITE_P(
                  Cat({Event(10, 0xF0, {0x43, 0x10, 0x4C, 0xF7}), Note(2, 0x92, 40), End()}),
                  Cat({Note(2, 0x92, 40), Event(10, 0xF0, {0x43, 0x10, 0x4C, 0xF7}), End()})}),
     [](const ::testing::TestParamInfo<SortCase>& info) { return info.param.name; });
+
+// The order an insertion sort with the tie rules gives, event by event: the
+// reference the faster sort must reproduce exactly.
+std::vector<Bytes> InsertionSorted(std::vector<Bytes> events) {
+  auto goesFirst = [](const Bytes& y, const Bytes& x) {
+    uint32_t ty = EventTime(y.data()), tx = EventTime(x.data());
+    if (ty != tx) return ty < tx;
+    uint8_t sy = y[3], sx = x[3];
+    bool cy = (sy & 0xF0) == 0xB0, cx = (sx & 0xF0) == 0xB0;
+    bool py = (sy & 0xF0) == 0xC0, px = (sx & 0xF0) == 0xC0;
+    if (cy && !cx) return true;
+    if (py && !px && !cx) return true;
+    return sx < 0xA0 && sx == sy && y[4] < x[4];
+  };
+  for (size_t i = 1; i < events.size(); ++i)
+    for (size_t j = i; j > 0 && goesFirst(events[j], events[j - 1]); --j) std::swap(events[j], events[j - 1]);
+  return events;
+}
+
+TEST_F(SortTest, MatchesTheInsertionOrderOnRandomPatternsWithManyTies) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Bytes> events;
+    int count = 1 + int(next(60));
+    for (int i = 0; i < count; ++i) {
+      uint32_t t = next(6);  // few distinct times: many ties
+      uint8_t channel = uint8_t(next(2));
+      switch (next(4)) {
+        case 0: events.push_back(Note(t, uint8_t(0x90 | channel), uint8_t(next(5) + 60))); break;
+        case 1: events.push_back(Event(t, uint8_t(0xB0 | channel), {uint8_t(next(3)), 1})); break;
+        case 2: events.push_back(Event(t, uint8_t(0xC0 | channel), {uint8_t(next(3))})); break;
+        default: events.push_back(Event(t, uint8_t(0xE0 | channel), {0, 64})); break;
+      }
+    }
+    Bytes stored, expected;
+    for (const Bytes& e : events) stored.insert(stored.end(), e.begin(), e.end());
+    for (const Bytes& e : InsertionSorted(events)) expected.insert(expected.end(), e.begin(), e.end());
+    stored = Cat({stored, End()});
+    expected = Cat({expected, End()});
+    auto fresh = MakeSong();
+    int16_t p = AddPattern(*fresh, stored);
+    ASSERT_TRUE(SortPatternEvents(*fresh, p));
+    ASSERT_EQ(Stored(*fresh, p), expected) << "round " << round;
+  }
+}
 
 TEST_F(SortTest, WhilePlayingOnlySameChannelNotesReorderAtOneTime) {
   Bytes stored = Cat({Note(5, 0x90, 62), Event(5, 0xC0, {5}), Event(5, 0xB0, {7, 100}),
