@@ -491,6 +491,11 @@ void InvalidateWindow(int type) {
   if (ChildView* view = FindView(type)) view->update();
 }
 
+void RetitleSongWindows() {
+  for (int type : {kTrackWindow, kConductorWindow, kNotepadWindow})
+    if (ChildView* view = OpenView(type)) view->SetTitle(Shell().songFileName);
+}
+
 void RepaintAllWindows() {
   if (MainFrame* frame = Frame())
     for (ChildView* view : frame->findChildren<ChildView*>()) view->update();

@@ -115,6 +115,8 @@ void FocusTrackWindow();
 // (nothing closed) when the pattern could not be stored.
 bool CloseEventEditors();
 void InvalidateWindow(int type);
+// Titles the track window, the conductor and the notepad with the song file name.
+void RetitleSongWindows();
 void RepaintAllWindows();
 
 // The view of the active MDI child, and its type (-1 for none).

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 
-#include <csignal>
+#include <signal.h>
 #include <filesystem>
 #include <memory>
 #include <sys/socket.h>
@@ -55,8 +55,19 @@ void OnTerminationSignal(int) {
   [[maybe_unused]] ssize_t written = write(gSignalPipe[1], &byte, 1);
 }
 
-void InstallSignalHandlers() {
+// The handlers are in place before anything else, so that a signal during
+// start-up is kept in the pipe and acted on once the frame is there.
+void CatchTerminationSignals() {
   if (gSignalPipe[0] < 0 && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void WatchTerminationSignals() {
+  if (gSignalPipe[0] < 0 || gSignalNotifier) return;
   gSignalNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read);
   QObject::connect(gSignalNotifier, &QSocketNotifier::activated, [] {
     char byte;
@@ -70,16 +81,10 @@ void InstallSignalHandlers() {
     }
     if (Shell().messageLoopRunning) QCoreApplication::exit(0);
   });
-  struct sigaction action {};
-  action.sa_handler = OnTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-void RemoveSignalHandlers() {
-  if (!gSignalNotifier) return;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+// The handlers stay: a signal during the releases only fills the pipe.
+void StopWatchingSignals() {
   delete gSignalNotifier;
   gSignalNotifier = nullptr;
 }
@@ -139,6 +144,7 @@ StartupResult StartApplication(const StartupOptions& options) {
   LoadCursorsAndIcons();
   ClearCommandRegistry();
   RegisterFrameCommands();
+  RegisterViewsAndCommands();
 
   gOwnFrame = new MainFrame();
   MainFrame* frame = gOwnFrame;
@@ -168,7 +174,7 @@ StartupResult StartApplication(const StartupOptions& options) {
   InitAllPatterns(TheSong());
   OpenSoundAndMidi();
 
-  if (options.handleSignals) InstallSignalHandlers();
+  if (options.handleSignals) WatchTerminationSignals();
   bool ok = LoadDefaultFiles();
   shell.minimumBusyMs = kBusyTimeInteractive;
   shell.quiet = false;
@@ -220,7 +226,7 @@ void ReleaseApplication() {
   ReleaseHelpWindow();
   CloseBusyWindow();
   CloseSoundAndMidi();
-  RemoveSignalHandlers();
+  StopWatchingSignals();
   delete gEditorsBar;
   gEditorsBar = nullptr;
   if (gOwnFrame) {
@@ -231,6 +237,7 @@ void ReleaseApplication() {
     Shell().closingEventEditors = false;
   }
   ClearCommandRegistry();
+  ClearViewFactories();
   ReleaseDrawingObjects();
   ReleaseResourceTables();
   ResetDescriptors();
@@ -247,6 +254,7 @@ void ReleaseApplication() {
 
 extern "C" int DLL_ENTRY(int argc, char** argv) {
   using namespace tessera;
+  CatchTerminationSignals();
   std::unique_ptr<QApplication> application;
   if (!QApplication::instance()) application = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tessera Pro"));

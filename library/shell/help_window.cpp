@@ -1,11 +1,15 @@
 #include "shell/help_window.h"
 
 #include <QDirIterator>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessera {
 namespace {
@@ -13,22 +17,42 @@ namespace {
 HelpWindow* gHelpWindow = nullptr;
 
 const QString kHelpRoot = QStringLiteral(":/help");
+constexpr int kHelpOnHelpContext = 900;
 
 }  // namespace
 
 std::vector<int> HelpContextsInPage(const QString& html) {
-  static const QRegularExpression anchor(QStringLiteral(R"(\b(?:name|id)\s*=\s*["']?(\d+)["'\s>])"),
+  static const QRegularExpression anchor(QStringLiteral(R"(\b(?:name|id)\s*=\s*["']?ctx-(\d+)["'\s>])"),
                                          QRegularExpression::CaseInsensitiveOption);
   std::vector<int> contexts;
-  for (auto it = anchor.globalMatch(html); it.hasNext();) contexts.push_back(it.next().captured(1).toInt());
+  for (auto it = anchor.globalMatch(html); it.hasNext();) {
+    int context = it.next().captured(1).toInt();
+    if (std::find(contexts.begin(), contexts.end(), context) == contexts.end()) contexts.push_back(context);
+  }
   return contexts;
 }
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this)) {
   setWindowTitle(QStringLiteral("Tessera Pro Help"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(4, 4, 4, 4);
+  auto* buttons = new QHBoxLayout;
+  auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
+  auto* back = new QPushButton(QStringLiteral("&Back"), this);
+  auto* forward = new QPushButton(QStringLiteral("&Forward"), this);
+  back->setEnabled(false);
+  forward->setEnabled(false);
+  buttons->addWidget(contents);
+  buttons->addWidget(back);
+  buttons->addWidget(forward);
+  buttons->addStretch();
+  layout->addLayout(buttons);
   layout->addWidget(browser_);
+  connect(contents, &QPushButton::clicked, this, [this] { ShowContents(); });
+  connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);
+  connect(forward, &QPushButton::clicked, browser_, &QTextBrowser::forward);
+  connect(browser_, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
+  connect(browser_, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
   browser_->setSearchPaths({kHelpRoot});
   resize(640, 520);
   IndexPages();
@@ -77,13 +101,14 @@ void HelpWindow::ShowContext(int context) {
     ShowPage(contentsPage_, {});
     return;
   }
-  ShowPage(it->second, QString::number(context));
+  ShowPage(it->second, QStringLiteral("ctx-%1").arg(context));
 }
 
 void HelpWindow::ShowHelpOnHelp() {
   requested_ = -1;
-  QString page = kHelpRoot + QStringLiteral("/how_to_use_help.html");
-  ShowPage(QFile::exists(page) ? page : contentsPage_, {});
+  // The page that explains "How to Use Help" is help on help.
+  auto it = contextPages_.find(kHelpOnHelpContext);
+  ShowPage(it != contextPages_.end() ? it->second : contentsPage_, {});
 }
 
 QString HelpWindow::CurrentPage() const { return browser_->source().toString(); }

@@ -1,13 +1,14 @@
 // The program's own help window: the pages ":/help/*.html", in which each
-// help context number is an anchor (name="503" or id="503"). The contents
-// are "index.html", help on help is "how_to_use_help.html"; a missing page
-// leaves the window empty.
+// help context number is an anchor (id="ctx-503" or name="ctx-503"). The
+// contents are "index.html"; help on help is the page of the "How to Use
+// Help" command's context. A missing page leaves the window empty.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 class QTextBrowser;
 

@@ -65,6 +65,9 @@ MainFrame::MainFrame() : client_(new QMdiArea(this)), timer_(new QTimer(this)) {
 }
 
 MainFrame::~MainFrame() {
+  // The client still reports activations while the windows go; nothing here may answer.
+  disconnect(client_, nullptr, this, nullptr);
+  timer_->stop();
   SetPositionChannel(nullptr);
   if (gFrame == this) gFrame = nullptr;
 }

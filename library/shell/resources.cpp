@@ -78,7 +78,7 @@ QPixmap LoadBitmap(int stringId) {
 }
 
 QPoint CursorHotSpot(const QByteArray& svg, QPoint fallback) {
-  static const QRegularExpression pattern(QStringLiteral(R"(hotspot\s*=\s*"\s*(\d+)\s*[, ]\s*(\d+)\s*")"));
+  static const QRegularExpression pattern(QStringLiteral(R"(hotspot\s*[:=]\s*"?\s*(\d+)\s*[, ]\s*(\d+))"));
   QRegularExpressionMatch match = pattern.match(QString::fromUtf8(svg));
   if (!match.hasMatch()) return fallback;
   return {std::min(match.captured(1).toInt(), 31), std::min(match.captured(2).toInt(), 31)};

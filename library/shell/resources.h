@@ -37,7 +37,7 @@ QPixmap LoadBitmapNamed(std::string_view name);
 // The bitmap whose name is the string table's text of `stringId`.
 QPixmap LoadBitmap(int stringId);
 // ":/cursors/NAME.svg" as a 32 x 32 cursor; its hot spot comes from a
-// hotspot="x,y" attribute in the picture, else the centre. `loaded` tells
+// "hotspot: x y" note in the picture (a comment or hotspot="x,y"), else the centre. `loaded` tells
 // whether the picture was there (the arrow is returned otherwise).
 QCursor LoadCursorNamed(std::string_view name, bool* loaded = nullptr);
 QPoint CursorHotSpot(const QByteArray& svg, QPoint fallback);

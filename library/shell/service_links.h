@@ -10,6 +10,10 @@
 
 namespace tessera {
 
+// The window types of the views and their commands, registered at start-up
+// with RegisterViewFactory and RegisterCommand; each view adds its call here.
+void RegisterViewsAndCommands();
+
 // The speaker sound driver with the metronome's click voice, then the MIDI
 // devices; and their closing at shutdown. Nothing until library/engine lands.
 void OpenSoundAndMidi();
@@ -17,7 +21,8 @@ void CloseSoundAndMidi();
 
 enum class DefaultFileKind { Definitions, WindowLayout, PatchList, DrumKit, Song, MidiFile };
 // Loads one file with messages suppressed; false when it was not loaded.
-// Nothing is loaded until the loaders of library/files land.
+// Standard MIDI Files are opened through the importer; the other kinds load
+// nothing until their loaders of library/files land.
 bool LoadFileQuietly(DefaultFileKind kind, const std::string& path);
 // The patch list slots named by the definitions, each looked up in
 // `directories`; a slot that fails is dropped. False when memory ran out.

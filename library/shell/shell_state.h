@@ -52,6 +52,7 @@ struct ShellState {
   bool messageLoopRunning = false;
   int trackWindowCount = 0;
   std::string songFileName;  // the window titles' file name; the file commands set it
+  std::string midiFileName;
   std::function<TransportStates()> transportStates;  // set by the transport; stopped until then
 };
 

@@ -1,6 +1,7 @@
 #include "gui/gui_fixture.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "shell/dll_entry.h"
 
@@ -13,12 +14,32 @@ void ShellTest::SetUp() {
   options.greeting = false;
   ASSERT_EQ(StartApplication(options), StartupResult::Ready);
   ASSERT_NE(Frame(), nullptr);
-  QApplication::processEvents();
+  ProcessQueuedEvents();
 }
 
 void ShellTest::TearDown() {
   ReleaseApplication();
-  QApplication::processEvents();
+  ProcessQueuedEvents();
+}
+
+void OnNextModal(std::function<void(QWidget*)> answer) {
+  auto* poll = new QTimer;
+  auto tries = std::make_shared<int>(5000);
+  QObject::connect(poll, &QTimer::timeout, [poll, tries, answer = std::move(answer)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal && --*tries > 0) return;
+    poll->stop();
+    poll->deleteLater();
+    if (modal) answer(modal);
+  });
+  poll->start(0);
+}
+
+void ProcessQueuedEvents() {
+  for (int round = 0; round < 3; ++round) {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace tessera::test

@@ -5,9 +5,13 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "shell/main_frame.h"
+
+class QWidget;
 
 namespace tessera::test {
 
@@ -19,5 +23,11 @@ class ShellTest : public ::testing::Test {
 
   QTemporaryDir config_;
 };
+
+// Runs `answer` on the next modal window once its own loop runs, so that a
+// test can look at a message box and press one of its buttons.
+void OnNextModal(std::function<void(QWidget*)> answer);
+// Delivers what is queued (deferred deletes included) without waiting.
+void ProcessQueuedEvents();
 
 }  // namespace tessera::test
