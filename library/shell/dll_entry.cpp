@@ -245,6 +245,8 @@ void ReleaseApplication() {
   shell.trackWindowCount = 0;
   shell.painting = false;
   shell.quiet = false;
+  shell.songFileName.clear();
+  shell.midiFileName.clear();
   ReleaseFixedMemory();
   RemoveMessageBoxSink();
   ReleaseStringResources();

@@ -1,11 +1,19 @@
 #include "gui/gui_fixture.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
+
+#include <vector>
 
 #include "shell/dll_entry.h"
 
 namespace tessera::test {
+namespace {
+
+std::vector<QPointer<QTimer>> gWatches;
+
+}  // namespace
 
 void ShellTest::SetUp() {
   ASSERT_TRUE(config_.isValid());
@@ -18,6 +26,7 @@ void ShellTest::SetUp() {
 }
 
 void ShellTest::TearDown() {
+  CancelModalWatches();
   ReleaseApplication();
   ProcessQueuedEvents();
 }
@@ -33,6 +42,12 @@ void OnNextModal(std::function<void(QWidget*)> answer) {
     if (modal) answer(modal);
   });
   poll->start(0);
+  gWatches.push_back(poll);
+}
+
+void CancelModalWatches() {
+  for (QPointer<QTimer>& watch : gWatches) delete watch.data();
+  gWatches.clear();
 }
 
 void ProcessQueuedEvents() {

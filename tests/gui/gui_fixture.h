@@ -27,6 +27,8 @@ class ShellTest : public ::testing::Test {
 // Runs `answer` on the next modal window once its own loop runs, so that a
 // test can look at a message box and press one of its buttons.
 void OnNextModal(std::function<void(QWidget*)> answer);
+// Stops the watches that saw no modal window, so none outlives its test.
+void CancelModalWatches();
 // Delivers what is queued (deferred deletes included) without waiting.
 void ProcessQueuedEvents();
 

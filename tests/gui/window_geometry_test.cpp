@@ -137,7 +137,7 @@ TEST(ArrangeTest, NextEditorWrapsToTheFirst) {
   EXPECT_EQ(NextInOrder({}, 3), -1);
 }
 
-TEST(EditorsBarTest, ButtonsInTwoRowsOfFourOpenTheirWindows) {
+TEST(EditorsBarGeometryTest, ButtonsInTwoRowsOfFourOpenTheirWindows) {
   const int types[kEditorsBarButtons] = {kTrackWindow, kPianoRollWindow, kEventWindow, kScoreWindow,
                                          kDrumWindow,  kConductorWindow, kNotepadWindow, kMixerWindow};
   for (int i = 0; i < kEditorsBarButtons; ++i) EXPECT_EQ(EditorsBarButtonAt(i).windowType, types[i]) << i;
@@ -149,7 +149,7 @@ TEST(EditorsBarTest, ButtonsInTwoRowsOfFourOpenTheirWindows) {
   EXPECT_EQ(EditorsBarClientSize(32, 32), (Rect16{0, 0, 133, 67}));
 }
 
-TEST(ToolPaletteTest, CellsFillColumnByColumnInsideADarkBoxAtThePointer) {
+TEST(ToolPaletteGeometryTest, CellsFillColumnByColumnInsideADarkBoxAtThePointer) {
   ToolSet track = ToolsOf(kTrackWindow);
   ASSERT_EQ(track.count, 6);
   EXPECT_STREQ(track.pictures[3], "CUR_MUTE_BM");
