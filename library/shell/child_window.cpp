@@ -457,6 +457,18 @@ OpenResult OpenWindow(int type) {
   return OpenResult::Opened;
 }
 
+ChildView* OpenPlainWindow(int type) {
+  MainFrame* frame = Frame();
+  auto factory = Factories().find(type);
+  if (!frame || IsEditorWindowType(type) || factory == Factories().end()) return nullptr;
+  ChildView* view = factory->second();
+  view->setParent(frame->ClientViewport());
+  Rect16 r = DescriptorRect(type);
+  if (HasStoredPlace(type)) view->setGeometry(r.x, r.y, r.width, r.height);
+  Descriptor(type).open = 1;
+  return view;
+}
+
 void OpenFromEditorsBar(int type) {
   switch (OpenWindow(type)) {
     case OpenResult::AlreadyOpen: RestoreAndFocus(type); break;

@@ -108,6 +108,9 @@ OpenResult OpenWindow(int type);
 // The editors bar's button: opens, or restores and focuses an open window;
 // message 13 when no pattern can be chosen.
 void OpenFromEditorsBar(int type);
+// The transport and the fast menu: plain children of the MDI client made by
+// their registered views at their descriptors' places; nullptr without a view.
+ChildView* OpenPlainWindow(int type);
 ChildView* OpenView(int type);
 void RestoreAndFocus(int type);
 void FocusTrackWindow();

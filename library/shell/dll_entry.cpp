@@ -167,8 +167,18 @@ StartupResult StartApplication(const StartupOptions& options) {
   OpenWindow(kTrackWindow);
   InitAllTracks(TheSong());
 
+  ChildView* transport = OpenPlainWindow(kTransportWindow);
+  ChildView* fastMenu = OpenPlainWindow(kFastMenuWindow);
   gEditorsBar = CreateEditorsBar();
-  if (gEditorsBar && options.showFrame) gEditorsBar->show();
+  if (options.showFrame) {
+    for (QWidget* plain : {static_cast<QWidget*>(transport), static_cast<QWidget*>(gEditorsBar)})
+      if (plain) plain->show();
+    // A plain child has no icon of its own: the fast menu's view draws its minimized state.
+    if (fastMenu) {
+      fastMenu->setWindowState(Qt::WindowMinimized);
+      fastMenu->show();
+    }
+  }
 
   InitDrumKit(TheDrumKit());
   InitAllPatterns(TheSong());

@@ -2,7 +2,9 @@
 
 #include <QDirIterator>
 #include <QHBoxLayout>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextBrowser>
@@ -55,6 +57,11 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser_(
   connect(browser_, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
   browser_->setSearchPaths({kHelpRoot});
   resize(640, 520);
+  // Beside the menus rather than over them.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect area = screen->availableGeometry();
+    move(area.right() - width() - 40, area.top() + 80);
+  }
   IndexPages();
 }
 

@@ -56,6 +56,10 @@ ScrollResult ApplyScroll(ScrollBarState& bar, int code, int thumbPosition, bool 
   return {true, next - old, line};
 }
 
+int StepZoom(int zoom, int step, int minimum, int maximum) {
+  return std::clamp(zoom + (step > 0 ? 1 : step < 0 ? -1 : 0), minimum, maximum);
+}
+
 std::vector<Rect16> CascadeRects(int count, const Rect16& area, int step) {
   std::vector<Rect16> rects;
   if (count <= 0) return rects;

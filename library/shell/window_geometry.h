@@ -43,6 +43,9 @@ struct ScrollResult {
 // when a page step would pass the end.
 ScrollResult ApplyScroll(ScrollBarState& bar, int code, int thumbPosition = 0, bool extendPastEnd = false);
 
+// A zoom factor one step up (+1) or down (-1), kept within the bounds.
+int StepZoom(int zoom, int step, int minimum, int maximum);
+
 // ---- arranging the editor windows
 
 std::vector<Rect16> CascadeRects(int count, const Rect16& area, int step);

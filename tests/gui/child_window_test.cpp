@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QImage>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -243,6 +244,87 @@ TEST_F(ChildWindowTest, ScrollBarsFollowTheScrollModel) {
   track->Scroll(Qt::Horizontal, kScrollEnd);
   EXPECT_EQ(bar->value(), 33);
   EXPECT_LT(track->ClientArea().bottom(), track->rect().bottom());
+}
+
+TEST_F(ChildWindowTest, TheCaptionToggleKeepsTheCornerAndTheViewsSize) {
+  UseFrameworkChildFor({kMixerWindow});
+  ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
+  ChildView* view = OpenView(kMixerWindow);
+  QMdiSubWindow* sub = view->SubWindow();
+  sub->setGeometry(30, 100, 400, 250);
+  test::ProcessQueuedEvents();
+  QSize inner = view->size();
+  view->SetCaptionShown(false);
+  test::ProcessQueuedEvents();
+  EXPECT_EQ(Descriptor(kMixerWindow).caption, 0);
+  EXPECT_EQ(sub->pos(), QPoint(30, 100));
+  EXPECT_EQ(view->size(), inner);
+  EXPECT_EQ(sub->size(), inner);
+  view->SetCaptionShown(true);
+  test::ProcessQueuedEvents();
+  EXPECT_EQ(Descriptor(kMixerWindow).caption, 1);
+  EXPECT_EQ(sub->pos(), QPoint(30, 100));
+  EXPECT_EQ(view->size(), inner);
+  EXPECT_GT(sub->height(), inner.height());
+  // A window closed without its title bar opens without it.
+  view->SetCaptionShown(false);
+  sub->close();
+  test::ProcessQueuedEvents();
+  ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
+  EXPECT_TRUE(OpenView(kMixerWindow)->SubWindow()->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(ChildWindowTest, TheCommonPaintDrawsTheControlTableOnTheBackground) {
+  WindowDescriptor& d = Descriptor(kMixerWindow);
+  d.controls = {
+      {kControlBox, nullptr, nullptr, -10, -10, -20, -20, 20, 18, 0xCC0020, 0, 0, kBlackBrush},
+      {kControlMenuButton, nullptr, nullptr, 40, 0, 20, 18},
+      {kControlLine, nullptr, nullptr, -0, -50, -60, -50},
+  };
+  UseFrameworkChildFor({kMixerWindow});
+  ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
+  ChildView* view = OpenView(kMixerWindow);
+  view->resize(200, 100);
+  QImage image(view->size(), QImage::Format_RGB32);
+  image.fill(Qt::red);
+  view->render(&image);
+  EXPECT_EQ(image.pixelColor(15, 15), QColor(Qt::black));   // inside the black box
+  EXPECT_EQ(image.pixelColor(150, 80), QColor(Qt::white));  // background
+  EXPECT_EQ(image.pixelColor(30, 50), QColor(Qt::black));   // on the line
+  EXPECT_NE(image.pixelColor(45, 9), QColor(Qt::white));    // the MENU_BM picture
+  d.controls.clear();
+}
+
+TEST_F(ChildWindowTest, APatternTooLargeToShowWithoutUndoIsClosedUnchanged) {
+  UseFrameworkChildFor({kPianoRollWindow});
+  Song& song = TheSong();
+  int16_t a = AddPattern(0, 0);
+  uint8_t* own = song.patterns[size_t(a)].events;
+  SelectPattern(song, a);
+  ASSERT_EQ(OpenWindow(kPianoRollWindow), OpenResult::Opened);
+  ASSERT_EQ(song.patterns[size_t(a)].events, song.edit.buffer.get());
+  test::MessageRecorder recorder;
+  song.edit.tooLarge = true;  // as a builder that ran out of index entries leaves it
+  OpenView(kPianoRollWindow)->repaint();
+  test::ProcessQueuedEvents();
+  EXPECT_EQ(recorder.Ids(), std::vector<int>{msg::kPatternTooLarge});
+  EXPECT_FALSE(song.edit.tooLarge);
+  EXPECT_EQ(Descriptor(kPianoRollWindow).open, 0);
+  EXPECT_EQ(song.selection.openPattern, -1);
+  EXPECT_EQ(song.patterns[size_t(a)].events, own);
+}
+
+TEST_F(ChildWindowTest, PlainWindowsOpenInTheClientAtTheirPlace) {
+  EXPECT_EQ(OpenPlainWindow(kTransportWindow), nullptr);
+  RegisterViewFactory(kTransportWindow, [] { return new ChildView(kTransportWindow); });
+  ChildView* transport = OpenPlainWindow(kTransportWindow);
+  ASSERT_NE(transport, nullptr);
+  EXPECT_EQ(transport->parentWidget(), frame().ClientViewport());
+  Rect16 r = DescriptorRect(kTransportWindow);
+  EXPECT_EQ(transport->geometry(), QRect(r.x, r.y, r.width, r.height));
+  EXPECT_FALSE(transport->IsEditorWindow());
+  EXPECT_EQ(transport->SubWindow(), nullptr);
+  EXPECT_EQ(OpenTypes(), std::vector<int>{kTrackWindow});
 }
 
 }  // namespace

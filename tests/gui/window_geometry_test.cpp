@@ -94,6 +94,14 @@ TEST(ScrollBarTest, ThumbTrackNotesThePositionAndEndScrollSetsIt) {
   EXPECT_FALSE(ApplyScroll(bar, 4).moved);
 }
 
+TEST(ZoomTest, StepsByOneWithinTheBounds) {
+  EXPECT_EQ(StepZoom(4, 1, 1, 32), 5);
+  EXPECT_EQ(StepZoom(4, -1, 1, 32), 3);
+  EXPECT_EQ(StepZoom(32, 1, 1, 32), 32);
+  EXPECT_EQ(StepZoom(1, -1, 1, 32), 1);
+  EXPECT_EQ(StepZoom(40, 0, 1, 32), 32);
+}
+
 TEST(ArrangeTest, CascadeStepsDownAndRightAndWrapsInsideTheArea) {
   Rect16 area{0, 70, 800, 400};
   std::vector<Rect16> rects = CascadeRects(12, area, 24);
