@@ -23,6 +23,9 @@ inline constexpr int kNoMoreTracks = 19;
 inline constexpr int kUnableToAllocate = 20;
 inline constexpr int kNotEnoughTracksToLoad = 21;
 inline constexpr int kNotEnoughPatternsToLoad = 22;
+inline constexpr int kCannotOpenFile = 24;
+inline constexpr int kCannotCreateFile = 25;
+inline constexpr int kCannotWriteFile = 26;
 inline constexpr int kNotASongFile = 27;
 inline constexpr int kNoPatternEntries = 31;
 inline constexpr int kBadDataAborted = 39;
@@ -34,5 +37,6 @@ inline constexpr int kNoDrumSelected = 68;
 inline constexpr int kKeyChannelInUse = 70;
 inline constexpr int kNoteMatchesNoDrum = 77;
 inline constexpr int kRunningShortOfMemory = 1000;
+inline constexpr int kNotepadTruncated = 1100;
 
 }  // namespace tessera::msg
