@@ -199,33 +199,27 @@ void AddPatternEvents(const Song& song, int16_t track, int16_t pattern, RecordAr
   });
 }
 
+// The conductor sequence as meta events, in the song file's packed order.
 void AddConductor(const Song& song, RecordArray& out) {
-  const ConductorMap& c = song.conductor;
-  const ConductorList* lists[3] = {&c.tempo, &c.timeSig, &c.keySig};
-  int counts[3], next[3] = {0, 0, 0};
-  for (int k = 0; k < 3; ++k) counts[k] = ConductorCount(*lists[k]);
-  for (;;) {
-    int best = -1;
-    for (int k = 0; k < 3; ++k)
-      if (next[k] < counts[k] &&
-          (best < 0 || lists[k]->times[next[k]] < lists[best]->times[next[best]]))
-        best = k;
-    if (best < 0) return;
-    int value = lists[best]->values[next[best]];
+  int count = PackedConductorCount(song);
+  std::vector<uint8_t> packed(size_t(count) * kPackedEntrySize);
+  count = PackConductorEntries(song, packed.data(), count);
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* e = packed.data() + size_t(i) * kPackedEntrySize;
+    uint16_t word = uint16_t((e[4] << 8) | e[5]);
     Record& r = out.Append();
-    r.time = lists[best]->times[next[best]];
-    ++next[best];
-    if (best == 0) {
-      uint32_t micros = 60000000u / uint32_t(std::clamp(value, 8, 250));
-      Put(r, {0xFF, 0x51, 0x03, uint8_t(micros >> 16), uint8_t(micros >> 8), uint8_t(micros)});
-    } else if (best == 1) {
-      TimeSignature sig = TimeSigTable(std::clamp(value, 0, kTimeSigCount - 1));
+    r.time = (int64_t(e[0]) << 24) | (e[1] << 16) | (e[2] << 8) | e[3];
+    if (word & kPackedTimeSigBit) {
+      TimeSignature sig = TimeSigTable(word & 0x7FFF);
       uint8_t power = 0;
       while ((2 << power) < sig.denominator) ++power;
       Put(r, {0xFF, 0x58, 0x04, uint8_t(sig.numerator), uint8_t(power + 1), 0x18, 0x08});
-    } else {
-      int key = std::clamp(value, 0, kKeyCount - 1);
+    } else if (word & kPackedKeySigBit) {
+      int key = std::clamp(word & 0x3FFF, 0, kKeyCount - 1);
       Put(r, {0xFF, 0x59, 0x02, uint8_t(key <= 7 ? key : 7 - key), 0x00});
+    } else {
+      uint32_t micros = 60000000u / uint32_t(std::clamp<int>(word, 8, 250));
+      Put(r, {0xFF, 0x51, 0x03, uint8_t(micros >> 16), uint8_t(micros >> 8), uint8_t(micros)});
     }
   }
 }
@@ -240,10 +234,7 @@ bool BuildChunk(const Song& song, const ChunkPlan& plan, ChunkRecords& out) {
         notes += IsNote(EventStatus(e));
       });
     });
-  if (plan.conductor) {
-    const ConductorMap& c = song.conductor;
-    conductor = ConductorCount(c.tempo) + ConductorCount(c.timeSig) + ConductorCount(c.keySig);
-  }
+  if (plan.conductor) conductor = size_t(PackedConductorCount(song));
   if (!out.others.Allocate(events) || !out.noteOffs.Allocate(notes) ||
       !out.conductor.Allocate(conductor))
     return false;

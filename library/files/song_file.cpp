@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 
 #include "files/file_io.h"
+#include "files/record_layout.h"
 #include "files/song_records.h"
 #include "model/conductor.h"
 #include "model/events.h"
@@ -25,13 +27,11 @@ namespace {
 constexpr uint8_t kTag[4] = {'s', 'o', 'n', 'g'};
 constexpr uint8_t kVersion[2] = {0x02, 0x00};
 constexpr int16_t kTimebases[] = {48, 72, 96, 120, 144, 168, 192, 224, 240, 384, 480, 720};
-constexpr uint32_t kConductorEntrySize = 6;
 constexpr uint32_t kSmpteTextSize = 12;
 constexpr uint32_t kTrackStoredSize = 2 + kTrackRecordSize;
 constexpr uint32_t kPatternStoredSize = 2 + kPatternRecordSize;
 
-// Header offsets; numbers in the header are big-endian.
-constexpr uint32_t kOffVersion = 4;
+// Offsets of the header fields the reader uses; header numbers are big-endian.
 constexpr uint32_t kOffTrackCount = 6;
 constexpr uint32_t kOffPatternCount = 8;
 constexpr uint32_t kOffConductorCount = 10;
@@ -40,9 +40,6 @@ constexpr uint32_t kOffTimebase = 524;
 constexpr uint32_t kOffTempo = 526;
 constexpr uint32_t kOffTimeSig = 527;
 constexpr uint32_t kOffSmpte = 528;
-constexpr uint32_t kOffSmpteText = 532;
-constexpr uint32_t kOffFramesPerSecond = 544;
-constexpr uint32_t kOffFrameRate100 = 545;
 constexpr uint32_t kOffFrameRateControl = 547;
 constexpr uint32_t kOffLeftLocator = 549;
 constexpr uint32_t kOffRightLocator = 553;
@@ -56,41 +53,26 @@ struct FrameRate {
 };
 constexpr FrameRate kFrameRates[] = {{902, 24, 2400}, {903, 25, 2500}, {904, 30, 2997}, {905, 30, 3000}};
 
-void PutU16BE(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v >> 8);
-  p[1] = uint8_t(v);
+// Section starts in the image; Take returns nullptr rather than reading past the end.
+const uint8_t* Take(ByteReader& in, const uint8_t* image, uint64_t count) {
+  size_t at = in.Offset();
+  if (count > in.Remaining() || !in.Skip(size_t(count))) return nullptr;
+  return image + at;
 }
-void PutU32BE(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
-}
-void PutI16LE(uint8_t* p, int16_t v) {
-  p[0] = uint8_t(uint16_t(v));
-  p[1] = uint8_t(uint16_t(v) >> 8);
-}
-uint16_t GetU16BE(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-uint32_t GetU32BE(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-int16_t GetI16LE(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
 
-// A bounds-checked cursor over the file image: Take returns nullptr rather
-// than reading past the end.
-class ImageCursor {
- public:
-  ImageCursor(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  const uint8_t* Take(uint64_t n) {
-    if (n > size_ - pos_) return nullptr;
-    const uint8_t* p = data_ + pos_;
-    pos_ += size_t(n);
-    return p;
-  }
-  void Seek(size_t pos) { pos_ = std::min(pos, size_); }
+uint16_t HeaderU16(const uint8_t* header, uint32_t offset) {
+  ByteReader in({header, kSongHeaderSize});
+  uint16_t v = 0;
+  in.Seek(offset) && in.ReadU16BE(v);
+  return v;
+}
 
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-};
+uint32_t HeaderU32(const uint8_t* header, uint32_t offset) {
+  ByteReader in({header, kSongHeaderSize});
+  uint32_t v = 0;
+  in.Seek(offset) && in.ReadU32BE(v);
+  return v;
+}
 
 bool IsStoredPattern(const PatternRecord& p) { return p.memHandle != -1; }
 bool IsStoredParent(const PatternRecord& p) { return p.memHandle != -1 && p.parent == -1; }
@@ -113,11 +95,6 @@ uint32_t StoredNotepadLength(const Song& song) {
   return uint32_t(std::min<size_t>(song.notepad.size(), kMaxNotepadStored));
 }
 
-std::string PortNameText(const std::array<char, kPortNameSize>& name) {
-  return std::string(name.data(), strnlen(name.data(), kPortNameSize));
-}
-
-// ---- Reading -------------------------------------------------------------
 
 struct StagedPattern {
   PatternRecord record;
@@ -156,14 +133,14 @@ struct StagedSong {
 
 bool ReadHeader(const uint8_t* h, StagedSong& s) {
   s.portNames = h + kOffPortNames;
-  s.timebase = int16_t(GetU16BE(h + kOffTimebase));
+  s.timebase = int16_t(HeaderU16(h, kOffTimebase));
   if (std::find(std::begin(kTimebases), std::end(kTimebases), s.timebase) == std::end(kTimebases))
     return false;
   s.tempo = h[kOffTempo];
   if (s.tempo < 8 || s.tempo > 250) return false;
   s.timeSig = h[kOffTimeSig];
   if (s.timeSig >= kTimeSigCount) return false;
-  int16_t control = int16_t(GetU16BE(h + kOffFrameRateControl));
+  int16_t control = int16_t(HeaderU16(h, kOffFrameRateControl));
   auto rate = std::find_if(std::begin(kFrameRates), std::end(kFrameRates),
                            [&](const FrameRate& r) { return r.control == control; });
   if (rate == std::end(kFrameRates)) return false;
@@ -171,8 +148,8 @@ bool ReadHeader(const uint8_t* h, StagedSong& s) {
   // The dialog's limits: hours 23, minutes and seconds 59, frames below the rate.
   const int16_t limits[4] = {23, 59, 59, int16_t(s.frameRate.perSecond - 1)};
   for (int i = 0; i < 4; ++i) s.smpte[i] = std::min<int16_t>(h[kOffSmpte + i], limits[i]);
-  s.leftLocator = std::max<int32_t>(0, int32_t(GetU32BE(h + kOffLeftLocator)));
-  s.rightLocator = std::max<int32_t>(0, int32_t(GetU32BE(h + kOffRightLocator)));
+  s.leftLocator = std::max<int32_t>(0, int32_t(HeaderU32(h, kOffLeftLocator)));
+  s.rightLocator = std::max<int32_t>(0, int32_t(HeaderU32(h, kOffRightLocator)));
   s.trackZoom = h[kOffTrackZoom];
   s.gmReset = h[kOffGmReset] ? 1 : 0;
   s.gsReset = h[kOffGsReset] ? 1 : 0;
@@ -180,15 +157,16 @@ bool ReadHeader(const uint8_t* h, StagedSong& s) {
 }
 
 bool ReadConductor(const uint8_t* entries, int count) {
+  ByteReader in({entries, size_t(count) * kPackedEntrySize});
   int tempo = 0, timeSig = 0, keySig = 0;
   for (int i = 0; i < count; ++i) {
-    const uint8_t* e = entries + i * kConductorEntrySize;
-    int32_t time = int32_t(GetU32BE(e));
-    uint16_t word = GetU16BE(e + 4);
-    if (time < 0 || time >= kConductorEnd) return false;
-    if (word & 0x8000) {
+    uint32_t time = 0;
+    uint16_t word = 0;
+    if (!in.ReadU32BE(time) || !in.ReadU16BE(word)) return false;
+    if (time >= uint32_t(kConductorEnd)) return false;
+    if (word & kPackedTimeSigBit) {
       if ((word & 0x7FFF) >= kTimeSigCount || ++timeSig >= kSigCapacity) return false;
-    } else if (word & 0x4000) {
+    } else if (word & kPackedKeySigBit) {
       if ((word & 0x3FFF) >= kKeyCount || ++keySig >= kSigCapacity) return false;
     } else if (word < 8 || word > 250 || ++tempo >= kTempoCapacity) {
       return false;
@@ -251,40 +229,43 @@ void ClampPattern(PatternRecord& p) {
 
 // Checks the whole image and stages what it holds; false on any bad data.
 bool ReadSong(const uint8_t* image, size_t size, StagedSong& s) {
-  ImageCursor cursor(image, size);
-  const uint8_t* h = cursor.Take(kSongHeaderSize);
+  ByteReader in({image, size});
+  const uint8_t* h = Take(in, image, kSongHeaderSize);
   if (!h) return false;
-  int trackCount = GetU16BE(h + kOffTrackCount);
-  int patternCount = GetU16BE(h + kOffPatternCount);
-  int conductorCount = GetU16BE(h + kOffConductorCount);
+  int trackCount = HeaderU16(h, kOffTrackCount);
+  int patternCount = HeaderU16(h, kOffPatternCount);
+  int conductorCount = HeaderU16(h, kOffConductorCount);
   if (trackCount > kTrackCount || patternCount > kPatternCount) return false;
   if (!ReadHeader(h, s)) return false;
 
-  uint32_t notepadLength = GetU16BE(h + kOffNotepadLength);
-  const uint8_t* notepad = cursor.Take(notepadLength);
+  uint32_t notepadLength = HeaderU16(h, kOffNotepadLength);
+  const uint8_t* notepad = Take(in, image, notepadLength);
   if (!notepad) return false;
   s.notepad.assign(reinterpret_cast<const char*>(notepad), notepadLength);
 
-  s.conductor = cursor.Take(uint64_t(conductorCount) * kConductorEntrySize);
+  s.conductor = Take(in, image, uint64_t(conductorCount) * kPackedEntrySize);
   if (!s.conductor || !ReadConductor(s.conductor, conductorCount)) return false;
   s.conductorCount = conductorCount;
 
-  const uint8_t* trackIndices = cursor.Take(2u * trackCount);
-  const uint8_t* patternIndices = cursor.Take(2u * patternCount);
-  const uint8_t* trackRecords = cursor.Take(uint64_t(kTrackRecordSize) * trackCount);
-  const uint8_t* patternRecords = cursor.Take(uint64_t(kPatternRecordSize) * patternCount);
-  if (!trackIndices || !patternIndices || !trackRecords || !patternRecords) return false;
+  std::vector<int16_t> trackIndices(size_t(trackCount), 0);
+  std::vector<int16_t> patternIndices(size_t(patternCount), 0);
+  for (int16_t& index : trackIndices) in.ReadI16LE(index);
+  for (int16_t& index : patternIndices) in.ReadI16LE(index);
+  s.tracks.resize(size_t(trackCount));
+  s.patterns.resize(size_t(patternCount));
+  for (StagedTrack& t : s.tracks) ReadTrackRecord(in, t.record);
+  for (StagedPattern& p : s.patterns) ReadPatternRecord(in, p.record);
+  if (in.Failed()) return false;
 
   // Saved pattern index -> position in the file.
   std::array<int16_t, kPatternCount> position;
   position.fill(-1);
   s.patterns.resize(size_t(patternCount));
   for (int i = 0; i < patternCount; ++i) {
-    int16_t saved = GetI16LE(patternIndices + 2 * i);
+    int16_t saved = patternIndices[i];
     if (saved < 0 || saved >= kPatternCount || position[saved] != -1) return false;
     position[saved] = int16_t(i);
     StagedPattern& p = s.patterns[i];
-    p.record = GetPatternRecord(patternRecords + i * kPatternRecordSize);
     if (p.record.memHandle == kStoredFree) return false;
     if (p.record.start < 0 || p.record.end < 0) return false;
     p.parent = p.record.parent == -1;
@@ -295,7 +276,7 @@ bool ReadSong(const uint8_t* image, size_t size, StagedSong& s) {
     if (!p.parent) continue;
     if (p.record.dataSize < int32_t(kEndMarkerSize)) return false;
     p.size = uint32_t(p.record.dataSize);
-    p.events = cursor.Take(p.size);
+    p.events = Take(in, image, p.size);
     if (!p.events || !ValidEventStream(p.events, p.size)) return false;
     p.root = i;
   }
@@ -313,12 +294,10 @@ bool ReadSong(const uint8_t* image, size_t size, StagedSong& s) {
     p.size = s.patterns[at].size;
   }
 
-  s.tracks.resize(size_t(trackCount));
   for (int i = 0; i < trackCount; ++i) {
     StagedTrack& t = s.tracks[i];
-    t.savedIndex = GetI16LE(trackIndices + 2 * i);
+    t.savedIndex = trackIndices[i];
     if (t.savedIndex < 0 || t.savedIndex >= kTrackCount) return false;
-    t.record = GetTrackRecord(trackRecords + i * kTrackRecordSize);
     ClampTrack(t.record);
     // Entries that name no stored pattern, or one already placed, are dropped.
     for (int16_t entry : t.record.patterns) {
@@ -341,7 +320,7 @@ int64_t Scale(int64_t value, int32_t n, int32_t d) { return value * n / d; }
 // Whether the merged patterns still fit their fields at the song's timebase.
 bool ScaledTimingFits(const StagedSong& s, int32_t n, int32_t d) {
   for (const StagedPattern& p : s.patterns) {
-    if (Scale(p.record.start, n, d) > INT32_MAX || Scale(p.record.end, n, d) > INT32_MAX)
+    if (Scale(p.record.start, n, d) > kMaxScaledPosition || Scale(p.record.end, n, d) > kMaxScaledPosition)
       return false;
     if (!p.parent) continue;
     for (uint32_t at = 0; at < p.size;) {
@@ -378,7 +357,7 @@ void ApplyHeader(Song& song, const StagedSong& s) {
   set.timeSig = s.timeSig;
   set.keySig = 0;
   set.smpteOffset = s.smpte;
-  char text[kSmpteTextSize];
+  char text[32];  // the limits above keep it to 11 characters
   std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", s.smpte[0], s.smpte[1], s.smpte[2],
                 s.smpte[3]);
   set.smpteText = text;
@@ -521,36 +500,6 @@ int16_t LowestRow(const Song& song, bool (*marked)(const TrackRecord&)) {
   return -1;
 }
 
-// ---- Writing -------------------------------------------------------------
-
-struct PackedEntry {
-  int32_t time;
-  uint16_t word;
-};
-
-// The three conductor lists merged in time order; at equal times tempo,
-// then time signature, then key.
-std::vector<PackedEntry> PackedConductor(const Song& song) {
-  const ConductorMap& c = song.conductor;
-  const ConductorList* lists[3] = {&c.tempo, &c.timeSig, &c.keySig};
-  const uint16_t marks[3] = {0, 0x8000, 0x4000};
-  int counts[3], next[3] = {0, 0, 0};
-  for (int k = 0; k < 3; ++k) counts[k] = ConductorCount(*lists[k]);
-  std::vector<PackedEntry> out;
-  out.reserve(size_t(counts[0] + counts[1] + counts[2]));
-  for (;;) {
-    int best = -1;
-    for (int k = 0; k < 3; ++k)
-      if (next[k] < counts[k] &&
-          (best < 0 || lists[k]->times[next[k]] < lists[best]->times[next[best]]))
-        best = k;
-    if (best < 0) break;
-    const ConductorList& list = *lists[best];
-    out.push_back({list.times[next[best]], uint16_t(uint16_t(list.values[next[best]]) | marks[best])});
-    ++next[best];
-  }
-  return out;
-}
 
 bool DirectoryWritable(const std::string& path) {
   namespace fs = std::filesystem;
@@ -564,14 +513,10 @@ bool DirectoryWritable(const std::string& path) {
 
 uint32_t SongImageSize(const Song& song) {
   uint64_t size = kSongHeaderSize + StoredNotepadLength(song);
-  const ConductorMap& c = song.conductor;
-  size += uint64_t(kConductorEntrySize) *
-          (ConductorCount(c.tempo) + ConductorCount(c.timeSig) + ConductorCount(c.keySig));
+  size += uint64_t(kPackedEntrySize) * PackedConductorCount(song);
   size += uint64_t(kTrackStoredSize) * CountUsedTracks(song);
-  for (const PatternRecord& p : song.patterns) {
-    if (!IsStoredPattern(p)) continue;
-    size += kPatternStoredSize + StoredEvents(p).size;
-  }
+  for (const PatternRecord& p : song.patterns)
+    if (IsStoredPattern(p)) size += kPatternStoredSize + StoredEvents(p).size;
   return uint32_t(size);
 }
 
@@ -581,65 +526,67 @@ void BuildSongImage(const Song& song, uint8_t* image, const PortNameList& portNa
     if (song.tracks[i].inUse) tracks.push_back(i);
   for (int16_t i = 0; i < kPatternCount; ++i)
     if (IsStoredPattern(song.patterns[i])) patterns.push_back(i);
-  std::vector<PackedEntry> conductor = PackedConductor(song);
   const SongSettings& set = song.settings;
   uint32_t notepadLength = StoredNotepadLength(song);
+  int conductorCount = PackedConductorCount(song);
 
-  uint8_t* h = image;
-  std::memset(h, 0, kSongHeaderSize);
-  std::memcpy(h, kTag, 4);
-  std::memcpy(h + kOffVersion, kVersion, 2);
-  PutU16BE(h + kOffTrackCount, uint16_t(tracks.size()));
-  PutU16BE(h + kOffPatternCount, uint16_t(patterns.size()));
-  PutU16BE(h + kOffConductorCount, uint16_t(conductor.size()));
+  // Small parts are built field by field in `part` and copied to the image.
+  std::vector<uint8_t> part;
+  part.reserve(kSongHeaderSize);
+  uint8_t* out = image;
+  auto flush = [&] {
+    std::memcpy(out, part.data(), part.size());
+    out += part.size();
+    part.clear();
+  };
+  PutBytes(part, std::span<const uint8_t>(kTag));
+  PutBytes(part, std::span<const uint8_t>(kVersion));
+  PutU16BE(part, uint16_t(tracks.size()));
+  PutU16BE(part, uint16_t(patterns.size()));
+  PutU16BE(part, uint16_t(conductorCount));
   for (int k = 0; k < kPortCount; ++k) {
-    uint8_t* name = h + kOffPortNames + k * kPortNameSize;
+    std::array<char, kPortNameSize> name{};
     if (portNames.empty()) {
-      std::memcpy(name, set.portNames[k].data(), kPortNameSize - 1);
+      std::memcpy(name.data(), set.portNames[k].data(), kPortNameSize - 1);
     } else if (size_t(k) < portNames.size()) {
-      std::memcpy(name, portNames[k].data(), std::min<size_t>(portNames[k].size(), kPortNameSize - 1));
+      std::memcpy(name.data(), portNames[k].data(), std::min<size_t>(portNames[k].size(), kPortNameSize - 1));
     }
+    PutBytes(part, std::span<const char>(name));
   }
-  PutU16BE(h + kOffTimebase, uint16_t(set.timebase));
-  h[kOffTempo] = uint8_t(set.tempo);
-  h[kOffTimeSig] = uint8_t(set.timeSig);
-  for (int i = 0; i < 4; ++i) h[kOffSmpte + i] = uint8_t(set.smpteOffset[i]);
-  std::memcpy(h + kOffSmpteText, set.smpteText.data(), std::min<size_t>(set.smpteText.size(), kSmpteTextSize - 1));
-  h[kOffFramesPerSecond] = uint8_t(set.frameRate);
-  PutU16BE(h + kOffFrameRate100, uint16_t(set.frameRate100));
-  PutU16BE(h + kOffFrameRateControl, uint16_t(set.frameRateControl));
-  PutU32BE(h + kOffLeftLocator, uint32_t(set.leftLocator));
-  PutU32BE(h + kOffRightLocator, uint32_t(set.rightLocator));
-  h[kOffTrackZoom] = set.trackZoom;
-  PutU16BE(h + kOffNotepadLength, uint16_t(notepadLength));
-  h[kOffGmReset] = set.gmReset;
-  h[kOffGsReset] = set.gsReset;
+  PutU16BE(part, uint16_t(set.timebase));
+  PutU8(part, uint8_t(set.tempo));
+  PutU8(part, uint8_t(set.timeSig));
+  for (int16_t v : set.smpteOffset) PutU8(part, uint8_t(v));
+  std::array<char, kSmpteTextSize> smpteText{};
+  std::memcpy(smpteText.data(), set.smpteText.data(), std::min<size_t>(set.smpteText.size(), kSmpteTextSize - 1));
+  PutBytes(part, std::span<const char>(smpteText));
+  PutU8(part, uint8_t(set.frameRate));
+  PutU16BE(part, uint16_t(set.frameRate100));
+  PutU16BE(part, uint16_t(set.frameRateControl));
+  PutU32BE(part, uint32_t(set.leftLocator));
+  PutU32BE(part, uint32_t(set.rightLocator));
+  PutU8(part, set.trackZoom);
+  PutU16BE(part, uint16_t(notepadLength));
+  PutU8(part, set.gmReset);
+  PutU8(part, set.gsReset);
+  PutZeros(part, kSongHeaderSize - part.size());
+  flush();
 
-  uint8_t* out = image + kSongHeaderSize;
   std::memcpy(out, song.notepad.data(), notepadLength);
   out += notepadLength;
-  for (const PackedEntry& e : conductor) {
-    PutU32BE(out, uint32_t(e.time));
-    PutU16BE(out + 4, e.word);
-    out += kConductorEntrySize;
-  }
+  out += size_t(PackConductorEntries(song, out, conductorCount)) * kPackedEntrySize;
+  for (int16_t t : tracks) PutI16LE(part, t);
+  for (int16_t p : patterns) PutI16LE(part, p);
+  flush();
   for (int16_t t : tracks) {
-    PutI16LE(out, t);
-    out += 2;
-  }
-  for (int16_t p : patterns) {
-    PutI16LE(out, p);
-    out += 2;
-  }
-  for (int16_t t : tracks) {
-    PutTrackRecord(song.tracks[t], out);
-    out += kTrackRecordSize;
+    WriteTrackRecord(part, song.tracks[t]);
+    flush();
   }
   for (int16_t p : patterns) {
     PatternRecord record = song.patterns[p];
     if (IsStoredParent(record)) record.dataSize = int32_t(StoredEvents(record).size);
-    PutPatternRecord(record, out);
-    out += kPatternRecordSize;
+    WritePatternRecord(part, record);
+    flush();
   }
   for (int16_t p : patterns) {
     EventBytes events = StoredEvents(song.patterns[p]);
@@ -660,7 +607,7 @@ SongParseResult ParseSongImage(Song& song, const uint8_t* image, size_t size, bo
     int freeRows = kTrackCount - CountUsedTracks(song);
     if (int(s.tracks.size()) > freeRows) return SongParseResult::NotEnoughTracks;
     if (int(s.patterns.size()) > CountFreePatterns(song)) return SongParseResult::NotEnoughPatterns;
-    if (rescale && !ScaledTimingFits(s, n, d)) return SongParseResult::BadData;
+    if (rescale && !ScaledTimingFits(s, n, d)) return SongParseResult::TooMuchData;
   }
   if (!AllocateEvents(s)) return SongParseResult::OutOfMemory;
 
@@ -676,7 +623,7 @@ SongParseResult ParseSongImage(Song& song, const uint8_t* image, size_t size, bo
   if (rescale && !ScaleMerged(song, s, place, n, d)) {
     UndoPlacement(song, place);
     EndBatchChange(song);
-    return SongParseResult::BadData;
+    return SongParseResult::TooMuchData;
   }
 
   song.settings.gmReset = s.gmReset;
@@ -721,6 +668,9 @@ bool LoadSongFile(Song& song, const std::string& path, bool merge, const PortNam
       break;
     case SongParseResult::BadData:
       ShowMessage(msg::kBadDataAborted, {}, MessageIcon::Warning);
+      break;
+    case SongParseResult::TooMuchData:
+      ShowMessage(msg::kTooMuchData, {}, MessageIcon::Warning);
       break;
     case SongParseResult::NotASongFile:
       ShowMessage(msg::kNotASongFile, {}, MessageIcon::Warning, name);

@@ -28,6 +28,7 @@ enum class SongParseResult {
   OutOfMemory = 3,        // message 20; the song is unchanged
   BadData = 4,            // message 39; the song is unchanged
   NotASongFile = 5,       // message 27
+  TooMuchData = 6,        // merge: the file's times do not fit at the song's timebase; message 8
 };
 
 // 1024 + N + 6 x C + 567 x T + 79 x P + the stored parents' event bytes.

@@ -1,131 +1,81 @@
 #include "files/song_records.h"
 
-#include <cstring>
+#include <span>
 
 namespace tessera {
-namespace {
-
-// Field-by-field little-endian cursors over a record of known size.
-class RecordWriter {
- public:
-  explicit RecordWriter(uint8_t* out) : p_(out) {}
-  void Bytes(const void* data, size_t n) {
-    std::memcpy(p_, data, n);
-    p_ += n;
-  }
-  void U8(uint8_t v) { *p_++ = v; }
-  void I16(int16_t v) {
-    uint16_t u = uint16_t(v);
-    *p_++ = uint8_t(u);
-    *p_++ = uint8_t(u >> 8);
-  }
-  void I32(int32_t v) {
-    uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) *p_++ = uint8_t(u >> (8 * i));
-  }
-
- private:
-  uint8_t* p_;
-};
-
-class RecordReader {
- public:
-  explicit RecordReader(const uint8_t* in) : p_(in) {}
-  void Bytes(void* data, size_t n) {
-    std::memcpy(data, p_, n);
-    p_ += n;
-  }
-  uint8_t U8() { return *p_++; }
-  int16_t I16() {
-    uint16_t u = uint16_t(p_[0] | (p_[1] << 8));
-    p_ += 2;
-    return int16_t(u);
-  }
-  int32_t I32() {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= uint32_t(p_[i]) << (8 * i);
-    p_ += 4;
-    return int32_t(u);
-  }
-
- private:
-  const uint8_t* p_;
-};
-
-}  // namespace
 
 int16_t StoredMemHandle(const PatternRecord& p) {
   if (p.memHandle == -1) return kStoredFree;
   return p.parent == -1 ? kStoredParent : kStoredChild;
 }
 
-void PutTrackRecord(const TrackRecord& t, uint8_t* out) {
-  RecordWriter w(out);
-  w.Bytes(t.name.data(), kNameSize);
+void WriteTrackRecord(std::vector<uint8_t>& out, const TrackRecord& t) {
+  PutBytes(out, std::span<const char>(t.name));
   for (int16_t v : {t.program, t.bank, t.channel, t.port, t.volume, t.pan, t.reverb, t.chorus,
                     t.velocity, t.transpose, t.timeAdjust, t.mute, t.solo, t.record, t.reserved1,
                     t.reserved2, t.inUse})
-    w.I16(v);
-  for (int16_t p : t.patterns) w.I16(p);
-  w.I16(t.rowLeft);
-  w.I16(t.rowTop);
-  w.I16(t.rowPatternLeft);
-  w.I16(t.rowHeight);
-  w.U8(t.current);
-  w.U8(t.reservedByte);
+    PutI16LE(out, v);
+  for (int16_t p : t.patterns) PutI16LE(out, p);
+  PutI16LE(out, t.rowLeft);
+  PutI16LE(out, t.rowTop);
+  PutI16LE(out, t.rowPatternLeft);
+  PutI16LE(out, t.rowHeight);
+  PutU8(out, t.current);
+  PutU8(out, t.reservedByte);
 }
 
-void PutPatternRecord(const PatternRecord& p, uint8_t* out) {
-  RecordWriter w(out);
-  w.Bytes(p.name.data(), kNameSize);
+void WritePatternRecord(std::vector<uint8_t>& out, const PatternRecord& p) {
+  PutBytes(out, std::span<const char>(p.name));
   for (int16_t v : {p.parent, p.program, p.bank, p.channel, p.volume, p.pan, p.reverb, p.chorus,
                     p.velocity, p.transpose, p.timeAdjust, p.mute, p.inUse})
-    w.I16(v);
-  w.I16(StoredMemHandle(p));
-  w.I32(0);  // events: an address means nothing in a file
-  w.I32(p.start);
-  w.I32(p.end);
-  w.I32(p.dataSize);
-  w.I16(p.track);
-  for (int16_t v : p.box) w.I16(v);
-  w.I16(p.selected);
+    PutI16LE(out, v);
+  PutI16LE(out, StoredMemHandle(p));
+  PutI32LE(out, 0);  // events: an address means nothing in a file
+  PutI32LE(out, p.start);
+  PutI32LE(out, p.end);
+  PutI32LE(out, p.dataSize);
+  PutI16LE(out, p.track);
+  for (int16_t v : p.box) PutI16LE(out, v);
+  PutI16LE(out, p.selected);
 }
 
-TrackRecord GetTrackRecord(const uint8_t* in) {
-  RecordReader r(in);
+bool ReadTrackRecord(ByteReader& in, TrackRecord& track) {
   TrackRecord t;
-  r.Bytes(t.name.data(), kNameSize);
+  in.ReadBytes(std::span<char>(t.name));
   for (int16_t* v : {&t.program, &t.bank, &t.channel, &t.port, &t.volume, &t.pan, &t.reverb,
                      &t.chorus, &t.velocity, &t.transpose, &t.timeAdjust, &t.mute, &t.solo,
                      &t.record, &t.reserved1, &t.reserved2, &t.inUse})
-    *v = r.I16();
-  for (int16_t& p : t.patterns) p = r.I16();
-  t.rowLeft = r.I16();
-  t.rowTop = r.I16();
-  t.rowPatternLeft = r.I16();
-  t.rowHeight = r.I16();
-  t.current = r.U8();
-  t.reservedByte = r.U8();
-  return t;
+    in.ReadI16LE(*v);
+  for (int16_t& p : t.patterns) in.ReadI16LE(p);
+  in.ReadI16LE(t.rowLeft);
+  in.ReadI16LE(t.rowTop);
+  in.ReadI16LE(t.rowPatternLeft);
+  in.ReadI16LE(t.rowHeight);
+  in.ReadU8(t.current);
+  in.ReadU8(t.reservedByte);
+  if (in.Failed()) return false;
+  track = t;
+  return true;
 }
 
-PatternRecord GetPatternRecord(const uint8_t* in) {
-  RecordReader r(in);
+bool ReadPatternRecord(ByteReader& in, PatternRecord& pattern) {
   PatternRecord p;
-  r.Bytes(p.name.data(), kNameSize);
+  in.ReadBytes(std::span<char>(p.name));
   for (int16_t* v : {&p.parent, &p.program, &p.bank, &p.channel, &p.volume, &p.pan, &p.reverb,
                      &p.chorus, &p.velocity, &p.transpose, &p.timeAdjust, &p.mute, &p.inUse,
                      &p.memHandle})
-    *v = r.I16();
-  r.I32();  // events
+    in.ReadI16LE(*v);
+  in.Skip(4);  // events
+  in.ReadI32LE(p.start);
+  in.ReadI32LE(p.end);
+  in.ReadI32LE(p.dataSize);
+  in.ReadI16LE(p.track);
+  for (int16_t& v : p.box) in.ReadI16LE(v);
+  in.ReadI16LE(p.selected);
+  if (in.Failed()) return false;
   p.events = nullptr;
-  p.start = r.I32();
-  p.end = r.I32();
-  p.dataSize = r.I32();
-  p.track = r.I16();
-  for (int16_t& v : p.box) v = r.I16();
-  p.selected = r.I16();
-  return p;
+  pattern = p;
+  return true;
 }
 
 }  // namespace tessera

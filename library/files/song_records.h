@@ -5,13 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "files/record_layout.h"
 #include "model/song.h"
 
 namespace tessera {
 
-inline constexpr uint32_t kTrackRecordSize = 565;
-inline constexpr uint32_t kPatternRecordSize = 77;
+inline constexpr size_t kTrackRecordSize = 565;
+inline constexpr size_t kPatternRecordSize = 77;
 
 inline constexpr int16_t kStoredParent = 1;
 inline constexpr int16_t kStoredChild = 0;
@@ -20,14 +22,14 @@ inline constexpr int16_t kStoredFree = -1;
 // The marker written for a pattern's memHandle.
 int16_t StoredMemHandle(const PatternRecord& pattern);
 
-// Write exactly kTrackRecordSize / kPatternRecordSize bytes at `out`.
-void PutTrackRecord(const TrackRecord& track, uint8_t* out);
-void PutPatternRecord(const PatternRecord& pattern, uint8_t* out);
+// Append exactly kTrackRecordSize / kPatternRecordSize bytes.
+void WriteTrackRecord(std::vector<uint8_t>& out, const TrackRecord& track);
+void WritePatternRecord(std::vector<uint8_t>& out, const PatternRecord& pattern);
 
-// Read a record from exactly kTrackRecordSize / kPatternRecordSize bytes.
-// The pattern's `events` comes back as nullptr and its `memHandle` as the
-// stored marker; nothing is checked or clamped here.
-TrackRecord GetTrackRecord(const uint8_t* in);
-PatternRecord GetPatternRecord(const uint8_t* in);
+// Read one record; on a short image return false and leave the record alone.
+// The values come back as stored: the pattern's `events` as nullptr and its
+// `memHandle` as the stored marker. Checking and limiting is the loader's.
+bool ReadTrackRecord(ByteReader& in, TrackRecord& track);
+bool ReadPatternRecord(ByteReader& in, PatternRecord& pattern);
 
 }  // namespace tessera
