@@ -453,9 +453,13 @@ class SongMergeTest : public SongFileTest {
 TEST_F(SongMergeTest, AddsTranslatedAndScaledRecords) {
   auto file = FixtureSong(96);
   std::string path = Write("PART.SNG", Image(*file));
+  SelectPattern(*target, 2);
   ASSERT_TRUE(LoadSongFile(*target, path, true, kPorts));
   EXPECT_EQ(target->selection.modifiedCount, 3);
   EXPECT_TRUE(messages.reports.empty());
+  EXPECT_EQ(target->selection.currentPattern, -1);
+  EXPECT_EQ(target->selection.selectedPatterns[0], -1);
+  EXPECT_EQ(target->patterns[2].selected, 0);
 
   // File patterns 0..5 take the free records 1, 3, 4, 5, 6, 7; tracks 0..16 rows 16..32.
   const int16_t index[6] = {1, 3, 4, 5, 6, 7};
