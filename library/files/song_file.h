@@ -34,7 +34,9 @@ enum class SongParseResult {
 // 1024 + N + 6 x C + 567 x T + 79 x P + the stored parents' event bytes.
 uint32_t SongImageSize(const Song& song);
 // Fills SongImageSize(song) bytes at `image`. With an empty port list the
-// song's own port names are written.
+// song's own port names are written. Every parent is written from its own
+// block: an open pattern's uncommitted edits are not saved until the edit is
+// closed.
 void BuildSongImage(const Song& song, uint8_t* image, const PortNameList& portNames);
 
 // opening = true replaces the song (Open), false adds to it (Merge Song).

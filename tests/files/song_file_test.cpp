@@ -12,6 +12,7 @@
 #include "model/conductor.h"
 #include "model/events.h"
 #include "model/message_ids.h"
+#include "model/pattern_memory.h"
 #include "model/patterns.h"
 #include "model/settings_table.h"
 #include "model/tracks.h"
@@ -817,6 +818,17 @@ TEST_F(SongFileTest, ParentEventStreamsAreChecked) {
       EXPECT_EQ(Bytes(loaded->patterns[0].events, c.events.size()), c.events);
     }
   }
+}
+
+TEST_F(SongFileTest, OpenPatternIsSavedAsStoredNotHalfEdited) {
+  auto song = FixtureSong();
+  std::vector<uint8_t> stored = Image(*song);
+  ASSERT_TRUE(OpenPatternForEdit(*song, 3));
+  const uint8_t note[] = {0, 1, 0, 0x93, 40, 100, 0, 10};
+  ASSERT_TRUE(AppendEvent(*song, note, sizeof note));
+  EXPECT_EQ(Image(*song), stored);
+  auto loaded = MakeSong();
+  EXPECT_EQ(ParseSongImage(*loaded, stored.data(), stored.size(), true, kPorts), SongParseResult::Done);
 }
 
 TEST_F(SongFileTest, LoadReportsWithTheFileName) {
