@@ -32,8 +32,10 @@ std::unique_ptr<Song> FullSong() {
   std::vector<uint8_t> events;
   for (uint32_t i = 0; i < 100; ++i) {
     uint32_t t = i * 24;
-    const uint8_t note[] = {uint8_t(t >> 16), uint8_t(t >> 8), uint8_t(t), 0x90, uint8_t(36 + i % 48), 100, 0, 20};
-    const uint8_t controller[] = {uint8_t(t >> 16), uint8_t(t >> 8), uint8_t(t), 0xB0, 7, uint8_t(i)};
+    const uint8_t note[] = {
+        uint8_t(t >> 16), uint8_t(t >> 8), uint8_t(t), 0x90, uint8_t(36 + i % 48), 100, 0, 20};
+    const uint8_t controller[] = {uint8_t(t >> 16), uint8_t(t >> 8), uint8_t(t), 0xB0, 7,
+                                  uint8_t(i)};
     events.insert(events.end(), note, note + sizeof note);
     events.insert(events.end(), controller, controller + sizeof controller);
   }

@@ -60,7 +60,8 @@ void CheckSong(const Song& song) {
       Require(p.events == root.events && p.dataSize == root.dataSize);
     }
   }
-  for (ConductorListId id : {ConductorListId::Tempo, ConductorListId::TimeSig, ConductorListId::KeySig}) {
+  for (ConductorListId id :
+       {ConductorListId::Tempo, ConductorListId::TimeSig, ConductorListId::KeySig}) {
     const ConductorList& list = song.conductor.List(id);
     int count = ConductorCount(list);
     Require(count >= 1 && count < list.capacity);
@@ -87,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckSong(*opened);
     std::vector<uint8_t> image = Image(*opened, ports);
     auto again = MakeSong();
-    Require(ParseSongImage(*again, image.data(), image.size(), true, ports) == SongParseResult::Done);
+    Require(ParseSongImage(*again, image.data(), image.size(), true, ports) ==
+            SongParseResult::Done);
     Require(Image(*again, ports) == image);
     if (BlockHandle midi = BuildMidiImage(*opened, 1)) FreeBlock(midi);
   }
@@ -96,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   merged->settings.timebase = 720;
   RebuildBarLengths(*merged);
   if (uint8_t* events = NewPattern(*merged, 4, 10, 20, false)) WriteEndMarker(events, 0);
-  if (ParseSongImage(*merged, data, size, false, ports) == SongParseResult::Done) CheckSong(*merged);
+  if (ParseSongImage(*merged, data, size, false, ports) == SongParseResult::Done)
+    CheckSong(*merged);
   return 0;
 }

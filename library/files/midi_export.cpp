@@ -122,8 +122,8 @@ void ForEachEvent(const StoredPattern& p, Visit visit) {
 }
 
 uint8_t OutputChannel(const Song& song, int16_t track, int16_t pattern, uint8_t status) {
-  int channel = song.patterns[pattern].channel ? song.patterns[pattern].channel
-                                               : song.tracks[track].channel;
+  int channel =
+      song.patterns[pattern].channel ? song.patterns[pattern].channel : song.tracks[track].channel;
   return channel ? uint8_t(channel - 1) : uint8_t(status & 0x0F);
 }
 
@@ -135,7 +135,8 @@ int SettingsChannel(const Song& song, int16_t track) {
   ForEachTrackPattern(song, track, [&](int16_t index) {
     if (found >= 0) return;
     ForEachEvent(PatternBytes(song, index), [&](const uint8_t* e, uint32_t) {
-      if (found < 0 && EventStatus(e) < kSysex) found = OutputChannel(song, track, index, EventStatus(e));
+      if (found < 0 && EventStatus(e) < kSysex)
+        found = OutputChannel(song, track, index, EventStatus(e));
     });
   });
   return found;
@@ -363,8 +364,12 @@ BlockHandle BuildMidiImage(const Song& song, int format) {
   uint8_t* out = BlockAddress(image);
   std::memcpy(out, "MThd", 4);
   PutU32BE(out + 4, 6);
-  const uint8_t header[6] = {0, uint8_t(format), uint8_t(plans.size() >> 8), uint8_t(plans.size()),
-                             uint8_t(song.settings.timebase >> 8), uint8_t(song.settings.timebase)};
+  const uint8_t header[6] = {0,
+                             uint8_t(format),
+                             uint8_t(plans.size() >> 8),
+                             uint8_t(plans.size()),
+                             uint8_t(song.settings.timebase >> 8),
+                             uint8_t(song.settings.timebase)};
   std::memcpy(out + 8, header, sizeof header);
   out += kHeaderChunkSize;
   for (size_t i = 0; i < plans.size(); ++i) {

@@ -51,7 +51,8 @@ constexpr uint32_t kOffGsReset = 561;
 struct FrameRate {
   int16_t control, perSecond, times100;
 };
-constexpr FrameRate kFrameRates[] = {{902, 24, 2400}, {903, 25, 2500}, {904, 30, 2997}, {905, 30, 3000}};
+constexpr FrameRate kFrameRates[] = {
+    {902, 24, 2400}, {903, 25, 2500}, {904, 30, 2997}, {905, 30, 3000}};
 
 // Section starts in the image; Take returns nullptr rather than reading past the end.
 const uint8_t* Take(ByteReader& in, const uint8_t* image, uint64_t count) {
@@ -94,7 +95,6 @@ EventBytes StoredEvents(const PatternRecord& p) {
 uint32_t StoredNotepadLength(const Song& song) {
   return uint32_t(std::min<size_t>(song.notepad.size(), kMaxNotepadStored));
 }
-
 
 struct StagedPattern {
   PatternRecord record;
@@ -320,7 +320,8 @@ int64_t Scale(int64_t value, int32_t n, int32_t d) { return value * n / d; }
 // Whether the merged patterns still fit their fields at the song's timebase.
 bool ScaledTimingFits(const StagedSong& s, int32_t n, int32_t d) {
   for (const StagedPattern& p : s.patterns) {
-    if (Scale(p.record.start, n, d) > kMaxScaledPosition || Scale(p.record.end, n, d) > kMaxScaledPosition)
+    if (Scale(p.record.start, n, d) > kMaxScaledPosition ||
+        Scale(p.record.end, n, d) > kMaxScaledPosition)
       return false;
     if (!p.parent) continue;
     for (uint32_t at = 0; at < p.size;) {
@@ -372,7 +373,8 @@ void ApplyHeader(Song& song, const StagedSong& s) {
   ConductorMap& c = song.conductor;
   BeginConductorChange(song);
   SplitConductorEntries(song, s.conductor, s.conductorCount);
-  for (ConductorListId id : {ConductorListId::Tempo, ConductorListId::TimeSig, ConductorListId::KeySig}) {
+  for (ConductorListId id :
+       {ConductorListId::Tempo, ConductorListId::TimeSig, ConductorListId::KeySig}) {
     ConductorList& list = c.List(id);
     std::fill(list.selected.begin(), list.selected.end(), 0);
     SortConductorList(song, id);
@@ -395,7 +397,8 @@ std::array<int16_t, kPortCount> PortTranslation(const StagedSong& s, const PortN
     map[k] = defaultPort;
     if (name.size() <= 3) continue;
     for (size_t j = 0; j < ports.size() && j < size_t(kPortCount); ++j) {
-      if (ports[j].size() > 3 && ports[j].compare(3, std::string::npos, name, 3) == 0) {
+      std::string current = ports[j].substr(0, kPortNameSize - 1);  // as a file would keep it
+      if (current.size() > 3 && current.compare(3, std::string::npos, name, 3) == 0) {
         map[k] = int16_t(j);
         break;
       }
@@ -411,7 +414,8 @@ void SetPortNames(Song& song, const StagedSong& s, const PortNameList& ports) {
     if (ports.empty()) {
       std::memcpy(name.data(), s.portNames + k * kPortNameSize, kPortNameSize - 1);
     } else if (size_t(k) < ports.size()) {
-      std::memcpy(name.data(), ports[k].data(), std::min<size_t>(ports[k].size(), kPortNameSize - 1));
+      std::memcpy(name.data(), ports[k].data(),
+                  std::min<size_t>(ports[k].size(), kPortNameSize - 1));
     }
   }
 }
@@ -500,7 +504,6 @@ int16_t LowestRow(const Song& song, bool (*marked)(const TrackRecord&)) {
   return -1;
 }
 
-
 bool DirectoryWritable(const std::string& path) {
   namespace fs = std::filesystem;
   fs::path target(path);
@@ -549,7 +552,8 @@ void BuildSongImage(const Song& song, uint8_t* image, const PortNameList& portNa
     if (portNames.empty()) {
       std::memcpy(name.data(), set.portNames[k].data(), kPortNameSize - 1);
     } else if (size_t(k) < portNames.size()) {
-      std::memcpy(name.data(), portNames[k].data(), std::min<size_t>(portNames[k].size(), kPortNameSize - 1));
+      std::memcpy(name.data(), portNames[k].data(),
+                  std::min<size_t>(portNames[k].size(), kPortNameSize - 1));
     }
     PutBytes(part, std::span<const char>(name));
   }
@@ -558,7 +562,8 @@ void BuildSongImage(const Song& song, uint8_t* image, const PortNameList& portNa
   PutU8(part, uint8_t(set.timeSig));
   for (int16_t v : set.smpteOffset) PutU8(part, uint8_t(v));
   std::array<char, kSmpteTextSize> smpteText{};
-  std::memcpy(smpteText.data(), set.smpteText.data(), std::min<size_t>(set.smpteText.size(), kSmpteTextSize - 1));
+  std::memcpy(smpteText.data(), set.smpteText.data(),
+              std::min<size_t>(set.smpteText.size(), kSmpteTextSize - 1));
   PutBytes(part, std::span<const char>(smpteText));
   PutU8(part, uint8_t(set.frameRate));
   PutU16BE(part, uint16_t(set.frameRate100));

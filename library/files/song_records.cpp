@@ -11,9 +11,9 @@ int16_t StoredMemHandle(const PatternRecord& p) {
 
 void WriteTrackRecord(std::vector<uint8_t>& out, const TrackRecord& t) {
   PutBytes(out, std::span<const char>(t.name));
-  for (int16_t v : {t.program, t.bank, t.channel, t.port, t.volume, t.pan, t.reverb, t.chorus,
-                    t.velocity, t.transpose, t.timeAdjust, t.mute, t.solo, t.record, t.reserved1,
-                    t.reserved2, t.inUse})
+  for (int16_t v :
+       {t.program, t.bank, t.channel, t.port, t.volume, t.pan, t.reverb, t.chorus, t.velocity,
+        t.transpose, t.timeAdjust, t.mute, t.solo, t.record, t.reserved1, t.reserved2, t.inUse})
     PutI16LE(out, v);
   for (int16_t p : t.patterns) PutI16LE(out, p);
   PutI16LE(out, t.rowLeft);
@@ -61,9 +61,9 @@ bool ReadTrackRecord(ByteReader& in, TrackRecord& track) {
 bool ReadPatternRecord(ByteReader& in, PatternRecord& pattern) {
   PatternRecord p;
   in.ReadBytes(std::span<char>(p.name));
-  for (int16_t* v : {&p.parent, &p.program, &p.bank, &p.channel, &p.volume, &p.pan, &p.reverb,
-                     &p.chorus, &p.velocity, &p.transpose, &p.timeAdjust, &p.mute, &p.inUse,
-                     &p.memHandle})
+  for (int16_t* v :
+       {&p.parent, &p.program, &p.bank, &p.channel, &p.volume, &p.pan, &p.reverb, &p.chorus,
+        &p.velocity, &p.transpose, &p.timeAdjust, &p.mute, &p.inUse, &p.memHandle})
     in.ReadI16LE(*v);
   in.Skip(4);  // events
   in.ReadI32LE(p.start);

@@ -174,15 +174,15 @@ TEST_F(MidiExportTest, ConductorChunkHoldsResetsAndMetaEvents) {
   EXPECT_EQ(file.format, 1);
   EXPECT_EQ(file.division, 192);
   ASSERT_EQ(file.chunks.size(), 1u);
-  const Bytes expected = {
-      0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7,                          // GM reset
-      0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7,  // GS reset
-      0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,                                // 120 BPM
-      0x00, 0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08,                          // 6/8
-      0x00, 0xFF, 0x59, 0x02, 0xFD, 0x00,                                      // Eb
-      0x86, 0x00, 0xFF, 0x51, 0x03, 0x06, 0x8A, 0x1B,                          // 140 BPM at 768
-      0x86, 0x00, 0xFF, 0x58, 0x04, 0x02, 0x01, 0x18, 0x08,                    // 2/2 at 1536
-      0x00, 0xFF, 0x2F, 0x00};
+  const Bytes expected = {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7,  // GM reset
+                          0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00,
+                          0x7F, 0x00, 0x41, 0xF7,                                // GS reset
+                          0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,              // 120 BPM
+                          0x00, 0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08,        // 6/8
+                          0x00, 0xFF, 0x59, 0x02, 0xFD, 0x00,                    // Eb
+                          0x86, 0x00, 0xFF, 0x51, 0x03, 0x06, 0x8A, 0x1B,        // 140 BPM at 768
+                          0x86, 0x00, 0xFF, 0x58, 0x04, 0x02, 0x01, 0x18, 0x08,  // 2/2 at 1536
+                          0x00, 0xFF, 0x2F, 0x00};
   EXPECT_EQ(file.chunks[0].raw, expected);
 }
 
@@ -195,15 +195,14 @@ TEST_F(MidiExportTest, NotesBecomeNoteOnAndNoteOff) {
                   End()}));
   MidiFile file = Export(1);
   ASSERT_EQ(file.chunks.size(), 2u);
-  const Bytes expected = {
-      0x00, 0xFF, 0x03, 0x05, 'P', 'i', 'a', 'n', 'o',  //
-      0x60, 0x90, 0x3C, 0x64,                          // note-on at 96
-      0x01, 0x80, 0x3C, 0x00,                          // note-off one tick later
-      0x81, 0x48, 0x90, 0x3E, 0x5A,                    // delta 200
-      0x60, 0x80, 0x3E, 0x00,                          // the note-off comes first
-      0x00, 0x90, 0x3E, 0x50,                          //
-      0x0A, 0x80, 0x3E, 0x00,                          //
-      0x00, 0xFF, 0x2F, 0x00};
+  const Bytes expected = {0x00, 0xFF, 0x03, 0x05, 'P',  'i', 'a', 'n', 'o',  //
+                          0x60, 0x90, 0x3C, 0x64,                            // note-on at 96
+                          0x01, 0x80, 0x3C, 0x00,        // note-off one tick later
+                          0x81, 0x48, 0x90, 0x3E, 0x5A,  // delta 200
+                          0x60, 0x80, 0x3E, 0x00,        // the note-off comes first
+                          0x00, 0x90, 0x3E, 0x50,        //
+                          0x0A, 0x80, 0x3E, 0x00,        //
+                          0x00, 0xFF, 0x2F, 0x00};
   EXPECT_EQ(file.chunks[1].raw, expected);
 }
 
@@ -254,25 +253,31 @@ TEST_F(MidiExportTest, ChannelsFollowPatternThenTrackThenEvent) {
 TEST_F(MidiExportTest, OneChunkPerTrackWithItsPatternsMerged) {
   song->tracks[2].channel = 0;
   song->tracks[5].channel = 0;
-  int16_t first = AddPattern(*song, 2, 0, Cat({NoteEvent(0, 0x90, 60, 100, 10), NoteEvent(200, 0x90, 61, 100, 10), End()}));
-  AddPattern(*song, 2, 100, Cat({Event(0, 0xF0, {0x41, 0x01, 0xF7}), NoteEvent(50, 0x90, 64, 100, 10), End()}));
+  int16_t first =
+      AddPattern(*song, 2, 0,
+                 Cat({NoteEvent(0, 0x90, 60, 100, 10), NoteEvent(200, 0x90, 61, 100, 10), End()}));
+  AddPattern(*song, 2, 100,
+             Cat({Event(0, 0xF0, {0x41, 0x01, 0xF7}), NoteEvent(50, 0x90, 64, 100, 10), End()}));
   int16_t child = CopyPattern(*song, first, false);
   song->patterns[child].start = 1000;
   MovePatternToTrack(*song, 5, child);
   MidiFile file = Export(1);
   ASSERT_EQ(file.chunks.size(), 3u);  // conductor, track 3, track 6
   const std::vector<MidiEvent> track2 = {
-      {0, {0x90, 60, 100}}, {10, {0x80, 60, 0}},       {100, {0xF0, 0x41, 0x01, 0xF7}},
-      {150, {0x90, 64, 100}}, {160, {0x80, 64, 0}},    {200, {0x90, 61, 100}},
+      {0, {0x90, 60, 100}},   {10, {0x80, 60, 0}},  {100, {0xF0, 0x41, 0x01, 0xF7}},
+      {150, {0x90, 64, 100}}, {160, {0x80, 64, 0}}, {200, {0x90, 61, 100}},
       {210, {0x80, 61, 0}}};
   EXPECT_EQ(Body(file.chunks[1]), track2);
-  const std::vector<MidiEvent> track5 = {
-      {1000, {0x90, 60, 100}}, {1010, {0x80, 60, 0}}, {1200, {0x90, 61, 100}}, {1210, {0x80, 61, 0}}};
+  const std::vector<MidiEvent> track5 = {{1000, {0x90, 60, 100}},
+                                         {1010, {0x80, 60, 0}},
+                                         {1200, {0x90, 61, 100}},
+                                         {1210, {0x80, 61, 0}}};
   EXPECT_EQ(Body(file.chunks[2]), track5);
 }
 
 TEST_F(MidiExportTest, ManyPatternsOnATrackStayOneChunk) {
-  for (int i = 0; i < 120; ++i) AddPattern(*song, 0, i * 96, Cat({NoteEvent(0, 0x90, 60, 100, 48), End()}));
+  for (int i = 0; i < 120; ++i)
+    AddPattern(*song, 0, i * 96, Cat({NoteEvent(0, 0x90, 60, 100, 48), End()}));
   MidiFile file = Export(1);
   ASSERT_EQ(file.chunks.size(), 2u);
   EXPECT_EQ(Body(file.chunks[1]).size(), 240u);
@@ -341,7 +346,8 @@ TEST_F(MidiExportTest, SaveWritesTheImageAndClearsModified) {
 }
 
 TEST_F(MidiExportTest, OutOfMemoryWritesNothing) {
-  for (int i = 0; i < 20; ++i) AddPattern(*song, 0, i * 96, Cat({NoteEvent(0, 0x90, 60, 100, 48), End()}));
+  for (int i = 0; i < 20; ++i)
+    AddPattern(*song, 0, i * 96, Cat({NoteEvent(0, 0x90, 60, 100, 48), End()}));
   song->selection.modifiedCount = 3;
   std::string path = (dir / "TUNE.MID").string();
   int blocks = LiveBlockCount();
@@ -350,7 +356,8 @@ TEST_F(MidiExportTest, OutOfMemoryWritesNothing) {
     EXPECT_EQ(BuildMidiImage(*song, 1), 0);
     EXPECT_FALSE(SaveMidiFile(*song, path, 1));
   }
-  EXPECT_EQ(messages.Ids(), (std::vector<int>{msg::kRunningShortOfMemory, msg::kRunningShortOfMemory}));
+  EXPECT_EQ(messages.Ids(),
+            (std::vector<int>{msg::kRunningShortOfMemory, msg::kRunningShortOfMemory}));
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(song->selection.modifiedCount, 3);
   EXPECT_EQ(LiveBlockCount(), blocks);

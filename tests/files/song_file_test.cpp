@@ -29,20 +29,19 @@ const std::vector<uint8_t> kEmptyEvents = {0, 0, 0, kEndMarker};
 
 // One event of every kind, on channel 2.
 const std::vector<uint8_t> kLeadEvents = {
-    0, 0, 0,    0xC1, 5,                              // program change
-    0, 0, 0,    0xB1, 7,    100,                      // controller
-    0, 0, 0,    0x91, 60,   100, 0x00, 0x60,          // note, length 96
-    0, 0, 48,   0x91, 64,   90,  0x80, 0x00,          // note, length 32768
-    0, 0, 96,   0xA1, 64,   20,                       // key pressure
-    0, 0, 96,   0xD1, 30,                             // channel pressure
-    0, 0, 120,  0xE1, 0,    64,                       // pitch bend
-    0, 1, 0,    0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7,   // system exclusive
+    0, 0, 0,    0xC1,      5,                             // program change
+    0, 0, 0,    0xB1,      7,    100,                     // controller
+    0, 0, 0,    0x91,      60,   100,  0x00, 0x60,        // note, length 96
+    0, 0, 48,   0x91,      64,   90,   0x80, 0x00,        // note, length 32768
+    0, 0, 96,   0xA1,      64,   20,                      // key pressure
+    0, 0, 96,   0xD1,      30,                            // channel pressure
+    0, 0, 120,  0xE1,      0,    64,                      // pitch bend
+    0, 1, 0,    0xF0,      0x7E, 0x7F, 0x09, 0x01, 0xF7,  // system exclusive
     0, 1, 0x80, kEndMarker};
 
-const std::vector<uint8_t> kBassEvents = {
-    0, 0, 0, 0x93, 36, 110, 0, 48,  //
-    0, 0, 96, 0x93, 38, 100, 0, 48,  //
-    0, 0, 192, kEndMarker};
+const std::vector<uint8_t> kBassEvents = {0, 0, 0,   0x93,      36, 110, 0, 48,  //
+                                          0, 0, 96,  0x93,      38, 100, 0, 48,  //
+                                          0, 0, 192, kEndMarker};
 
 std::vector<uint8_t> Bytes(const uint8_t* data, size_t size) {
   return data ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>{};
@@ -109,12 +108,12 @@ std::unique_ptr<Song> FixtureSong(int16_t timebase = 192) {
   s->tracks[16].inUse = 1;
   SetName(s->tracks[16].name, "Bass line");
 
-  int16_t scratch = AddParent(*s, 2, 0, kEmptyEvents);  // 0, freed again below
+  int16_t scratch = AddParent(*s, 2, 0, kEmptyEvents);       // 0, freed again below
   int16_t leadPattern = AddParent(*s, 2, 384, kLeadEvents);  // 1
-  AddChild(*s, leadPattern, 5, 768);                           // 2
+  AddChild(*s, leadPattern, 5, 768);                         // 2
   DeletePattern(*s, scratch);
-  AddChild(*s, leadPattern, 5, 1536);                          // 0
-  int16_t bass = AddParent(*s, 16, 96, kBassEvents);           // 3
+  AddChild(*s, leadPattern, 5, 1536);                 // 0
+  int16_t bass = AddParent(*s, 16, 96, kBassEvents);  // 3
   PatternRecord& b = s->patterns[bass];
   SetName(b.name, "Bass riff");
   b.program = 9;
@@ -122,7 +121,7 @@ std::unique_ptr<Song> FixtureSong(int16_t timebase = 192) {
   b.channel = 4;
   b.timeAdjust = 12;
   b.mute = 1;
-  AddChild(*s, bass, 2, 3072);       // 4
+  AddChild(*s, bass, 2, 3072);        // 4
   AddParent(*s, 0, 0, kEmptyEvents);  // 5
 
   SetList(s->conductor.tempo, {{0, 120}, {768, 140}, {1536, 90}});
@@ -151,11 +150,15 @@ std::vector<uint8_t> Image(const Song& s, const PortNameList& ports = kPorts) {
   return image;
 }
 
-uint16_t GetBE16(const std::vector<uint8_t>& im, size_t at) { return uint16_t(im[at] << 8 | im[at + 1]); }
+uint16_t GetBE16(const std::vector<uint8_t>& im, size_t at) {
+  return uint16_t(im[at] << 8 | im[at + 1]);
+}
 uint32_t GetBE32(const std::vector<uint8_t>& im, size_t at) {
   return uint32_t(GetBE16(im, at)) << 16 | GetBE16(im, at + 2);
 }
-int16_t GetLE16(const std::vector<uint8_t>& im, size_t at) { return int16_t(im[at] | im[at + 1] << 8); }
+int16_t GetLE16(const std::vector<uint8_t>& im, size_t at) {
+  return int16_t(im[at] | im[at + 1] << 8);
+}
 void PutBE16(std::vector<uint8_t>& im, size_t at, uint16_t v) {
   im[at] = uint8_t(v >> 8);
   im[at + 1] = uint8_t(v);
@@ -245,7 +248,8 @@ void ExpectSamePatterns(const Song& a, const Song& b) {
 }
 
 void ExpectSameConductor(const Song& a, const Song& b) {
-  for (ConductorListId id : {ConductorListId::Tempo, ConductorListId::TimeSig, ConductorListId::KeySig}) {
+  for (ConductorListId id :
+       {ConductorListId::Tempo, ConductorListId::TimeSig, ConductorListId::KeySig}) {
     const ConductorList& x = a.conductor.List(id);
     const ConductorList& y = b.conductor.List(id);
     ASSERT_EQ(ConductorCount(x), ConductorCount(y));
@@ -314,7 +318,8 @@ TEST_F(SongFileTest, ImageFollowsTheLayout) {
   EXPECT_EQ(GetBE16(im, 524), 192);
   EXPECT_EQ(im[526], 120);
   EXPECT_EQ(im[527], 3);
-  EXPECT_EQ(std::vector<uint8_t>(im.begin() + 528, im.begin() + 532), (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(std::vector<uint8_t>(im.begin() + 528, im.begin() + 532),
+            (std::vector<uint8_t>{1, 2, 3, 4}));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&im[532])), "01:02:03:04");
   EXPECT_EQ(im[544], 30);
   EXPECT_EQ(GetBE16(im, 545), 2997);
@@ -329,8 +334,8 @@ TEST_F(SongFileTest, ImageFollowsTheLayout) {
   EXPECT_EQ(std::string(im.begin() + 1024, im.begin() + long(l.conductor)), song->notepad);
 
   // Merged in time order; at equal times tempo, then time signature, then key.
-  const std::pair<uint32_t, uint16_t> entries[] = {{0, 120},      {0, 0x8003},   {0, 0x4000},  {768, 140},
-                                                   {768, 0x400A}, {1536, 90},    {1536, 0x8014}};
+  const std::pair<uint32_t, uint16_t> entries[] = {
+      {0, 120}, {0, 0x8003}, {0, 0x4000}, {768, 140}, {768, 0x400A}, {1536, 90}, {1536, 0x8014}};
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(GetBE32(im, l.conductor + 6 * i), entries[i].first) << i;
     EXPECT_EQ(GetBE16(im, l.conductor + 6 * i + 4), entries[i].second) << i;
@@ -372,8 +377,7 @@ TEST_F(SongFileTest, OpenGivesBackTheSavedSong) {
   ExpectSameConductor(*song, *loaded);
   ExpectSameSettings(song->settings, loaded->settings);
   EXPECT_EQ(loaded->notepad, song->notepad);
-  for (int k = 0; k < kPortCount; ++k)
-    EXPECT_EQ(PortName(*loaded, k), k < 3 ? kPorts[k] : "") << k;
+  for (int k = 0; k < kPortCount; ++k) EXPECT_EQ(PortName(*loaded, k), k < 3 ? kPorts[k] : "") << k;
   EXPECT_EQ(loaded->selection.currentTrack, 2);
   EXPECT_EQ(loaded->selection.recordTrack, 3);
   EXPECT_EQ(loaded->selection.recordChannel, song->tracks[3].channel - 1);
@@ -433,16 +437,17 @@ class SongMergeTest : public SongFileTest {
   void SetUp() override {
     SongFileTest::SetUp();
     target = MakeSong();
-    AddParent(*target, 0, 0, kBassEvents);               // 0
+    AddParent(*target, 0, 0, kBassEvents);  // 0
     int16_t hole = AddParent(*target, 1, 100, kEmptyEvents);
-    AddParent(*target, 1, 200, kLeadEvents);             // 2
-    DeletePattern(*target, hole);                        // 1 is free
+    AddParent(*target, 1, 200, kLeadEvents);  // 2
+    DeletePattern(*target, hole);             // 1 is free
     target->selection.modifiedCount = 2;
     before = Image(*target);
     tracksBefore = target->tracks;
     patternsBefore = target->patterns;
     for (int16_t i : {0, 2})
-      eventsBefore.push_back(Bytes(target->patterns[i].events, size_t(target->patterns[i].dataSize)));
+      eventsBefore.push_back(
+          Bytes(target->patterns[i].events, size_t(target->patterns[i].dataSize)));
   }
   std::unique_ptr<Song> target;
   std::vector<uint8_t> before;
@@ -487,14 +492,14 @@ TEST_F(SongMergeTest, AddsTranslatedAndScaledRecords) {
   EXPECT_EQ(target->tracks[21].patterns[2], -1);
 
   const std::vector<uint8_t> doubled = {
-      0, 0, 0,    0xC1, 5,                              //
-      0, 0, 0,    0xB1, 7,    100,                      //
-      0, 0, 0,    0x91, 60,   100, 0x00, 0xC0,          // length 192
-      0, 0, 96,   0x91, 64,   90,  0xFF, 0xFF,          // 65,536 held at 65,535
-      0, 0, 192,  0xA1, 64,   20,                       //
-      0, 0, 192,  0xD1, 30,                             //
-      0, 0, 240,  0xE1, 0,    64,                       //
-      0, 2, 0,    0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+      0, 0, 0,   0xC1, 5,                       //
+      0, 0, 0,   0xB1, 7,    100,               //
+      0, 0, 0,   0x91, 60,   100,  0x00, 0xC0,  // length 192
+      0, 0, 96,  0x91, 64,   90,   0xFF, 0xFF,  // 65,536 held at 65,535
+      0, 0, 192, 0xA1, 64,   20,                //
+      0, 0, 192, 0xD1, 30,                      //
+      0, 0, 240, 0xE1, 0,    64,                //
+      0, 2, 0,   0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
   const PatternRecord& lead = target->patterns[index[1]];
   ASSERT_EQ(lead.dataSize, int32_t(kLeadEvents.size()));
   EXPECT_EQ(Bytes(lead.events, doubled.size()), doubled);
@@ -529,7 +534,10 @@ TEST_F(SongMergeTest, RefusesWhatDoesNotFitAndChangesNothing) {
     int message;
   };
   const Case cases[] = {
-      {"tracks", [](Song& s) { for (int t = 16; t < 90; ++t) s.tracks[t].inUse = 1; },
+      {"tracks",
+       [](Song& s) {
+         for (int t = 16; t < 90; ++t) s.tracks[t].inUse = 1;
+       },
        msg::kNotEnoughTracksToLoad},
       {"patterns",
        [](Song& s) {
@@ -559,7 +567,8 @@ TEST_F(SongMergeTest, MemoryFailureKeepsTheSong) {
   std::string path = Write("PART.SNG", Image(*file));
   int blocks = LiveBlockCount();
   {
-    test::AllocBudget budget(int64_t(kLeadEvents.size()) + 2);  // the first parent fits, the second not
+    test::AllocBudget budget(int64_t(kLeadEvents.size()) +
+                             2);  // the first parent fits, the second not
     EXPECT_FALSE(LoadSongFile(*target, path, true, kPorts));
   }
   EXPECT_EQ(messages.Ids(), (std::vector<int>{msg::kRunningShortOfMemory, msg::kUnableToAllocate}));
@@ -578,7 +587,8 @@ TEST_F(SongMergeTest, TimesThatWouldNotFitAreRefused) {
   auto song = MakeSong();
   song->settings.timebase = 720;
   std::vector<uint8_t> unchanged = Image(*song);
-  EXPECT_EQ(ParseSongImage(*song, im.data(), im.size(), false, kPorts), SongParseResult::TooMuchData);
+  EXPECT_EQ(ParseSongImage(*song, im.data(), im.size(), false, kPorts),
+            SongParseResult::TooMuchData);
   EXPECT_EQ(Image(*song), unchanged);
 }
 
@@ -622,20 +632,20 @@ TEST_F(SongFileTest, RecordsAreCheckedAndLimited) {
   auto song = FixtureSong();
   std::vector<uint8_t> im = Image(*song);
   Layout l = LayoutOf(im);
-  PutLE16(im, l.Track(2, 29), 300);   // volume
-  PutLE16(im, l.Track(2, 31), -100);  // pan
-  PutLE16(im, l.Track(2, 41), 5000);  // time adjust
-  PutLE16(im, l.Track(2, 49), 7);     // reserved
-  PutLE16(im, l.Track(2, 27), 40);    // port
-  PutLE16(im, l.Track(2, 53), 0);     // inUse
+  PutLE16(im, l.Track(2, 29), 300);                      // volume
+  PutLE16(im, l.Track(2, 31), -100);                     // pan
+  PutLE16(im, l.Track(2, 41), 5000);                     // time adjust
+  PutLE16(im, l.Track(2, 49), 7);                        // reserved
+  PutLE16(im, l.Track(2, 27), 40);                       // port
+  PutLE16(im, l.Track(2, 53), 0);                        // inUse
   for (int i = 0; i < 21; ++i) im[l.Track(3, i)] = 'x';  // a name without its zero
-  PutLE16(im, l.Pattern(3, 39), -500);  // transpose
-  PutLE16(im, l.Pattern(3, 27), 99);    // channel
-  PutLE16(im, l.Pattern(3, 45), 0);     // inUse
-  PutLE16(im, l.Pattern(3, 67), 55);    // box
-  PutLE16(im, l.Pattern(3, 75), 1);     // selected
-  im[528] = 30;                         // hours
-  im[531] = 40;                         // frames at 30 fps
+  PutLE16(im, l.Pattern(3, 39), -500);                   // transpose
+  PutLE16(im, l.Pattern(3, 27), 99);                     // channel
+  PutLE16(im, l.Pattern(3, 45), 0);                      // inUse
+  PutLE16(im, l.Pattern(3, 67), 55);                     // box
+  PutLE16(im, l.Pattern(3, 75), 1);                      // selected
+  im[528] = 30;                                          // hours
+  im[531] = 40;                                          // frames at 30 fps
   auto loaded = MakeSong();
   ASSERT_EQ(ParseSongImage(*loaded, im.data(), im.size(), true, {}), SongParseResult::Done);
   const TrackRecord& t = loaded->tracks[2];
@@ -753,7 +763,8 @@ TEST_F(SongFileTest, BadDataIsRefusedBeforeAnythingChanges) {
       {"time signature 45", [](auto& im, auto&) { im[527] = 45; }},
       {"frame rate control 901", [](auto& im, auto&) { PutBE16(im, 547, 901); }},
       {"notepad past the end", [](auto& im, auto&) { PutBE16(im, 558, 60000); }},
-      {"conductor time at the end mark", [](auto& im, auto& l) { PutBE32(im, l.conductor, 0x7FFFFF); }},
+      {"conductor time at the end mark",
+       [](auto& im, auto& l) { PutBE32(im, l.conductor, 0x7FFFFF); }},
       {"tempo entry 0", [](auto& im, auto& l) { PutBE16(im, l.conductor + 4, 0); }},
       {"time signature entry 45", [](auto& im, auto& l) { PutBE16(im, l.conductor + 10, 0x802D); }},
       {"key entry 15", [](auto& im, auto& l) { PutBE16(im, l.conductor + 16, 0x400F); }},
@@ -763,11 +774,13 @@ TEST_F(SongFileTest, BadDataIsRefusedBeforeAnythingChanges) {
       {"stored free pattern", [](auto& im, auto& l) { PutLE16(im, l.Pattern(2, 47), -1); }},
       {"negative start", [](auto& im, auto& l) { PutLE32(im, l.Pattern(2, 53), -5); }},
       {"child of no stored pattern", [](auto& im, auto& l) { PutLE16(im, l.Pattern(0, 21), 400); }},
-      {"children in a loop", [](auto& im, auto& l) {
+      {"children in a loop",
+       [](auto& im, auto& l) {
          PutLE16(im, l.Pattern(0, 21), 2);
          PutLE16(im, l.Pattern(2, 21), 0);
        }},
-      {"parent smaller than an end marker", [](auto& im, auto& l) { PutLE32(im, l.Pattern(5, 61), 3); }},
+      {"parent smaller than an end marker",
+       [](auto& im, auto& l) { PutLE32(im, l.Pattern(5, 61), 3); }},
       {"parent events past the end", [](auto& im, auto& l) { PutLE32(im, l.Pattern(5, 61), 8); }},
   };
   auto fixture = FixtureSong();
@@ -828,7 +841,8 @@ TEST_F(SongFileTest, OpenPatternIsSavedAsStoredNotHalfEdited) {
   ASSERT_TRUE(AppendEvent(*song, note, sizeof note));
   EXPECT_EQ(Image(*song), stored);
   auto loaded = MakeSong();
-  EXPECT_EQ(ParseSongImage(*loaded, stored.data(), stored.size(), true, kPorts), SongParseResult::Done);
+  EXPECT_EQ(ParseSongImage(*loaded, stored.data(), stored.size(), true, kPorts),
+            SongParseResult::Done);
 }
 
 TEST_F(SongFileTest, LoadReportsWithTheFileName) {
@@ -847,7 +861,8 @@ TEST_F(SongFileTest, LoadReportsWithTheFileName) {
   };
   const Case cases[] = {
       {"missing", "NONE.SNG", {}, msg::kCannotOpenFile, true},
-      {"13 bytes", "TINY.SNG", std::vector<uint8_t>(good.begin(), good.begin() + 13), msg::kCannotOpenFile, true},
+      {"13 bytes", "TINY.SNG", std::vector<uint8_t>(good.begin(), good.begin() + 13),
+       msg::kCannotOpenFile, true},
       {"not a song", "OTHER.SNG", wrongTag, msg::kNotASongFile, true},
       {"bad data", "BAD.SNG", bad, msg::kBadDataAborted, false},
       {"a name like a format", "odd%s%d.SNG", wrongTag, msg::kNotASongFile, true},
