@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "files/file_io.h"
+#include "files/midi_import.h"
 #include "model/conductor.h"
 #include "model/events.h"
 #include "model/message_ids.h"
@@ -377,6 +379,164 @@ TEST_F(MidiExportTest, SaveFailuresNameTheFile) {
     ASSERT_EQ(messages.Ids(), std::vector<int>{c.message});
     EXPECT_EQ(messages.reports[0].args, std::vector<std::string>{FileNameOf(c.path)});
   }
+}
+
+// A stored event with its absolute time and the channel it plays on, for
+// comparing songs across files.
+struct PlacedEvent {
+  int64_t time;
+  Bytes bytes;  // status and data (a note's length included)
+  auto operator<=>(const PlacedEvent&) const = default;
+};
+
+void PrintTo(const PlacedEvent& e, std::ostream* os) {
+  *os << e.time << ":";
+  for (uint8_t b : e.bytes) *os << " " << std::hex << int(b) << std::dec;
+}
+
+std::vector<PlacedEvent> TrackEvents(const Song& s, int16_t track) {
+  std::vector<PlacedEvent> out;
+  for (int16_t index : s.tracks[track].patterns) {
+    if (index == -1) break;
+    const PatternRecord& p = s.patterns[index];
+    const PatternRecord& root = s.patterns[RootParent(s, index)];
+    for (uint32_t at = 0; at < uint32_t(root.dataSize);) {
+      const uint8_t* e = root.events + at;
+      uint32_t size = EventSize(e, uint32_t(root.dataSize) - at);
+      if (size == 0 || e[3] == kEndMarker) break;
+      Bytes bytes(e + 3, e + size);
+      int channel = p.channel ? p.channel : s.tracks[track].channel;
+      if (channel && bytes[0] < kSysex) bytes[0] = uint8_t((bytes[0] & 0xF0) | (channel - 1));
+      out.push_back({p.start + int64_t(EventTime(e)), bytes});
+      at += size;
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<int16_t> UsedRows(const Song& s) {
+  std::vector<int16_t> rows;
+  for (int16_t t = 0; t < kTrackCount; ++t)
+    if (s.tracks[t].inUse) rows.push_back(t);
+  return rows;
+}
+
+class MidiRoundTripTest : public MidiExportTest {
+ protected:
+  std::unique_ptr<Song> Reimport(int format) {
+    auto back = MakeSong();
+    BlockHandle image = BuildMidiImage(*song, format);
+    EXPECT_NE(image, 0);
+    if (!image) return back;
+    MidiImportReport report = ImportMidiFile(*back, BlockAddress(image), BlockSize(image), true);
+    FreeBlock(image);
+    EXPECT_EQ(report.result, ImportResult::Done);
+    return back;
+  }
+};
+
+TEST_F(MidiRoundTripTest, ImportGetsBackNamesSettingsAndEventsAtTheirTimes) {
+  song = MakeSong();
+  song->settings.timebase = 96;
+  RebuildBarLengths(*song);
+  SetList(song->conductor.tempo, {{0, 100}, {384, 132}});
+  SetList(song->conductor.timeSig, {{0, 2}, {768, 20}});
+  SetList(song->conductor.keySig, {{0, 9}});
+  song->settings.gsReset = 1;
+  for (int16_t t = 3; t < 16; ++t) song->tracks[t].inUse = 0;
+  TrackRecord& lead = song->tracks[0];
+  SetName(lead.name, "Lead voice");
+  lead.program = 41;
+  lead.bank = 1;
+  lead.volume = 90;
+  lead.pan = -20;
+  lead.reverb = 30;
+  lead.chorus = 10;
+  TrackRecord& drums = song->tracks[1];
+  SetName(drums.name, "Drums");
+  drums.channel = 10;
+  drums.volume = 127;
+  SetName(song->tracks[2].name, "Pads");
+  song->tracks[2].channel = 3;
+  int16_t riff = AddPattern(
+      *song, 0, 96,
+      Cat({Event(0, 0xB0, {1, 20}), NoteEvent(0, 0x90, 60, 100, 48), NoteEvent(48, 0x90, 62, 90, 5),
+           Event(60, 0xE0, {0, 70}), Event(90, 0xF0, {0x43, 0x10, 0x4C, 0xF7}), End(96)}));
+  AddPattern(*song, 0, 120, Cat({NoteEvent(0, 0x90, 67, 80, 200), Event(10, 0xD0, {40}), End()}));
+  int16_t copy = CopyPattern(*song, riff, false);
+  song->patterns[copy].start = 1000;
+  MovePatternToTrack(*song, 0, copy);
+  AddPattern(*song, 1, 0,
+             Cat({NoteEvent(0, 0x99, 36, 120, 10), NoteEvent(10, 0x99, 36, 120, 10), End()}));
+  AddPattern(*song, 2, 384,
+             Cat({NoteEvent(0, 0x92, 48, 70, 700), Event(5, 0xA2, {48, 30}), End()}));
+
+  auto back = Reimport(1);
+  EXPECT_EQ(back->settings.timebase, 96);
+  EXPECT_EQ(back->settings.gsReset, 1);
+  ASSERT_EQ(UsedRows(*back), (std::vector<int16_t>{0, 1, 2}));
+  for (int16_t t = 0; t < 3; ++t) {
+    SCOPED_TRACE("track " + std::to_string(t));
+    const TrackRecord& a = song->tracks[t];
+    const TrackRecord& b = back->tracks[t];
+    EXPECT_EQ(NameText(b.name), NameText(a.name));
+    EXPECT_EQ(b.channel, a.channel);
+    EXPECT_EQ(b.program, a.program);
+    EXPECT_EQ(b.bank, a.bank);
+    EXPECT_EQ(b.volume, a.volume);
+    EXPECT_EQ(b.pan, a.pan);
+    EXPECT_EQ(b.reverb, a.reverb);
+    EXPECT_EQ(b.chorus, a.chorus);
+    EXPECT_EQ(TrackEvents(*back, t), TrackEvents(*song, t));
+    EXPECT_EQ(back->patterns[b.patterns[0]].start, 0);
+  }
+  for (ConductorListId id :
+       {ConductorListId::Tempo, ConductorListId::TimeSig, ConductorListId::KeySig}) {
+    const ConductorList& a = song->conductor.List(id);
+    const ConductorList& b = back->conductor.List(id);
+    ASSERT_EQ(ConductorCount(b), ConductorCount(a));
+    for (int i = 0; i < ConductorCount(a); ++i) {
+      EXPECT_EQ(b.times[i], a.times[i]);
+      EXPECT_EQ(b.values[i], a.values[i]);
+    }
+  }
+}
+
+TEST_F(MidiRoundTripTest, LargeSongsStayImportable) {
+  struct Case {
+    const char* what;
+    int tracks;
+    int patternsPerTrack;
+  };
+  for (const Case& c :
+       {Case{"120 patterns on one track", 1, 120}, Case{"all 100 tracks", 100, 2}}) {
+    SCOPED_TRACE(c.what);
+    song = MakeSong();
+    for (int16_t t = 0; t < c.tracks; ++t) {
+      song->tracks[t].inUse = 1;
+      for (int k = 0; k < c.patternsPerTrack; ++k)
+        AddPattern(*song, t, k * 96,
+                   Cat({NoteEvent(0, 0x90, uint8_t(40 + k % 40), 100, 48), End()}));
+    }
+    auto back = Reimport(1);
+    ASSERT_EQ(int(UsedRows(*back).size()), c.tracks);
+    for (int16_t t = 0; t < c.tracks; ++t) EXPECT_EQ(TrackEvents(*back, t), TrackEvents(*song, t));
+  }
+}
+
+TEST_F(MidiRoundTripTest, FormatZeroKeepsEveryEventAtItsTime) {
+  song->tracks[0].program = 12;
+  AddPattern(*song, 0, 0, Cat({NoteEvent(5, 0x90, 60, 100, 48), End()}));
+  AddPattern(*song, 1, 10, Cat({NoteEvent(0, 0x91, 64, 100, 48), End()}));
+  auto back = Reimport(0);
+  ASSERT_EQ(UsedRows(*back), (std::vector<int16_t>{0}));
+  std::vector<PlacedEvent> all = TrackEvents(*song, 0);
+  std::vector<PlacedEvent> second = TrackEvents(*song, 1);
+  all.insert(all.end(), second.begin(), second.end());
+  all.push_back({0, {0xC0, 12}});  // format 0 keeps settings as events
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(TrackEvents(*back, 0), all);
 }
 
 }  // namespace
