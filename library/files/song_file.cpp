@@ -646,21 +646,28 @@ SongParseResult ParseSongImage(Song& song, const uint8_t* image, size_t size, bo
   return SongParseResult::Done;
 }
 
-bool LoadSongFile(Song& song, const std::string& path, bool merge, const PortNameList& portNames) {
+bool LoadSongFile(Song& song, const std::string& path, bool merge, const PortNameList& portNames,
+                  LoadOutcome* outcome) {
+  LoadOutcome ignored;
+  LoadOutcome& result = outcome ? *outcome : ignored;
   std::vector<std::string> name{FileNameOf(path)};
   std::vector<uint8_t> image;
   FileResult read = ReadWholeFile(path, image);
   if (read == FileResult::TooLarge) {
     ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, name);
+    result = LoadOutcome::OutOfMemory;
     return false;
   }
   if (read != FileResult::Ok || image.size() <= 13) {
     ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, name);
+    result = read == FileResult::Ok ? LoadOutcome::Refused : LoadOutcome::InputOutput;
     return false;
   }
+  result = LoadOutcome::Refused;
   switch (ParseSongImage(song, image.data(), image.size(), !merge, portNames)) {
     case SongParseResult::Done:
       song.selection.modifiedCount = merge ? song.selection.modifiedCount + 1 : 0;
+      result = LoadOutcome::Done;
       return true;
     case SongParseResult::NotEnoughTracks:
       ShowMessage(msg::kNotEnoughTracksToLoad, {}, MessageIcon::Warning, name);
@@ -670,6 +677,7 @@ bool LoadSongFile(Song& song, const std::string& path, bool merge, const PortNam
       break;
     case SongParseResult::OutOfMemory:
       ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, name);
+      result = LoadOutcome::OutOfMemory;
       break;
     case SongParseResult::BadData:
       ShowMessage(msg::kBadDataAborted, {}, MessageIcon::Warning);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_io.h"
 #include "model/song.h"
 
 namespace tessera {
@@ -47,7 +48,8 @@ SongParseResult ParseSongImage(Song& song, const uint8_t* image, size_t size, bo
 // The file commands' song paths: read or write the whole file and report
 // failures with the file's name. Opening sets ModifiedCount to 0, merging
 // adds 1, saving sets it to 0. Return true on success.
-bool LoadSongFile(Song& song, const std::string& path, bool merge, const PortNameList& portNames);
+bool LoadSongFile(Song& song, const std::string& path, bool merge, const PortNameList& portNames,
+                  LoadOutcome* outcome = nullptr);
 bool SaveSongFile(Song& song, const std::string& path, const PortNameList& portNames);
 
 }  // namespace tessera
