@@ -23,6 +23,7 @@ inline constexpr int kNoMoreTracks = 19;
 inline constexpr int kUnableToAllocate = 20;
 inline constexpr int kNotEnoughTracksToLoad = 21;
 inline constexpr int kNotEnoughPatternsToLoad = 22;
+inline constexpr int kCannotOpenFile = 24;
 inline constexpr int kNotASongFile = 27;
 inline constexpr int kNoPatternEntries = 31;
 inline constexpr int kBadDataAborted = 39;
