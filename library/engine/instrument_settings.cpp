@@ -31,7 +31,6 @@ struct PatchWorkArea {
   uint16_t patches[128];
   uint16_t keys[128];
   uint16_t answer[128];
-  uint8_t usedPorts[16];
 };
 
 // A block from pattern memory's allocator, freed when the run ends.

@@ -260,7 +260,9 @@ void Relocate(Engine& engine) {
   e.returnPosition = position;
 }
 
-void RefindConductor(Engine& engine) { RefindConductorAt(engine, NextTickToPlay(engine)); }
+// Entries at the current tick are already in force, so the state found
+// there is the one the next tick continues from.
+void RefindConductor(Engine& engine) { RefindConductorAt(engine, engine.pos.songPosition); }
 
 void RefindTrack(Engine& engine, int16_t track) {
   if (track < 0 || track >= kTrackCount) return;

@@ -27,9 +27,9 @@ void SetSongPosition(Engine& engine, int32_t position);
 // Re-finds everything at the song position set before: conductor state,
 // bar and beat, every track's cursor; pending notes are ended first.
 void Relocate(Engine& engine);
-// The play-change re-finds while playing, at the tick that plays next: a
-// track's cursors, and the conductor state (tempo under the internal clock,
-// time signature, the next entries).
+// The play-change re-finds while playing: a track's cursors at the tick that
+// plays next, and the conductor state (tempo under the internal clock, time
+// signature, the next entries) at the song position.
 void RefindTrack(Engine& engine, int16_t track);
 void RefindConductor(Engine& engine);
 

@@ -57,6 +57,14 @@ TEST_F(InstrumentSettingsTest, ChaseSendsTheLastValuesBeforeThePosition) {
   EXPECT_EQ(ShortsSent(), (std::vector<uint32_t>{PackShort(0xB1, 7, 90), PackShort(0xC1, 12)}));
 }
 
+TEST_F(InstrumentSettingsTest, EventsPastAPatternsEndAreNotChased) {
+  UseTrack(0, 1);
+  test::AddPattern(song, 0, 0, 100, test::Cat({Event(50, 0xB0, {7, 60}), Event(150, 0xB0, {7, 5})}));
+  At(1000);
+  ASSERT_TRUE(SendInstrumentState(e, true));
+  EXPECT_EQ(ShortsSent(), (std::vector<uint32_t>{PackShort(0xB0, 7, 60)}));
+}
+
 TEST_F(InstrumentSettingsTest, TrackAndPatternSettingsAreChasedOnTheirChannels) {
   TrackRecord& t = UseTrack(0, 3);
   t.program = 5;

@@ -200,6 +200,16 @@ TEST_F(SchedulerTest, CycleLoopsFromTheRightLocatorToTheLeftOneExclusive) {
   EXPECT_EQ(accents, 3);
 }
 
+TEST_F(SchedulerTest, CycleWithoutARangeDoesNotHoldTheSongOnOneTick) {
+  song.settings.leftLocator = 100;
+  song.settings.rightLocator = 100;
+  e.options.cycle = true;
+  rig.Locate(0);
+  rig.Tick(200);
+  EXPECT_EQ(e.pos.songPosition, 199);
+  EXPECT_FALSE(e.cycleJump);
+}
+
 TEST_F(SchedulerTest, KillNotesOnCycleEndsSoundingNotesAtTheJump) {
   song.tracks[0].channel = 1;
   test::AddPattern(song, 0, 0, 4000, NoteEvent(800, 0x90, 60, 100, 5000));

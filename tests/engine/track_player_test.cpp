@@ -105,6 +105,21 @@ TEST_F(TrackPlayerTest, TrackAndPatternTimeAdjustsMoveEveryEvent) {
   EXPECT_EQ(NoteTicks(Play(0, 300)), (std::vector<int32_t>{125}));
 }
 
+// Adjusted starts of -1 and -2 are ticks before the song start, not markers
+// for "playing" or "no more entries".
+TEST_F(TrackPlayerTest, PatternsAdjustedToStartBeforeTheSongStillPlay) {
+  song.tracks[0].channel = 1;
+  song.tracks[0].timeAdjust = -2;
+  int16_t p = test::AddPattern(song, 0, 0, 400, NoteEvent(5, 0x90, 60));
+  song.patterns[size_t(p)].program = 9;
+  song.tracks[1].channel = 2;
+  song.tracks[1].timeAdjust = -1;
+  test::AddPattern(song, 1, 0, 400, NoteEvent(5, 0x91, 61));
+  auto heard = Play(0, 10);
+  std::vector<Heard> expected{{3, PackShort(0x90, 60, 0x64)}, {4, PackShort(0x91, 61, 0x64)}};
+  EXPECT_EQ(heard, expected);  // seeking into them, their settings are not sent
+}
+
 TEST_F(TrackPlayerTest, SystemExclusiveIsSentWholeAndCountsAsActivity) {
   test::AddPattern(song, 0, 0, 100, Event(3, 0xF0, {0x43, 0x10, 0x4C, 0xF7}));
   Play(0, 10);
