@@ -44,7 +44,8 @@ class CountingBackend : public host::MidiBackend {
 void AddNotes(Song& song, int16_t track, int32_t length, int32_t step, uint8_t key) {
   std::vector<uint8_t> bytes;
   for (int32_t t = step > 0 ? 0 : length; t < length; t += step)
-    bytes.insert(bytes.end(), {uint8_t(t >> 16), uint8_t(t >> 8), uint8_t(t), 0x90, key, 90, 0, 40});
+    bytes.insert(bytes.end(),
+                 {uint8_t(t >> 16), uint8_t(t >> 8), uint8_t(t), 0x90, key, 90, 0, 40});
   if (step <= 0) bytes.insert(bytes.end(), {0x0F, 0x42, 0x40, 0x90, key, 90, 0, 40});
   bytes.insert(bytes.end(), {0, 0, 0, 0xFC});
   int16_t index = FindFreePattern(song);

@@ -205,13 +205,15 @@ void SendChased(Engine& engine, int port, const ChaseTables& tables, bool send) 
     for (uint8_t cc = 0; cc < 128; ++cc)
       if (tables.controllers[c][cc] != kNoValue)
         out(host::PackShort(uint8_t(0xB0 | c), cc, tables.controllers[c][cc]), true);
-    if (tables.program[c] != kNoValue) out(host::PackShort(uint8_t(0xC0 | c), tables.program[c]), false);
+    if (tables.program[c] != kNoValue)
+      out(host::PackShort(uint8_t(0xC0 | c), tables.program[c]), false);
     if (tables.channelPressure[c] != kNoValue)
       out(host::PackShort(uint8_t(0xD0 | c), tables.channelPressure[c]), true);
     uint8_t low = tables.bendLow[c];
     uint8_t high = tables.bendHigh[c];
     if (low != kNoValue || high != kNoValue)
-      out(host::PackShort(uint8_t(0xE0 | c), low == kNoValue ? 0 : low, high == kNoValue ? 0 : high),
+      out(host::PackShort(uint8_t(0xE0 | c), low == kNoValue ? 0 : low,
+                          high == kNoValue ? 0 : high),
           true);
   }
 }
@@ -220,7 +222,8 @@ void SendChased(Engine& engine, int port, const ChaseTables& tables, bool send) 
 int16_t AuditionTrack(const Song& song, int16_t* openPattern) {
   int16_t open = song.selection.openPattern;
   *openPattern = open >= 0 && open < kPatternCount ? open : -1;
-  int16_t track = *openPattern >= 0 ? song.patterns[size_t(open)].track : song.selection.currentTrack;
+  int16_t track =
+      *openPattern >= 0 ? song.patterns[size_t(open)].track : song.selection.currentTrack;
   return track >= 0 && track < kTrackCount ? track : -1;
 }
 

@@ -16,7 +16,7 @@ inline constexpr uint8_t kNoStatus = 0xFF;
 inline constexpr uint8_t kAnyController = 0xFF;
 
 struct MixerControlMatch {
-  uint8_t statusType = kNoStatus;    // 0xB0, 0xE0 ... or none
+  uint8_t statusType = kNoStatus;  // 0xB0, 0xE0 ... or none
   uint8_t data1 = kAnyController;  // the controller number, or any
 };
 

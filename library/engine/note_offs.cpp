@@ -13,8 +13,7 @@ void LowerHighest(NoteOffTable& table) {
 
 }  // namespace
 
-bool AddNoteOff(NoteOffTable& table, uint8_t channel, uint8_t note, int16_t port,
-                uint32_t length) {
+bool AddNoteOff(NoteOffTable& table, uint8_t channel, uint8_t note, int16_t port, uint32_t length) {
   for (int i = 0; i < kNoteOffSlots; ++i) {
     NoteOffSlot& slot = table.slots[size_t(i)];
     if (slot.status != kFreeSlot) continue;

@@ -28,8 +28,7 @@ struct NoteOffTable {
 
 // Enters a note in the first free slot; false (no entry) when all are used.
 // A length of 0 counts as 1 tick.
-bool AddNoteOff(NoteOffTable& table, uint8_t channel, uint8_t note, int16_t port,
-                uint32_t length);
+bool AddNoteOff(NoteOffTable& table, uint8_t channel, uint8_t note, int16_t port, uint32_t length);
 int CountPendingNotes(const NoteOffTable& table);
 void ClearNoteOffs(NoteOffTable& table);
 

@@ -4,8 +4,7 @@
 
 namespace tessera::engine {
 
-Engine::Engine(Song& s, host::MidiHost& m, host::TimerService& t)
-    : song(&s), midi(&m), timers(&t) {
+Engine::Engine(Song& s, host::MidiHost& m, host::TimerService& t) : song(&s), midi(&m), timers(&t) {
   ports.host = &m;
   mixerChannelOn.fill(true);
   timing.timebase = s.settings.timebase;

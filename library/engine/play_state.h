@@ -28,7 +28,7 @@ enum class ActiveState : uint8_t { Stopped = 0, Playing = 1, Recording = 2 };
 // One stream of a track: the primary one, or the overlap stream that plays
 // a second pattern sounding at the same time.
 enum class StreamMode : uint8_t {
-  Pending,   // waits for startTick
+  Pending,  // waits for startTick
   Playing,
   Finished,  // primary: the track has no more entries
   Look,      // overlap: look for an overlapping entry
@@ -148,10 +148,10 @@ struct Engine {
   uint32_t timerId = 0;
   bool timerRunning = false;
   int64_t startMicros = 0;
-  int64_t periodsRun = 0;          // periods processed since the start
+  int64_t periodsRun = 0;                    // periods processed since the start
   std::atomic<uint32_t> missedCallbacks{0};  // periods skipped: the lock was busy
   uint64_t catchUpPasses = 0;
-  int64_t tickIdealMicros = -1;    // due time of the tick in progress, -1: now
+  int64_t tickIdealMicros = -1;  // due time of the tick in progress, -1: now
 };
 
 // A consistent copy of what the displays show, read under the engine lock.

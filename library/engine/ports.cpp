@@ -43,7 +43,8 @@ std::string StoredDeviceName(const std::array<char, kPortName>& stored) {
 // Enables the ports whose device matches a stored name and reports each
 // stored name that matches none.
 void EnableByName(std::array<Port, kPorts>& table,
-                  const std::array<std::array<char, kPortName>, kPorts>& names, int missingMessage) {
+                  const std::array<std::array<char, kPortName>, kPorts>& names,
+                  int missingMessage) {
   for (Port& p : table) p.enabled = 0;
   for (const auto& stored : names) {
     std::string device = StoredDeviceName(stored);
@@ -168,12 +169,18 @@ std::string PortDeviceName(const Port& port) {
 
 int MidiErrorMessage(int error) {
   switch (error) {
-    case host::kMidiBadDevice: return msg::kMidiErrorBadDevice;
-    case host::kMidiInUse: return msg::kMidiErrorInUse;
-    case host::kMidiNoMemory: return msg::kMidiErrorNoMemory;
-    case host::kMidiNotReady: return msg::kMidiErrorNotReady;
-    case host::kMidiNoMapper: return msg::kMidiErrorNoMapper;
-    default: return msg::kMidiErrorOther;
+    case host::kMidiBadDevice:
+      return msg::kMidiErrorBadDevice;
+    case host::kMidiInUse:
+      return msg::kMidiErrorInUse;
+    case host::kMidiNoMemory:
+      return msg::kMidiErrorNoMemory;
+    case host::kMidiNotReady:
+      return msg::kMidiErrorNotReady;
+    case host::kMidiNoMapper:
+      return msg::kMidiErrorNoMapper;
+    default:
+      return msg::kMidiErrorOther;
   }
 }
 

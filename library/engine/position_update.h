@@ -10,7 +10,7 @@ namespace tessera::engine {
 
 class PositionUpdate {
  public:
-  PositionUpdate();   // makes the eventfd (UI thread)
+  PositionUpdate();  // makes the eventfd (UI thread)
   ~PositionUpdate();
   PositionUpdate(const PositionUpdate&) = delete;
   PositionUpdate& operator=(const PositionUpdate&) = delete;

@@ -31,7 +31,7 @@ struct PositionState {
 struct ConductorState {
   int32_t tempo = 120;
   int16_t timeSig = 3;
-  int nextTempoEntry = 1;    // the first entry after the position, at least 1
+  int nextTempoEntry = 1;  // the first entry after the position, at least 1
   int nextTimeSigEntry = 1;
 };
 

@@ -12,15 +12,15 @@ inline constexpr int kFixedShift = 15;
 inline constexpr int64_t kFixedOneMs = int64_t(1) << kFixedShift;  // 32768
 
 struct TickTiming {
-  int32_t periodMs = 10;      // P
-  int32_t resolutionMs = 5;   // R
+  int32_t periodMs = 10;     // P
+  int32_t resolutionMs = 5;  // R
   int32_t halfPeriod = 5;
   int32_t tempo = 120;
   int32_t tempo100 = 12000;
   int32_t timebase = 192;
 
-  int64_t msPerTick = 0;      // fixed ms
-  int32_t tickBudget = 0;     // ms until the next tick is due, relative to now
+  int64_t msPerTick = 0;        // fixed ms
+  int32_t tickBudget = 0;       // ms until the next tick is due, relative to now
   int64_t tickAccumulator = 0;  // fixed ms handed out since the timing was computed
   int64_t tickMs = 0;           // whole ms of it given to the budget
   int32_t tempoProduct = 0;

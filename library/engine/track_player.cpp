@@ -170,7 +170,8 @@ void TakeTrackCopies(Engine& engine) {
 }
 
 void TakeTrackPortCopies(Engine& engine) {
-  for (int t = 0; t < kTrackCount; ++t) engine.tracks[size_t(t)].port = engine.song->tracks[size_t(t)].port;
+  for (int t = 0; t < kTrackCount; ++t)
+    engine.tracks[size_t(t)].port = engine.song->tracks[size_t(t)].port;
 }
 
 void SeekTrack(Engine& engine, int16_t track, int32_t tick) {

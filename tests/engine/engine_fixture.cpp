@@ -121,7 +121,9 @@ int16_t AddPattern(Song& song, int16_t track, int32_t start, int32_t end, const 
   return index;
 }
 
-AllocationCount::AllocationCount() : start_(tNewCalls), wasCounting_(tCounting) { tCounting = true; }
+AllocationCount::AllocationCount() : start_(tNewCalls), wasCounting_(tCounting) {
+  tCounting = true;
+}
 AllocationCount::~AllocationCount() { tCounting = wasCounting_; }
 uint64_t AllocationCount::Count() const { return tNewCalls - start_; }
 

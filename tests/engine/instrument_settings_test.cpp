@@ -59,7 +59,8 @@ TEST_F(InstrumentSettingsTest, ChaseSendsTheLastValuesBeforeThePosition) {
 
 TEST_F(InstrumentSettingsTest, EventsPastAPatternsEndAreNotChased) {
   UseTrack(0, 1);
-  test::AddPattern(song, 0, 0, 100, test::Cat({Event(50, 0xB0, {7, 60}), Event(150, 0xB0, {7, 5})}));
+  test::AddPattern(song, 0, 0, 100,
+                   test::Cat({Event(50, 0xB0, {7, 60}), Event(150, 0xB0, {7, 5})}));
   At(1000);
   ASSERT_TRUE(SendInstrumentState(e, true));
   EXPECT_EQ(ShortsSent(), (std::vector<uint32_t>{PackShort(0xB0, 7, 60)}));
@@ -74,7 +75,7 @@ TEST_F(InstrumentSettingsTest, TrackAndPatternSettingsAreChasedOnTheirChannels) 
   song.patterns[size_t(p)].channel = 6;
   song.patterns[size_t(p)].program = 8;
   UseTrack(1, 0);
-  test::AddPattern(song, 1, 0, 800, Event(5, 0xE9, {1, 0x50}));  // keeps its own channel
+  test::AddPattern(song, 1, 0, 800, Event(5, 0xE9, {1, 0x50}));   // keeps its own channel
   test::AddPattern(song, 0, 2000, 2800, Event(0, 0xB0, {7, 1}));  // after the position
   At(500);
   ASSERT_TRUE(SendInstrumentState(e, true));
@@ -105,9 +106,11 @@ TEST_F(InstrumentSettingsTest, ResetsAtTheSongStartWaitBeforeTheChase) {
   auto sent = rig.Sent();
   ASSERT_EQ(sent.size(), 3u);
   ASSERT_TRUE(sent[0].isLong);
-  EXPECT_EQ(rig.backend->LongBytes(sent[0]), std::vector<uint8_t>(kGmSystemOn.begin(), kGmSystemOn.end()));
+  EXPECT_EQ(rig.backend->LongBytes(sent[0]),
+            std::vector<uint8_t>(kGmSystemOn.begin(), kGmSystemOn.end()));
   ASSERT_TRUE(sent[1].isLong);
-  EXPECT_EQ(rig.backend->LongBytes(sent[1]), std::vector<uint8_t>(kGsReset.begin(), kGsReset.end()));
+  EXPECT_EQ(rig.backend->LongBytes(sent[1]),
+            std::vector<uint8_t>(kGsReset.begin(), kGsReset.end()));
   EXPECT_GE(sent[1].sendMicros - sent[0].sendMicros, 150000);
   EXPECT_GE(sent[2].sendMicros - sent[1].sendMicros, 150000);
   EXPECT_EQ(sent[2].packed, PackShort(0xB0, 7, 100));
@@ -153,8 +156,8 @@ TEST_F(InstrumentSettingsTest, DamagedValuesAreRangeCheckedBeforeTheyIndexATable
   int16_t p = test::AddPattern(
       song, 0, 0, 500,
       test::Cat({Event(0, 0xB0, {0x85, 0x10}), Event(1, 0xB0, {7, 0x90}), Event(2, 0xC0, {0xF0}),
-                 Event(3, 0xA0, {0xC8, 5}), Event(4, 0xE0, {0x80, 0x81}),
-                 NoteEvent(5, 0x99, 0xC8), Event(6, 0xB0, {10, 20})}));
+                 Event(3, 0xA0, {0xC8, 5}), Event(4, 0xE0, {0x80, 0x81}), NoteEvent(5, 0x99, 0xC8),
+                 Event(6, 0xB0, {10, 20})}));
   song.patterns[size_t(p)].channel = 17;
   song.patterns[size_t(p)].program = 999;
   At(100);
@@ -167,13 +170,13 @@ TEST_F(InstrumentSettingsTest, DamagedValuesAreRangeCheckedBeforeTheyIndexATable
 TEST_F(InstrumentSettingsTest, CachingDevicesAreAskedForTheSongsPatchesAndDrumKeys) {
   UseTrack(0, 1, 2).program = 10;
   UseTrack(1, 10, 2).program = 20;  // channel 10 programs are drum kits, not patches
-  int16_t p = test::AddPattern(song, 0, 0, 500,
-                               test::Cat({Event(0, 0xC0, {30}), NoteEvent(1, 0x90, 60)}));
+  int16_t p =
+      test::AddPattern(song, 0, 0, 500, test::Cat({Event(0, 0xC0, {30}), NoteEvent(1, 0x90, 60)}));
   song.patterns[size_t(p)].program = 40;
   test::AddPattern(song, 1, 0, 500, test::Cat({NoteEvent(0, 0x99, 36), NoteEvent(1, 0x99, 38)}));
   UseTrack(2, 0, 2);
   test::AddPattern(song, 2, 0, 500, Event(0, 0xC4, {50}));  // the event's own channel
-  UseTrack(3, 2, 0).program = 60;  // a port without caching
+  UseTrack(3, 2, 0).program = 60;                           // a port without caching
   EXPECT_EQ(CacheSongPatches(e), 1);
   const auto& patches = rig.backend->CachedPatches(2);
   EXPECT_EQ(patches[10], 0x0001);

@@ -283,10 +283,12 @@ TEST_F(DevicesDialog, NothingLeavesAnyPathWhileOutputIsSuspended) {
       {"clock and time code",
        [&] { SendToHandle(e.ports, e.ports.syncOutput.handle, PackShort(0xF8)); }},
       {"thru", [&] { SendToPort(e.ports, song.selection.recordPort, PackShort(0x90, 60, 1)); }},
-      {"metronome", [&] { SendToHandle(e.ports, e.ports.metronome.handle, PackShort(0x99, 37, 100)); }},
+      {"metronome",
+       [&] { SendToHandle(e.ports, e.ports.metronome.handle, PackShort(0x99, 37, 100)); }},
       {"mixer", [&] { SendMixerMessage(e, 0xB0, 0, 7, 100); }},
       {"sysex", [&] { SendLongToPort(e.ports, 0, sysex, sizeof sysex); }},
-      {"note-offs", [&] {
+      {"note-offs",
+       [&] {
          AddNoteOff(e.noteOffs, 0, 60, 0, 1);
          CountDownNoteOffs(e);
        }},
@@ -330,9 +332,9 @@ TEST_F(DevicesDialog, StoredNamesEnableTheirPortsAndReportTheMissingOnes) {
   put(ins[0], "A: Nope");
   test::MessageRecorder messages;
   ApplyStoredPortNames(e, outs, ins);
-  EXPECT_EQ(messages.Ids(), (std::vector<int>{msg::kOutputDeviceUnavailable,
-                                              msg::kOutputDeviceUnavailable,
-                                              msg::kInputDeviceUnavailable}));
+  EXPECT_EQ(messages.Ids(),
+            (std::vector<int>{msg::kOutputDeviceUnavailable, msg::kOutputDeviceUnavailable,
+                              msg::kInputDeviceUnavailable}));
   EXPECT_FALSE(e.ports.outputs[0].enabled);
   EXPECT_TRUE(e.ports.outputs[1].enabled);
   EXPECT_TRUE(rig.backend->OutputOpen(1));

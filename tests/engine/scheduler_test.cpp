@@ -118,7 +118,9 @@ TEST_F(SchedulerTest, ATempoChangeTakesEffectOnTheTickOfItsEntry) {
   rig.clock.RunFor(3000);
   ASSERT_GT(Ticks(), 500);
   ASSERT_EQ(probe.positions[384], 384);
-  auto gap = [&](int i) { return double(probe.ideal[size_t(i) + 1] - probe.ideal[size_t(i)]) / 1000; };
+  auto gap = [&](int i) {
+    return double(probe.ideal[size_t(i) + 1] - probe.ideal[size_t(i)]) / 1000;
+  };
   EXPECT_NEAR(gap(382), 2.604, 1.0);
   // The budget restarts at the larger of P and the new tick length.
   EXPECT_GE(gap(384), 10.0 - 0.5);
@@ -165,7 +167,10 @@ TEST_F(SchedulerTest, RelocateFindsBarBeatAndTickAcrossSignatures) {
   struct Case {
     int32_t tick, bar, beat, inBeat;
   };
-  const Case cases[] = {{0, 1, 1, 0}, {767, 1, 4, 191}, {768, 2, 1, 0}, {1000, 2, 3, 40},
+  const Case cases[] = {{0, 1, 1, 0},
+                        {767, 1, 4, 191},
+                        {768, 2, 1, 0},
+                        {1000, 2, 3, 40},
                         {768 + 576 * 3 + 97, 5, 2, 1}};
   for (const Case& c : cases) {
     rig.Locate(c.tick);
@@ -177,9 +182,9 @@ TEST_F(SchedulerTest, RelocateFindsBarBeatAndTickAcrossSignatures) {
 
 TEST_F(SchedulerTest, CycleLoopsFromTheRightLocatorToTheLeftOneExclusive) {
   song.tracks[0].channel = 1;
-  test::AddPattern(song, 0, 0, 4000,
-                   test::Cat({NoteEvent(768, 0x90, 60), NoteEvent(1535, 0x90, 61),
-                              NoteEvent(1536, 0x90, 62)}));
+  test::AddPattern(
+      song, 0, 0, 4000,
+      test::Cat({NoteEvent(768, 0x90, 60), NoteEvent(1535, 0x90, 61), NoteEvent(1536, 0x90, 62)}));
   song.settings.leftLocator = 768;
   song.settings.rightLocator = 1536;
   e.options.cycle = true;
@@ -253,10 +258,9 @@ TEST_F(SchedulerTest, StopEndsLongNotesAndResetsTheControllersOfEveryOpenPort) {
   ASSERT_EQ(sent.size(), 2u * 16 * 6 + 1);
   std::vector<uint32_t> firstChannel;
   for (int i = 0; i < 6; ++i) firstChannel.push_back(sent[size_t(i)].packed);
-  EXPECT_EQ(firstChannel,
-            (std::vector<uint32_t>{PackShort(0xB0, 1, 0), PackShort(0xB0, 64, 0),
-                                   PackShort(0xB0, 121, 0), PackShort(0xB0, 123, 0),
-                                   PackShort(0xD0, 0), PackShort(0xE0, 0, 0x40)}));
+  EXPECT_EQ(firstChannel, (std::vector<uint32_t>{PackShort(0xB0, 1, 0), PackShort(0xB0, 64, 0),
+                                                 PackShort(0xB0, 121, 0), PackShort(0xB0, 123, 0),
+                                                 PackShort(0xD0, 0), PackShort(0xE0, 0, 0x40)}));
   EXPECT_EQ(sent[2 * 16 * 6 - 1].device, 1);
   EXPECT_EQ(sent.back().packed, PackShort(0x90, 60, 0));
   EXPECT_EQ(e.active, ActiveState::Stopped);
@@ -556,7 +560,8 @@ TEST_F(SchedulerTest, SetTempoIsClampedAndRetimesAPlayingSong) {
 
 TEST_F(SchedulerTest, PlayFailsCleanlyWhenNoTimerCanBeMade) {
   std::vector<uint32_t> ids;
-  while (uint32_t id = rig.clock.SetEvent(1000, 1, [](void*, uint32_t) {}, nullptr, true))
+  while (uint32_t id = rig.clock.SetEvent(
+             1000, 1, [](void*, uint32_t) {}, nullptr, true))
     ids.push_back(id);
   EXPECT_FALSE(StartPlaying(e, 0));
   EXPECT_EQ(e.active, ActiveState::Stopped);

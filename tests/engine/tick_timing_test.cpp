@@ -90,8 +90,8 @@ TEST(TickTiming, QuarterFrameLengthFollowsTheFrameRate) {
     int32_t rate100;
     double ms;
   };
-  const Case cases[] = {{2400, 10.4167}, {2500, 10.0}, {2997, 8.3417}, {3000, 8.3333},
-                        {0, 10.0}, {9999, 10.0}};
+  const Case cases[] = {{2400, 10.4167}, {2500, 10.0}, {2997, 8.3417},
+                        {3000, 8.3333},  {0, 10.0},    {9999, 10.0}};
   for (const Case& c : cases)
     EXPECT_NEAR(double(MsPerQuarterFrame(c.rate100)) / kFixedOneMs, c.ms, 0.001) << c.rate100;
   TickTiming t;

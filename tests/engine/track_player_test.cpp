@@ -91,9 +91,9 @@ TEST_F(TrackPlayerTest, NoSettingsWhenTheChannelIsKeptOrTheStreamIsMuted) {
 
 TEST_F(TrackPlayerTest, EventsPastThePatternEndDoNotPlay) {
   song.tracks[0].channel = 1;
-  test::AddPattern(song, 0, 0, 100,
-                   test::Cat({NoteEvent(50, 0x90, 60), NoteEvent(100, 0x90, 61),
-                              NoteEvent(101, 0x90, 62)}));
+  test::AddPattern(
+      song, 0, 0, 100,
+      test::Cat({NoteEvent(50, 0x90, 60), NoteEvent(100, 0x90, 61), NoteEvent(101, 0x90, 62)}));
   EXPECT_EQ(NoteTicks(Play(0, 300)), (std::vector<int32_t>{50, 100}));
 }
 
@@ -133,23 +133,23 @@ TEST_F(TrackPlayerTest, SystemExclusiveIsSentWholeAndCountsAsActivity) {
 
 TEST_F(TrackPlayerTest, ControllersReachTheMixerAndNotesDoNot) {
   song.tracks[0].channel = 2;
-  test::AddPattern(song, 0, 0, 100,
-                   test::Cat({NoteEvent(0, 0x90, 60), Event(1, 0xB0, {7, 99}),
-                              Event(2, 0xB0, {1, 5})}));
+  test::AddPattern(
+      song, 0, 0, 100,
+      test::Cat({NoteEvent(0, 0x90, 60), Event(1, 0xB0, {7, 99}), Event(2, 0xB0, {1, 5})}));
   Play(0, 5);
   MixerEntry entry;
   ASSERT_TRUE(PopMixerEntry(e.mixer, entry));
   EXPECT_EQ(entry.channel, 1);
   EXPECT_EQ(entry.value, 99);
-  EXPECT_EQ(entry.control, 0);  // the volume fader
+  EXPECT_EQ(entry.control, 0);                  // the volume fader
   EXPECT_FALSE(PopMixerEntry(e.mixer, entry));  // controller 1 matches no control
 }
 
 TEST_F(TrackPlayerTest, MixerSwitchAndDrumMutingSilenceNotesOnly) {
   song.tracks[0].channel = 10;
-  test::AddPattern(song, 0, 0, 100,
-                   test::Cat({NoteEvent(0, 0x99, 36), NoteEvent(1, 0x99, 38),
-                              Event(2, 0xB9, {7, 50})}));
+  test::AddPattern(
+      song, 0, 0, 100,
+      test::Cat({NoteEvent(0, 0x99, 36), NoteEvent(1, 0x99, 38), Event(2, 0xB9, {7, 50})}));
   e.drumMuting = true;
   e.drumMuted[9][38] = true;
   auto heard = Play(0, 5);
@@ -163,9 +163,9 @@ TEST_F(TrackPlayerTest, MixerSwitchAndDrumMutingSilenceNotesOnly) {
 
 TEST_F(TrackPlayerTest, SeekingIntoAPatternSkipsEarlierEventsAndItsSettings) {
   song.tracks[0].channel = 1;
-  int16_t p = test::AddPattern(song, 0, 0, 400,
-                               test::Cat({NoteEvent(100, 0x90, 60), NoteEvent(150, 0x90, 61),
-                                          NoteEvent(200, 0x90, 62)}));
+  int16_t p = test::AddPattern(
+      song, 0, 0, 400,
+      test::Cat({NoteEvent(100, 0x90, 60), NoteEvent(150, 0x90, 61), NoteEvent(200, 0x90, 62)}));
   song.patterns[size_t(p)].program = 3;
   auto heard = Play(150, 100);
   std::vector<Heard> expected{{150, PackShort(0x90, 61, 0x64)}, {200, PackShort(0x90, 62, 0x64)}};
@@ -186,8 +186,10 @@ TEST_F(TrackPlayerTest, NextPatternTakenByThePrimaryStreamPlaysItsDueEventsAtOnc
   // A [0, 300) and B [100, 500) overlap; C [120, 800) overlaps both and is
   // taken when A, the primary, reaches its end marker after its tick 250.
   test::AddPattern(song, 0, 0, 300, test::Cat({NoteEvent(0, 0x90, 10), NoteEvent(250, 0x90, 11)}));
-  test::AddPattern(song, 0, 100, 500, test::Cat({NoteEvent(0, 0x90, 20), NoteEvent(350, 0x90, 21)}));
-  test::AddPattern(song, 0, 120, 800, test::Cat({NoteEvent(10, 0x90, 30), NoteEvent(280, 0x90, 31)}));
+  test::AddPattern(song, 0, 100, 500,
+                   test::Cat({NoteEvent(0, 0x90, 20), NoteEvent(350, 0x90, 21)}));
+  test::AddPattern(song, 0, 120, 800,
+                   test::Cat({NoteEvent(10, 0x90, 30), NoteEvent(280, 0x90, 31)}));
   auto heard = Play(0, 500);
   std::vector<Heard> expected{
       {0, PackShort(0x90, 10, 0x64)},   {100, PackShort(0x90, 20, 0x64)},
@@ -202,8 +204,10 @@ TEST_F(TrackPlayerTest, NextPatternTakenByTheOverlapStreamSkipsWhatIsAlreadyDue)
   // A [0, 1000) plays on; B [100, 300) overlaps and ends after its tick 250;
   // C [120, 800) is then taken by the overlap stream: its event at 130 is late.
   test::AddPattern(song, 0, 0, 1000, test::Cat({NoteEvent(0, 0x90, 10), NoteEvent(500, 0x90, 11)}));
-  test::AddPattern(song, 0, 100, 300, test::Cat({NoteEvent(0, 0x90, 20), NoteEvent(150, 0x90, 21)}));
-  test::AddPattern(song, 0, 120, 800, test::Cat({NoteEvent(10, 0x90, 30), NoteEvent(280, 0x90, 31)}));
+  test::AddPattern(song, 0, 100, 300,
+                   test::Cat({NoteEvent(0, 0x90, 20), NoteEvent(150, 0x90, 21)}));
+  test::AddPattern(song, 0, 120, 800,
+                   test::Cat({NoteEvent(10, 0x90, 30), NoteEvent(280, 0x90, 31)}));
   auto heard = Play(0, 600);
   std::vector<Heard> expected{
       {0, PackShort(0x90, 10, 0x64)},   {100, PackShort(0x90, 20, 0x64)},
@@ -233,7 +237,7 @@ TEST_F(TrackPlayerTest, DamagedEventBytesEndThePatternInsideItsBlock) {
   // A system exclusive message without its end byte runs to the block's end.
   test::Bytes bytes = test::Cat({NoteEvent(0, 0x90, 60), Event(5, 0xF0, {0x43, 0x10})});
   int16_t p = test::AddPattern(song, 0, 0, 100, bytes);
-  song.patterns[size_t(p)].dataSize = int32_t(bytes.size());  // the end marker is cut off
+  song.patterns[size_t(p)].dataSize = int32_t(bytes.size());        // the end marker is cut off
   test::AddPattern(song, 1, 0, 100, Event(2, 0x45, {1, 2, 3, 4}));  // a data byte as status
   auto heard = Play(0, 50);
   ASSERT_EQ(heard.size(), 1u);

@@ -13,11 +13,10 @@ TEST(ChannelRules, PatternChannelThenTrackChannelElseTheEventsOwn) {
     uint8_t status, sent;
   };
   const Case cases[] = {
-      {0, 0, 0x93, 0x93},   // both 0: the event keeps its channel
-      {0, 5, 0x93, 0x94},   // the track's channel 5
-      {12, 5, 0x93, 0x9B},  // the pattern's wins
-      {16, 0, 0xB0, 0xBF},
-      {17, 0, 0xC2, 0xC2},  // damaged channels count as none
+      {0, 0, 0x93, 0x93},                         // both 0: the event keeps its channel
+      {0, 5, 0x93, 0x94},                         // the track's channel 5
+      {12, 5, 0x93, 0x9B},                        // the pattern's wins
+      {16, 0, 0xB0, 0xBF},  {17, 0, 0xC2, 0xC2},  // damaged channels count as none
       {-3, 40, 0xE1, 0xE1},
   };
   for (const Case& c : cases) {

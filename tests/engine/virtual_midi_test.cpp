@@ -174,8 +174,10 @@ TEST_F(VirtualMidiTest, CachingDeviceAnswersQueriesWithWhatItWasAskedToCache) {
   ASSERT_EQ(midi->OpenOutput(2, &caching), kMidiOk);
   uint16_t words[128] = {};
   words[5] = 0x0003;
-  EXPECT_EQ(midi->CachePatches(plain, 0, words, MidiBackend::CacheMode::BestFit), kMidiNotSupported);
-  EXPECT_EQ(midi->CachePatches(caching, 1, words, MidiBackend::CacheMode::BestFit), kMidiNotSupported);
+  EXPECT_EQ(midi->CachePatches(plain, 0, words, MidiBackend::CacheMode::BestFit),
+            kMidiNotSupported);
+  EXPECT_EQ(midi->CachePatches(caching, 1, words, MidiBackend::CacheMode::BestFit),
+            kMidiNotSupported);
   EXPECT_EQ(midi->CachePatches(caching, 0, words, MidiBackend::CacheMode::BestFit), kMidiOk);
   uint16_t answer[128] = {};
   EXPECT_EQ(midi->CachePatches(caching, 0, answer, MidiBackend::CacheMode::Query), kMidiOk);

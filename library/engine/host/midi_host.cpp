@@ -98,8 +98,7 @@ MidiHost::DeviceRef MidiHost::InputRef(int device) const {
 
 int MidiHost::OutputCount() const {
   int n = 0;
-  for (const auto& b : backends_)
-    n += std::max(0, b->OutputCount() - (b.get() == mapper_ ? 1 : 0));
+  for (const auto& b : backends_) n += std::max(0, b->OutputCount() - (b.get() == mapper_ ? 1 : 0));
   return n;
 }
 
@@ -143,7 +142,8 @@ void MidiHost::CloseOutput(int handle) {
 }
 
 void MidiHost::SendShort(int handle, uint32_t packed, int64_t idealMicros) {
-  if (const OutputSlot* s = Output(handle)) s->backend->SendShort(s->backendHandle, packed, idealMicros);
+  if (const OutputSlot* s = Output(handle))
+    s->backend->SendShort(s->backendHandle, packed, idealMicros);
 }
 
 void MidiHost::SendLong(int handle, const uint8_t* data, uint32_t size, int64_t idealMicros) {

@@ -2,8 +2,8 @@
 
 namespace tessera::host {
 
-uint32_t VirtualClock::SetEvent(uint32_t delayMs, uint32_t /*resolutionMs*/,
-                                TimerCallback callback, void* context, bool periodic) {
+uint32_t VirtualClock::SetEvent(uint32_t delayMs, uint32_t /*resolutionMs*/, TimerCallback callback,
+                                void* context, bool periodic) {
   if (!callback) return 0;
   for (Timer& t : timers_) {
     if (t.id != 0) continue;

@@ -15,8 +15,8 @@ class VirtualClock : public TimerService {
  public:
   static constexpr int kMaxTimers = 32;
 
-  uint32_t SetEvent(uint32_t delayMs, uint32_t resolutionMs, TimerCallback callback,
-                    void* context, bool periodic) override;
+  uint32_t SetEvent(uint32_t delayMs, uint32_t resolutionMs, TimerCallback callback, void* context,
+                    bool periodic) override;
   void KillEvent(uint32_t id) override;
   void BeginPeriod(uint32_t ms) override;
   void EndPeriod(uint32_t ms) override;

@@ -240,9 +240,7 @@ size_t VirtualMidiBackend::CaptureCount() const {
   return i;
 }
 
-const CapturedMessage& VirtualMidiBackend::Captured(size_t index) const {
-  return capture_[index];
-}
+const CapturedMessage& VirtualMidiBackend::Captured(size_t index) const { return capture_[index]; }
 
 std::vector<CapturedMessage> VirtualMidiBackend::Capture() const {
   size_t n = CaptureCount();

@@ -37,12 +37,12 @@ struct VirtualMidiConfig {
 };
 
 struct CapturedMessage {
-  int device = -1;   // output device index
+  int device = -1;      // output device index
   uint32_t packed = 0;  // short messages
   bool isLong = false;
   uint32_t longOffset = 0;  // long messages: where the bytes lie in the capture
   uint32_t longSize = 0;
-  int64_t sendMicros = 0;   // on the clock, when the send call was made
+  int64_t sendMicros = 0;  // on the clock, when the send call was made
   int64_t idealMicros = -1;
 
   uint8_t Status() const { return uint8_t(packed); }
