@@ -30,6 +30,11 @@ inline constexpr int kNotASongFile = 27;
 inline constexpr int kNoPatternEntries = 31;
 inline constexpr int kBadDataAborted = 39;
 inline constexpr int kBadDataWarning = 40;
+inline constexpr int kOutputDeviceUnavailable = 41;
+inline constexpr int kInputDeviceUnavailable = 42;
+inline constexpr int kNoOutputPorts = 44;
+inline constexpr int kDeviceInUse = 47;
+inline constexpr int kOpenInputAndOutput = 48;
 inline constexpr int kConvertChildToParent = 51;
 inline constexpr int kUnterminatedNotes = 54;
 inline constexpr int kNoMoreDrums = 67;
@@ -38,5 +43,12 @@ inline constexpr int kKeyChannelInUse = 70;
 inline constexpr int kNoteMatchesNoDrum = 77;
 inline constexpr int kRunningShortOfMemory = 1000;
 inline constexpr int kNotepadTruncated = 1100;
+// The host's texts for MIDI open errors.
+inline constexpr int kMidiErrorBadDevice = 1110;
+inline constexpr int kMidiErrorInUse = 1111;
+inline constexpr int kMidiErrorNoMemory = 1112;
+inline constexpr int kMidiErrorNotReady = 1113;
+inline constexpr int kMidiErrorNoMapper = 1114;
+inline constexpr int kMidiErrorOther = 1115;
 
 }  // namespace tessera::msg
