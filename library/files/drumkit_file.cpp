@@ -19,17 +19,6 @@ bool HasTag(std::span<const uint8_t> image) {
   return image.size() >= kTag.size() && std::equal(kTag.begin(), kTag.end(), image.begin());
 }
 
-// Limits what the drum editor and the player would otherwise take on trust.
-void LimitDrum(DrumRecord& drum) {
-  drum.name.back() = 0;
-  for (int row = 0; row < kDrumSettingCount; ++row) {
-    if (row == kDrumReservedRow) continue;
-    const SettingRow& limits = kDrumSettings[row];
-    int16_t& value = DrumSetting(drum, row);
-    value = std::clamp(value, limits.minimum, limits.maximum);
-  }
-}
-
 }  // namespace
 
 std::vector<uint8_t> BuildDrumImage(const DrumKit& kit) {
@@ -50,10 +39,8 @@ bool ParseDrumImage(std::span<const uint8_t> image, DrumKit& kit, std::string_vi
     ShowMessage(msg::kNotADrumFile, {}, MessageIcon::Warning, {std::string(name)});
     return false;
   }
-  loaded.name.back() = 0;
   if (loaded.gridChoice < 0 || loaded.gridChoice >= kGridChoiceCount)
     loaded.gridChoice = kDefaultGridChoice;
-  for (DrumRecord& drum : loaded.drums) LimitDrum(drum);
   SetCurrentDrum(loaded, CurrentDrum(loaded));
   BuildDrumKeyMap(loaded);
   kit = loaded;

@@ -17,6 +17,8 @@
 namespace tessera {
 namespace {
 
+static_assert(kPatternFileRecordSize == kPatternRecordSize);
+
 constexpr std::string_view kTag = "patt";
 constexpr size_t kSmallestFile = 14;
 constexpr int kScratchRecordsNeeded = 2;  // the scratch record and the copy
@@ -27,23 +29,6 @@ bool HasTag(std::span<const uint8_t> image) {
 
 bool DataBytesValid(const uint8_t* data, uint32_t count) {
   return std::all_of(data, data + count, [](uint8_t b) { return b < 0x80; });
-}
-
-struct EventsToSave {
-  const uint8_t* events = nullptr;
-  uint32_t size = 0;
-};
-
-// The events as they are now: an open pattern's live in the edit buffer,
-// and the stored size of its root would not match them.
-EventsToSave CurrentEvents(const Song& song, int16_t pattern) {
-  int16_t open = song.selection.openPattern;
-  if (pattern == open) return {song.edit.buffer.get(), song.edit.endOffset};
-  int16_t root = RootParent(song, pattern);
-  const PatternRecord& r = song.patterns[root];
-  const uint8_t* events = root == open ? song.edit.formerEvents : r.events;
-  if (!events || r.dataSize < int32_t(kEndMarkerSize)) return {};
-  return {events, uint32_t(r.dataSize)};
 }
 
 }  // namespace
@@ -87,18 +72,23 @@ bool ValidPatternEvents(const uint8_t* events, uint32_t size, bool* inOrder) {
 
 std::vector<uint8_t> BuildPatternImage(const Song& song, int16_t pattern) {
   if (pattern < 0 || pattern >= kPatternCount || song.patterns[pattern].memHandle == -1) return {};
-  EventsToSave current = CurrentEvents(song, pattern);
-  if (!current.events) return {};
+  // An open pattern's events live in the edit buffer, whose size is not yet
+  // the record's.
+  const uint8_t* events = PatternEvents(song, pattern);
+  uint32_t size = PatternEventsSize(song, pattern);
+  if (!events || size < kEndMarkerSize) return {};
   PatternRecord record = song.patterns[pattern];
-  record.dataSize = int32_t(current.size);
+  record.dataSize = int32_t(size);
   std::vector<uint8_t> image;
-  image.reserve(kPatternFileEventsOffset + current.size);
+  image.reserve(kPatternFileEventsOffset + size);
   PutBytes(image, std::span<const char>(kTag.data(), kTag.size()));
   PutU8(image, 0x02);
   PutU8(image, 0x00);
   PutZeros(image, kPatternFileHeaderSize - image.size());
-  WritePatternRecord(image, record);
-  PutBytes(image, std::span<const uint8_t>(current.events, current.size));
+  size_t at = image.size();
+  image.resize(at + kPatternRecordSize);
+  PutPatternRecord(record, image.data() + at);
+  PutBytes(image, std::span<const uint8_t>(events, size));
   return image;
 }
 
@@ -112,9 +102,7 @@ int16_t ParsePatternImage(Song& song, std::span<const uint8_t> image, std::strin
     return int16_t(-1);
   };
   if (image.size() < kPatternFileEventsOffset || !HasTag(image)) return refuse();
-  ByteReader reader(image);
-  PatternRecord stored;
-  if (!reader.Seek(kPatternFileHeaderSize) || !ReadPatternRecord(reader, stored)) return refuse();
+  PatternRecord stored = GetPatternRecord(image.data() + kPatternFileHeaderSize);
   uint64_t available = image.size() - kPatternFileEventsOffset;
   if (stored.dataSize < int32_t(kEndMarkerSize) || uint64_t(stored.dataSize) > available)
     return refuse();
