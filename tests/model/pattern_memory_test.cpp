@@ -14,25 +14,17 @@
 #include "model/message_ids.h"
 #include "model/patterns.h"
 #include "model/song.h"
+#include "support/event_bytes.h"
 #include "support/test_support.h"
 
 namespace tessera {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Event(uint32_t time, uint8_t status, std::initializer_list<uint8_t> data) {
-  Bytes e{uint8_t(time >> 16), uint8_t(time >> 8), uint8_t(time), status};
-  for (uint8_t b : data) e.push_back(b);
-  return e;
-}
-Bytes Note(uint32_t time, uint8_t key) { return Event(time, 0x90, {key, 0x64, 0x00, 0x30}); }
-Bytes End(uint32_t time = 0) { return Event(time, 0xFC, {}); }
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
+using test::Bytes;
+using test::Cat;
+using test::End;
+using test::Event;
+Bytes Note(uint32_t time, uint8_t key) { return test::NoteEvent(time, 0x90, key); }
 // A pattern of exactly `size` bytes: one system exclusive padded with zeros.
 Bytes OfSize(uint32_t size) {
   Bytes sysex = Event(0, 0xF0, {});
