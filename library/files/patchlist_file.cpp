@@ -38,8 +38,10 @@ class LineReader {
   void ReadInto(char* field, size_t size, size_t maxLength) {
     std::fill(field, field + size, char(0));
     size_t n = 0;
+    bool stopped = false;  // a zero byte ends the text; the rest of the line is skipped
     while (offset_ < image_.size() && image_[offset_] != '\r' && image_[offset_] != '\n') {
-      if (n < maxLength && n + 1 < size) field[n++] = char(image_[offset_]);
+      if (image_[offset_] == 0) stopped = true;
+      if (!stopped && n < maxLength && n + 1 < size) field[n++] = char(image_[offset_]);
       ++offset_;
     }
     if (offset_ < image_.size() && image_[offset_] == '\r') ++offset_;

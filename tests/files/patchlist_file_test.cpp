@@ -106,6 +106,28 @@ TEST(PatchListImage, AcceptsBareLineFeeds) {
   EXPECT_EQ(PatchName(lf, 1), "Two");
 }
 
+TEST(PatchListImage, AZeroByteEndsANameAndNothingAfterItIsKept) {
+  std::string text("patc\r\nAB\0CD\r\nP\0Q\r\nx", 20);
+  PatchList list;
+  ASSERT_TRUE(ParsePatchListImage(Bytes(text), list, "Z.PLS"));
+  EXPECT_EQ(InstrumentName(list), "AB");
+  EXPECT_EQ(list.instrumentName[3], 0);
+  EXPECT_EQ(PatchPrefix(list), "P");
+  EXPECT_EQ(PatchName(list, 0), "x");
+  PatchList back;
+  ASSERT_TRUE(ParsePatchListImage(BuildPatchListImage(list), back, "Z.PLS"));
+  EXPECT_EQ(back, list);
+}
+
+TEST(PatchListImage, FuzzFoundZeroBytesSurviveASaveAndLoad) {
+  std::vector<uint8_t> image;
+  ASSERT_EQ(ReadWholeFile(TESSERA_TEST_DATA "/patchlist/zero_in_line.pls", image), FileResult::Ok);
+  PatchList list, back;
+  ASSERT_TRUE(ParsePatchListImage(image, list, "Z.PLS"));
+  ASSERT_TRUE(ParsePatchListImage(BuildPatchListImage(list), back, "Z.PLS"));
+  EXPECT_EQ(back, list);
+}
+
 TEST(PatchListImage, WrongTagIsRefusedWithTheNameAsArgument) {
   test::MessageRecorder messages;
   PatchList list = MakeList("keep");
