@@ -30,12 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool ended = false;
   for (uint16_t command : layout.fastMenu) {
     if (ended && command != kFastMenuNoCommand) std::abort();
-    if (command == kFastMenuNoCommand) ended = true;
-    else if (command > kHighestMenuCommand) std::abort();
+    if (command == kFastMenuNoCommand)
+      ended = true;
+    else if (command > kHighestMenuCommand)
+      std::abort();
   }
   // A closed window's state is not stored, so compare what a second load gives.
   WindowLayout once, twice;
   if (!ParseLayoutImage(BuildLayoutImage(layout), once, "FUZZ.WND")) std::abort();
-  if (!ParseLayoutImage(BuildLayoutImage(once), twice, "FUZZ.WND") || !(twice == once)) std::abort();
+  if (!ParseLayoutImage(BuildLayoutImage(once), twice, "FUZZ.WND") || !(twice == once))
+    std::abort();
   return 0;
 }

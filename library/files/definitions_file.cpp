@@ -28,23 +28,47 @@ struct FrameRateRow {
   int16_t framesPerSecond;
   int16_t rate100;
 };
-constexpr FrameRateRow kFrameRates[] = {{902, 24, 2400}, {903, 25, 2500}, {904, 30, 2997}, {905, 30, 3000}};
+constexpr FrameRateRow kFrameRates[] = {
+    {902, 24, 2400}, {903, 25, 2500}, {904, 30, 2997}, {905, 30, 3000}};
 constexpr int kDefaultFrameRateRow = 1;
 
 // The settings words in file order.
 std::array<int16_t*, kSettingWordCount> SettingWords(Definitions& d) {
-  return {&d.songStart[0],        &d.songStart[1],         &d.songStart[2],
-          &d.songStart[3],        &d.timebase,             &d.receiveTimeCode,
-          &d.sendTimeCode,        &d.sendMidiClock,        &d.relocateDelay,
-          &d.thruChannelMessages, &d.thruRealTimeMessages, &d.resetControllersOnStop,
-          &d.killNotesOnCycle,    &d.chaseEvents,          &d.framesPerSecond,
-          &d.frameRateControl,    &d.receiveSourceControl, &d.timeCodeWord,
-          &d.frameRate100,        &d.userKnob2Type,        &d.userKnob1Type,
-          &d.trackNamesUnderFaders, &d.midiInputToMixer,   &d.songDataToMixer,
-          &d.recordMixerMovements, &d.metronomeSpeaker,    &d.metronomeMidi,
-          &d.metronomeRecordOnly, &d.metronomeChannel,     &d.metronomeBarVelocity,
-          &d.metronomeBeatVelocity, &d.countInBars,        &d.copyPatternsAsParents,
-          &d.timerChoice,         &d.timerPeriod};
+  return {&d.songStart[0],
+          &d.songStart[1],
+          &d.songStart[2],
+          &d.songStart[3],
+          &d.timebase,
+          &d.receiveTimeCode,
+          &d.sendTimeCode,
+          &d.sendMidiClock,
+          &d.relocateDelay,
+          &d.thruChannelMessages,
+          &d.thruRealTimeMessages,
+          &d.resetControllersOnStop,
+          &d.killNotesOnCycle,
+          &d.chaseEvents,
+          &d.framesPerSecond,
+          &d.frameRateControl,
+          &d.receiveSourceControl,
+          &d.timeCodeWord,
+          &d.frameRate100,
+          &d.userKnob2Type,
+          &d.userKnob1Type,
+          &d.trackNamesUnderFaders,
+          &d.midiInputToMixer,
+          &d.songDataToMixer,
+          &d.recordMixerMovements,
+          &d.metronomeSpeaker,
+          &d.metronomeMidi,
+          &d.metronomeRecordOnly,
+          &d.metronomeChannel,
+          &d.metronomeBarVelocity,
+          &d.metronomeBeatVelocity,
+          &d.countInBars,
+          &d.copyPatternsAsParents,
+          &d.timerChoice,
+          &d.timerPeriod};
 }
 
 std::array<int16_t*, kSettingWordCount> SettingWords(const Definitions& d) {
@@ -124,8 +148,7 @@ bool ParseDefinitionsImage(std::span<const uint8_t> image, Definitions& definiti
     ShowMessage(msg::kNotADefinitionFile, {}, MessageIcon::Warning, {std::string(name)});
     return false;
   };
-  if (image.size() < kDefinitionsFileSize ||
-      !std::equal(kTag.begin(), kTag.end(), image.begin()))
+  if (image.size() < kDefinitionsFileSize || !std::equal(kTag.begin(), kTag.end(), image.begin()))
     return refuse();
   Definitions d;
   ByteReader in(image);
@@ -177,13 +200,14 @@ void LimitDefinitions(Definitions& d) {
   for (int16_t* flag :
        {&d.receiveTimeCode, &d.sendTimeCode, &d.sendMidiClock, &d.thruChannelMessages,
         &d.thruRealTimeMessages, &d.resetControllersOnStop, &d.killNotesOnCycle, &d.chaseEvents,
-        &d.trackNamesUnderFaders, &d.midiInputToMixer, &d.songDataToMixer,
-        &d.recordMixerMovements, &d.metronomeSpeaker, &d.metronomeMidi, &d.metronomeRecordOnly,
-        &d.copyPatternsAsParents})
+        &d.trackNamesUnderFaders, &d.midiInputToMixer, &d.songDataToMixer, &d.recordMixerMovements,
+        &d.metronomeSpeaker, &d.metronomeMidi, &d.metronomeRecordOnly, &d.copyPatternsAsParents})
     Flag(*flag);
   d.relocateDelay = std::clamp<int16_t>(d.relocateDelay, 0, kLongestRelocateDelay);
-  if (d.userKnob1Type < 0 || d.userKnob1Type >= kKnobTypeCount) d.userKnob1Type = defaults.userKnob1Type;
-  if (d.userKnob2Type < 0 || d.userKnob2Type >= kKnobTypeCount) d.userKnob2Type = defaults.userKnob2Type;
+  if (d.userKnob1Type < 0 || d.userKnob1Type >= kKnobTypeCount)
+    d.userKnob1Type = defaults.userKnob1Type;
+  if (d.userKnob2Type < 0 || d.userKnob2Type >= kKnobTypeCount)
+    d.userKnob2Type = defaults.userKnob2Type;
   d.metronomeChannel = std::clamp<int16_t>(d.metronomeChannel, 0, 15);
   d.metronomeBarVelocity = std::clamp<int16_t>(d.metronomeBarVelocity, 1, 127);
   d.metronomeBeatVelocity = std::clamp<int16_t>(d.metronomeBeatVelocity, 1, 127);

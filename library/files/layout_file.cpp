@@ -86,12 +86,16 @@ std::vector<uint8_t> BuildLayoutImage(const WindowLayout& layout) {
         PutU8(image, layout.track.zoom);
         PutBytes(image, std::span<const uint8_t>(layout.track.options));
         break;
-      case LayoutWindow::PianoRoll: PutBytes(image, std::span<const uint8_t>(layout.pianoRoll)); break;
+      case LayoutWindow::PianoRoll:
+        PutBytes(image, std::span<const uint8_t>(layout.pianoRoll));
+        break;
       case LayoutWindow::EventList:
         PutBytes(image, std::span<const uint8_t>(layout.eventList.view));
         PutFlags(image, layout.eventList.typeShown);
         break;
-      case LayoutWindow::Score: PutBytes(image, std::span<const uint8_t>(layout.score)); break;
+      case LayoutWindow::Score:
+        PutBytes(image, std::span<const uint8_t>(layout.score));
+        break;
       case LayoutWindow::Drum:
         PutFlags(image, layout.drum.columnShown);
         PutU16BE(image, uint16_t(layout.drum.nameWidth));
@@ -102,13 +106,16 @@ std::vector<uint8_t> BuildLayoutImage(const WindowLayout& layout) {
         PutU8(image, layout.conductorZoom);
         PutU8(image, layout.conductorOption);
         break;
-      case LayoutWindow::Transport: PutFlags(image, layout.transport); break;
+      case LayoutWindow::Transport:
+        PutFlags(image, layout.transport);
+        break;
       case LayoutWindow::FastMenu:
         for (uint16_t command : layout.fastMenu) PutU16BE(image, command);
         break;
       case LayoutWindow::Notepad:
       case LayoutWindow::Mixer:
-      case LayoutWindow::EditorsBar: break;
+      case LayoutWindow::EditorsBar:
+        break;
     }
     PutZeros(image, BlockOffset(w) + kBlockSize - image.size());
   }
@@ -133,12 +140,16 @@ bool ParseLayoutImage(std::span<const uint8_t> image, WindowLayout& layout, std:
         in.ReadU8(l.track.zoom);
         in.ReadBytes(std::span<uint8_t>(l.track.options));
         break;
-      case LayoutWindow::PianoRoll: in.ReadBytes(std::span<uint8_t>(l.pianoRoll)); break;
+      case LayoutWindow::PianoRoll:
+        in.ReadBytes(std::span<uint8_t>(l.pianoRoll));
+        break;
       case LayoutWindow::EventList:
         in.ReadBytes(std::span<uint8_t>(l.eventList.view));
         in.ReadBytes(std::span<uint8_t>(l.eventList.typeShown));
         break;
-      case LayoutWindow::Score: in.ReadBytes(std::span<uint8_t>(l.score)); break;
+      case LayoutWindow::Score:
+        in.ReadBytes(std::span<uint8_t>(l.score));
+        break;
       case LayoutWindow::Drum:
         in.ReadBytes(std::span<uint8_t>(l.drum.columnShown));
         ReadI16BE(in, l.drum.nameWidth);
@@ -149,13 +160,16 @@ bool ParseLayoutImage(std::span<const uint8_t> image, WindowLayout& layout, std:
         in.ReadU8(l.conductorZoom);
         in.ReadU8(l.conductorOption);
         break;
-      case LayoutWindow::Transport: in.ReadBytes(std::span<uint8_t>(l.transport)); break;
+      case LayoutWindow::Transport:
+        in.ReadBytes(std::span<uint8_t>(l.transport));
+        break;
       case LayoutWindow::FastMenu:
         for (uint16_t& command : l.fastMenu) in.ReadU16BE(command);
         break;
       case LayoutWindow::Notepad:
       case LayoutWindow::Mixer:
-      case LayoutWindow::EditorsBar: break;
+      case LayoutWindow::EditorsBar:
+        break;
     }
   }
   if (in.Failed()) {

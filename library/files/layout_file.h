@@ -26,7 +26,16 @@ inline constexpr uint16_t kHighestMenuCommand = 66;
 inline constexpr int kZoomFactorMax = 32;
 
 enum class LayoutWindow {
-  Track, PianoRoll, EventList, Score, Drum, Conductor, Notepad, Mixer, Transport, FastMenu,
+  Track,
+  PianoRoll,
+  EventList,
+  Score,
+  Drum,
+  Conductor,
+  Notepad,
+  Mixer,
+  Transport,
+  FastMenu,
   EditorsBar
 };
 

@@ -18,8 +18,8 @@ constexpr size_t kSmallestFile = 14;  // anything shorter cannot be one of our f
 char Upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 void PutLine(std::vector<uint8_t>& out, const char* field, size_t size) {

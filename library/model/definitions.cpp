@@ -9,11 +9,13 @@ std::array<MixerControlDefinition, kMixerControlCount> DefaultMixerControls() {
     uint8_t status;
     uint8_t controller;
   };
-  static constexpr Row kRows[kMixerControlCount] = {
-      {"Volume", 127, kMixerStatusController, 7}, {"Mute", 127, kMixerStatusController, 7},
-      {"Solo", 127, kMixerStatusController, 7},   {"Pan", 64, kMixerStatusController, 10},
-      {"Reverb", 0, kMixerStatusController, 91},  {"Chorus", 0, kMixerStatusController, 93},
-      {"", 100, kMixerStatusNone, 0}};
+  static constexpr Row kRows[kMixerControlCount] = {{"Volume", 127, kMixerStatusController, 7},
+                                                    {"Mute", 127, kMixerStatusController, 7},
+                                                    {"Solo", 127, kMixerStatusController, 7},
+                                                    {"Pan", 64, kMixerStatusController, 10},
+                                                    {"Reverb", 0, kMixerStatusController, 91},
+                                                    {"Chorus", 0, kMixerStatusController, 93},
+                                                    {"", 100, kMixerStatusNone, 0}};
   std::array<MixerControlDefinition, kMixerControlCount> controls{};
   for (int i = 0; i < kMixerControlCount; ++i) {
     controls[i].initial = kRows[i].initial;

@@ -15,7 +15,7 @@
 namespace tessera {
 
 inline constexpr int kMixerControlCount = 7;
-inline constexpr int kMixerNameSize = 11;   // 10 characters and a zero
+inline constexpr int kMixerNameSize = 11;      // 10 characters and a zero
 inline constexpr int kMessageFilterCount = 8;  // the note-off copy of Notes, then 7 kinds
 inline constexpr int kKnobTypeCount = 14;
 inline constexpr int kTimerChoiceCount = 11;

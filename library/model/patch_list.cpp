@@ -8,9 +8,9 @@ namespace tessera {
 namespace {
 
 constexpr const char* kBuiltInNames[kPatchListSlotCount] = {
-    "GM.PLS",    "GMDRUMS.PLS", "MT32.PLS", "D110.PLS",     "U220.PLS",     "JV80.PLS",
-    "PROTEUS1.PLS", "PROTEUS2.PLS", "K1000.PLS", "M1.PLS", "M3R.PLS",      "T123.PLS",
-    "SQ2.PLS",   "VFX21.PLS",   "K1II.PLS", "EVS1.PLS"};
+    "GM.PLS",       "GMDRUMS.PLS",  "MT32.PLS",  "D110.PLS", "U220.PLS", "JV80.PLS",
+    "PROTEUS1.PLS", "PROTEUS2.PLS", "K1000.PLS", "M1.PLS",   "M3R.PLS",  "T123.PLS",
+    "SQ2.PLS",      "VFX21.PLS",    "K1II.PLS",  "EVS1.PLS"};
 
 constexpr int kDrumChannel = 9;  // channel 10, 0-based
 constexpr uint8_t kDrumSlot = 1;
@@ -39,7 +39,8 @@ void SetDefaultRouting(PatchRouting& routing) {
 
 std::array<PatchFileName, kPatchListSlotCount> BuiltInPatchListFiles() {
   std::array<PatchFileName, kPatchListSlotCount> names{};
-  for (int slot = 0; slot < kPatchListSlotCount; ++slot) SetFieldText(names[slot], kBuiltInNames[slot]);
+  for (int slot = 0; slot < kPatchListSlotCount; ++slot)
+    SetFieldText(names[slot], kBuiltInNames[slot]);
   return names;
 }
 
@@ -146,7 +147,8 @@ void SetRouting(PatchListTable& table, int port, int channel, int slot) {
 }
 
 void RouteAllChannels(PatchListTable& table, int port, int slot) {
-  for (int channel = 0; channel < kRoutingChannels; ++channel) SetRouting(table, port, channel, slot);
+  for (int channel = 0; channel < kRoutingChannels; ++channel)
+    SetRouting(table, port, channel, slot);
 }
 
 std::string ProgramDisplayName(const PatchListTable& table, int port, int channel, int program) {

@@ -129,10 +129,9 @@ TEST(DefinitionsImage, FieldsSitAtTheirOffsets) {
 TEST(DefinitionsImage, BuiltInDefaultsAreWritten) {
   std::vector<uint8_t> image = BuildDefinitionsImage(Definitions{});
   const std::pair<int, int16_t> words[] = {
-      {5, 192}, {10, 1}, {11, 0}, {12, 1},  {13, 0},  {14, 1},   {15, 25},  {16, 903},
-      {17, 906}, {18, 2}, {19, 2500}, {20, 9}, {21, 11}, {22, 1},  {23, 0},   {24, 1},
-      {25, 1},  {26, 0}, {27, 1},  {28, 1},  {29, 9},  {30, 100}, {31, 70},  {32, 1},
-      {33, 0},  {34, 5}, {35, 10}};
+      {5, 192}, {10, 1},    {11, 0}, {12, 1},   {13, 0},  {14, 1}, {15, 25}, {16, 903}, {17, 906},
+      {18, 2},  {19, 2500}, {20, 9}, {21, 11},  {22, 1},  {23, 0}, {24, 1},  {25, 1},   {26, 0},
+      {27, 1},  {28, 1},    {29, 9}, {30, 100}, {31, 70}, {32, 1}, {33, 0},  {34, 5},   {35, 10}};
   for (auto [number, value] : words) EXPECT_EQ(WordAt(image, SettingAt(number)), value) << number;
   EXPECT_EQ(image[126 + 7], 1);  // system exclusive input is filtered
   EXPECT_EQ(TextAt(image, 1291), "00:00:00:00");
@@ -169,14 +168,13 @@ TEST(DefinitionsImage, SettingsAreLimitedToWhatTheirDialogsAllow) {
     int16_t loaded;
   };
   const Case cases[] = {
-      {1, 30, 23},    {2, 75, 59},    {3, -4, 0},     {4, 40, 24},     // frames below 25 fps
-      {5, 100, 192},  {5, 0, 192},    {5, 720, 720},  {5, 224, 224},   // one of the 12 timebases
-      {6, 3, 1},      {8, -1, 1},     {9, 5000, 2000}, {9, -20, 0},
-      {16, 901, 903}, {16, 902, 902}, {17, 905, 906}, {17, 907, 907},
-      {18, 77, 77},   {20, 14, 9},    {21, -1, 11},   {20, 13, 13},
-      {29, 16, 15},   {29, -1, 0},    {30, 0, 1},     {31, 128, 127},
-      {32, 5, 4},     {32, -1, 0},    {33, 2, 1},     {34, 11, 10},
-      {34, -1, 0},    {35, 0, 1},     {35, -10, 1},   {35, 500, 20},
+      {1, 30, 23},    {2, 75, 59},    {3, -4, 0},      {4, 40, 24},    // frames below 25 fps
+      {5, 100, 192},  {5, 0, 192},    {5, 720, 720},   {5, 224, 224},  // one of the 12 timebases
+      {6, 3, 1},      {8, -1, 1},     {9, 5000, 2000}, {9, -20, 0},   {16, 901, 903},
+      {16, 902, 902}, {17, 905, 906}, {17, 907, 907},  {18, 77, 77},  {20, 14, 9},
+      {21, -1, 11},   {20, 13, 13},   {29, 16, 15},    {29, -1, 0},   {30, 0, 1},
+      {31, 128, 127}, {32, 5, 4},     {32, -1, 0},     {33, 2, 1},    {34, 11, 10},
+      {34, -1, 0},    {35, 0, 1},     {35, -10, 1},    {35, 500, 20},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> image = BuildDefinitionsImage(Definitions{});
@@ -189,7 +187,8 @@ TEST(DefinitionsImage, SettingsAreLimitedToWhatTheirDialogsAllow) {
 }
 
 TEST(DefinitionsImage, FrameRateFollowsItsButton) {
-  const std::array<int16_t, 3> rows[] = {{902, 24, 2400}, {903, 25, 2500}, {904, 30, 2997}, {905, 30, 3000}};
+  const std::array<int16_t, 3> rows[] = {
+      {902, 24, 2400}, {903, 25, 2500}, {904, 30, 2997}, {905, 30, 3000}};
   for (const auto& row : rows) {
     std::vector<uint8_t> image = BuildDefinitionsImage(Definitions{});
     SetWordAt(image, SettingAt(15), 99);
@@ -322,10 +321,11 @@ TEST(DefinitionPorts, OutputsMatchByDeviceNameInputsByWholeName) {
   EXPECT_EQ(s.outputEnabled, (std::array<bool, kPortCount>{false, true, false, true}));
   EXPECT_EQ(s.inputEnabled, (std::array<bool, kPortCount>{true, false}));
   EXPECT_EQ(s.metronomePort, 3);
-  EXPECT_EQ(s.mixerPort, 1);       // absent: the first enabled output port
+  EXPECT_EQ(s.mixerPort, 1);  // absent: the first enabled output port
   EXPECT_EQ(s.syncOutputPort, 1);
-  EXPECT_EQ(s.syncInputPort, 0);   // "Pads" is not enabled, so the first enabled input
-  EXPECT_EQ(messages.Ids(), (std::vector<int>{msg::kOutputDeviceMissing, msg::kInputDeviceMissing}));
+  EXPECT_EQ(s.syncInputPort, 0);  // "Pads" is not enabled, so the first enabled input
+  EXPECT_EQ(messages.Ids(),
+            (std::vector<int>{msg::kOutputDeviceMissing, msg::kInputDeviceMissing}));
 }
 
 TEST(DefinitionPorts, DevicesOfOneNameEachTakeTheirOwnEntry) {
@@ -405,8 +405,8 @@ TEST_F(DefinitionsFileTest, BadFilesChangeNothing) {
   EXPECT_EQ(d, Sample());
   EXPECT_EQ(song->settings.timebase, 192);
   EXPECT_EQ(table.slots, before.slots);
-  EXPECT_EQ(messages.Ids(),
-            (std::vector<int>{msg::kCannotOpenFile, msg::kNotADefinitionFile, msg::kCannotOpenFile}));
+  EXPECT_EQ(messages.Ids(), (std::vector<int>{msg::kCannotOpenFile, msg::kNotADefinitionFile,
+                                              msg::kCannotOpenFile}));
 }
 
 TEST_F(DefinitionsFileTest, SaveThenLoadRestoresTheSetUp) {

@@ -105,9 +105,9 @@ TEST(DrumImage, StoredValuesAreLimitedToWhatCanBeEntered) {
     int16_t loaded;
   };
   const Case cases[] = {
-      {21, 0, 1},    {21, 20, 16},   {23, -5, 0},     {23, 200, 127}, {25, 0, 1},
-      {25, 300, 127}, {27, 0, 1},    {27, 5000, 999}, {29, 2, 1},     {31, -1, 0},
-      {35, 9, 1},    {33, 1234, 1234},  // the reserved word is carried as it is
+      {21, 0, 1},     {21, 20, 16},     {23, -5, 0},     {23, 200, 127}, {25, 0, 1},
+      {25, 300, 127}, {27, 0, 1},       {27, 5000, 999}, {29, 2, 1},     {31, -1, 0},
+      {35, 9, 1},     {33, 1234, 1234},  // the reserved word is carried as it is
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> image = BuildDrumImage(SampleKit());
@@ -175,8 +175,9 @@ TEST_F(DrumKitFileTest, SaveThenLoadGivesTheSameKit) {
 
 TEST_F(DrumKitFileTest, UnreadableFilesAreReportedAndChangeNothing) {
   std::string tiny = (dir / "TINY.DRM").string();
-  ASSERT_EQ(SaveFileAtomically(tiny, std::vector<uint8_t>{'d', 'r', 'u', 'm', 2, 0, 0, 0, 0, 0, 0, 0, 0}),
-            FileResult::Ok);
+  ASSERT_EQ(
+      SaveFileAtomically(tiny, std::vector<uint8_t>{'d', 'r', 'u', 'm', 2, 0, 0, 0, 0, 0, 0, 0, 0}),
+      FileResult::Ok);
   DrumKit kit = SampleKit();
   EXPECT_FALSE(LoadDrumKitFile((dir / "NONE.DRM").string(), kit));
   EXPECT_FALSE(LoadDrumKitFile(tiny, kit));

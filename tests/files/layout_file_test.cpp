@@ -45,8 +45,16 @@ WindowLayout Sample() {
   l.conductorZoom = 32;
   l.conductorOption = 1;
   l.transport = {1, 0, 1, 0, 0, 0, 1, 1, 0};
-  l.fastMenu = {20, 66, 0, kFastMenuNoCommand, kFastMenuNoCommand, kFastMenuNoCommand,
-                kFastMenuNoCommand, kFastMenuNoCommand, kFastMenuNoCommand, kFastMenuNoCommand};
+  l.fastMenu = {20,
+                66,
+                0,
+                kFastMenuNoCommand,
+                kFastMenuNoCommand,
+                kFastMenuNoCommand,
+                kFastMenuNoCommand,
+                kFastMenuNoCommand,
+                kFastMenuNoCommand,
+                kFastMenuNoCommand};
   return l;
 }
 
@@ -65,8 +73,8 @@ TEST(LayoutImage, FieldsSitAtTheirOffsets) {
             (std::vector<uint8_t>{0, 1, 1, 1}));
   EXPECT_EQ(BigWordAt(image, track + 12), 3);
   EXPECT_EQ(BigWordAt(image, track + 14), 250);
-  EXPECT_EQ(image[track + 16], 1);      // Name shown
-  EXPECT_EQ(image[track + 17], 1);      // Patch shown
+  EXPECT_EQ(image[track + 16], 1);       // Name shown
+  EXPECT_EQ(image[track + 17], 1);       // Patch shown
   EXPECT_EQ(image[track + 16 + 17], 1);  // Midi shown
   EXPECT_EQ(BigWordAt(image, track + 34), 300);
   EXPECT_EQ(image[track + 36], 12);
@@ -75,8 +83,8 @@ TEST(LayoutImage, FieldsSitAtTheirOffsets) {
   EXPECT_EQ(BigWordAt(image, 160), 0xFFFB);  // -5
   EXPECT_EQ(image[160 + 16], 29);
   EXPECT_EQ(image[224 + 16 + 4], 5);
-  EXPECT_EQ(image[224 + 16 + 5], 1);   // notes listed
-  EXPECT_EQ(image[224 + 16 + 7], 0);   // controllers not listed
+  EXPECT_EQ(image[224 + 16 + 5], 1);  // notes listed
+  EXPECT_EQ(image[224 + 16 + 7], 0);  // controllers not listed
   EXPECT_EQ(image[288 + 16 + 31], 93);
   size_t drum = BlockAt(LayoutWindow::Drum);
   EXPECT_EQ(drum, 352u);
@@ -104,7 +112,8 @@ TEST(LayoutImage, AClosedWindowKeepsOnlyItsRectangle) {
             (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0, 0}));
   WindowLayout back;
   ASSERT_TRUE(ParseLayoutImage(image, back, "A.WND"));
-  EXPECT_EQ(back.Placement(LayoutWindow::PianoRoll), (WindowPlacement{40, 50, 300, 200, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(back.Placement(LayoutWindow::PianoRoll),
+            (WindowPlacement{40, 50, 300, 200, 0, 0, 1, 0, 0, 0}));
 }
 
 TEST(LayoutImage, BuildThenParseGivesTheSameLayout) {
@@ -139,8 +148,8 @@ TEST(LayoutImage, StoredValuesAreLimited) {
   image[track + 8] = 1;                     // minimised and maximised at once
   image[track + 11] = 7;
   image[track + 16 + 3] = 200;
-  image[track + 36] = 0;     // track zoom below 1
-  image[160 + 16] = 28;      // not a piano roll zoom value: the next lower one
+  image[track + 36] = 0;  // track zoom below 1
+  image[160 + 16] = 28;   // not a piano roll zoom value: the next lower one
   image[352 + 26] = 200;
   image[416 + 16] = 33;
   image[224 + 16 + 6] = 4;

@@ -38,8 +38,8 @@ class PatchListFileTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
   std::string Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path.string();
   }
   fs::path dir;
@@ -94,7 +94,8 @@ TEST(PatchListImage, MissingLinesReadAsEmptyNames) {
   PatchList list = MakeList("old");
   ASSERT_TRUE(ParsePatchListImage(Bytes(text), list, "X.PLS"));
   EXPECT_EQ(PatchName(list, 9), "name9");
-  for (int program = 10; program < kProgramCount; ++program) EXPECT_EQ(PatchName(list, program), "");
+  for (int program = 10; program < kProgramCount; ++program)
+    EXPECT_EQ(PatchName(list, program), "");
 }
 
 TEST(PatchListImage, AcceptsBareLineFeeds) {
@@ -145,11 +146,20 @@ TEST(PatchListNames, OnlyBarePatchListNamesAreAccepted) {
     bool ok;
   };
   const Case cases[] = {
-      {"GM.PLS", true},         {"gmdrums.pls", true},      {"PROTEUS1.PLS", true},
-      {"ABCDEFGHI.PLS", false}, {"GM.DRM", false},          {".PLS", false},
-      {"", false},              {"/etc/GM.PLS", false},     {"../GM.PLS", false},
-      {"A/GM.PLS", false},      {"..PLS", false},           {"A\\B.PLS", false},
-      {"GM.PLS.PLS", true},     {"A\tB.PLS", false},
+      {"GM.PLS", true},
+      {"gmdrums.pls", true},
+      {"PROTEUS1.PLS", true},
+      {"ABCDEFGHI.PLS", false},
+      {"GM.DRM", false},
+      {".PLS", false},
+      {"", false},
+      {"/etc/GM.PLS", false},
+      {"../GM.PLS", false},
+      {"A/GM.PLS", false},
+      {"..PLS", false},
+      {"A\\B.PLS", false},
+      {"GM.PLS.PLS", true},
+      {"A\tB.PLS", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsBarePatchListName(c.name), c.ok) << c.name;
 }

@@ -125,7 +125,8 @@ TEST(PatchListTable, RoutedSlotNeverNamesAFreeSlot) {
 TEST(PatchListTable, SettingRoutingIgnoresValuesOutOfRange) {
   PatchListTable table = MakeTable(3);
   RouteAllChannels(table, 2, 2);
-  for (int channel = 0; channel < kRoutingChannels; ++channel) EXPECT_EQ(table.routing[2][channel], 2);
+  for (int channel = 0; channel < kRoutingChannels; ++channel)
+    EXPECT_EQ(table.routing[2][channel], 2);
   EXPECT_EQ(table.routing[1][0], 0);
   SetRouting(table, 2, 0, 16);
   SetRouting(table, 2, 0, -1);
