@@ -45,5 +45,6 @@ inline constexpr int kKeyChannelInUse = 70;
 inline constexpr int kNotADrumFile = 74;
 inline constexpr int kNoteMatchesNoDrum = 77;
 inline constexpr int kRunningShortOfMemory = 1000;
+inline constexpr int kNotepadTruncated = 1100;
 
 }  // namespace tessera::msg
