@@ -5,6 +5,7 @@
 
 #include "files/file_io.h"
 #include "files/record_layout.h"
+#include "files/song_records.h"
 #include "model/events.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
@@ -16,6 +17,8 @@
 namespace tessera {
 namespace {
 
+static_assert(kPatternFileRecordSize == kPatternRecordSize);
+
 constexpr std::string_view kTag = "patt";
 constexpr size_t kSmallestFile = 14;
 constexpr int kScratchRecordsNeeded = 2;  // the scratch record and the copy
@@ -26,40 +29,6 @@ bool HasTag(std::span<const uint8_t> image) {
 
 bool DataBytesValid(const uint8_t* data, uint32_t count) {
   return std::all_of(data, data + count, [](uint8_t b) { return b < 0x80; });
-}
-
-// The 77-byte stored record; addresses are written as 0 and the handle as
-// its marker (1 parent, 0 child, -1 free).
-void PutPatternRecord(const PatternRecord& p, std::vector<uint8_t>& out) {
-  PutBytes(out, std::span<const char>(p.name));
-  for (int16_t v : {p.parent, p.program, p.bank, p.channel, p.volume, p.pan, p.reverb, p.chorus,
-                    p.velocity, p.transpose, p.timeAdjust, p.mute, p.inUse})
-    PutI16LE(out, v);
-  PutI16LE(out, p.memHandle == -1 ? -1 : p.parent == -1 ? 1 : 0);
-  PutI32LE(out, 0);
-  PutI32LE(out, p.start);
-  PutI32LE(out, p.end);
-  PutI32LE(out, p.dataSize);
-  PutI16LE(out, p.track);
-  for (int16_t v : p.box) PutI16LE(out, v);
-  PutI16LE(out, p.selected);
-}
-
-bool GetPatternRecord(ByteReader& in, PatternRecord& p) {
-  in.ReadBytes(std::span<char>(p.name));
-  for (int16_t* v :
-       {&p.parent, &p.program, &p.bank, &p.channel, &p.volume, &p.pan, &p.reverb, &p.chorus,
-        &p.velocity, &p.transpose, &p.timeAdjust, &p.mute, &p.inUse, &p.memHandle})
-    in.ReadI16LE(*v);
-  in.Skip(4);
-  in.ReadI32LE(p.start);
-  in.ReadI32LE(p.end);
-  in.ReadI32LE(p.dataSize);
-  in.ReadI16LE(p.track);
-  for (int16_t& v : p.box) in.ReadI16LE(v);
-  in.ReadI16LE(p.selected);
-  p.events = nullptr;
-  return !in.Failed();
 }
 
 }  // namespace
@@ -116,7 +85,7 @@ std::vector<uint8_t> BuildPatternImage(const Song& song, int16_t pattern) {
   PutU8(image, 0x02);
   PutU8(image, 0x00);
   PutZeros(image, kPatternFileHeaderSize - image.size());
-  PutPatternRecord(record, image);
+  WritePatternRecord(image, record);
   PutBytes(image, std::span<const uint8_t>(events, size));
   return image;
 }
@@ -133,7 +102,7 @@ int16_t ParsePatternImage(Song& song, std::span<const uint8_t> image, std::strin
   if (image.size() < kPatternFileEventsOffset || !HasTag(image)) return refuse();
   PatternRecord stored;
   ByteReader reader(image);
-  if (!reader.Seek(kPatternFileHeaderSize) || !GetPatternRecord(reader, stored)) return refuse();
+  if (!reader.Seek(kPatternFileHeaderSize) || !ReadPatternRecord(reader, stored)) return refuse();
   uint64_t available = image.size() - kPatternFileEventsOffset;
   if (stored.dataSize < int32_t(kEndMarkerSize) || uint64_t(stored.dataSize) > available)
     return refuse();
