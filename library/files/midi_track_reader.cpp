@@ -15,7 +15,9 @@ OwnedBlock& OwnedBlock::operator=(OwnedBlock&& other) noexcept {
   if (this != &other) {
     Reset();
     handle_ = other.handle_;
+    data_ = other.data_;
     other.handle_ = 0;
+    other.data_ = nullptr;
   }
   return *this;
 }
@@ -23,6 +25,7 @@ OwnedBlock& OwnedBlock::operator=(OwnedBlock&& other) noexcept {
 void OwnedBlock::Reset() {
   if (handle_) FreeBlock(handle_);
   handle_ = 0;
+  data_ = nullptr;
 }
 
 bool CapturedSettings::Any() const {

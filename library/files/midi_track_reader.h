@@ -18,19 +18,23 @@ namespace tessera {
 class OwnedBlock {
  public:
   OwnedBlock() = default;
-  explicit OwnedBlock(BlockHandle handle) : handle_(handle) {}
+  explicit OwnedBlock(BlockHandle handle) : handle_(handle), data_(BlockAddress(handle)) {}
   ~OwnedBlock() { Reset(); }
-  OwnedBlock(OwnedBlock&& other) noexcept : handle_(other.handle_) { other.handle_ = 0; }
+  OwnedBlock(OwnedBlock&& other) noexcept : handle_(other.handle_), data_(other.data_) {
+    other.handle_ = 0;
+    other.data_ = nullptr;
+  }
   OwnedBlock& operator=(OwnedBlock&& other) noexcept;
   OwnedBlock(const OwnedBlock&) = delete;
   OwnedBlock& operator=(const OwnedBlock&) = delete;
 
   BlockHandle Handle() const { return handle_; }
-  uint8_t* Data() const { return BlockAddress(handle_); }
+  uint8_t* Data() const { return data_; }  // blocks never move
   void Reset();
 
  private:
   BlockHandle handle_ = 0;
+  uint8_t* data_ = nullptr;
 };
 
 struct ConductorEntry {
