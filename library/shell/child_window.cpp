@@ -171,6 +171,17 @@ void ChildView::Scroll(Qt::Orientation bar, int code, int thumbPosition) {
   if (result.moved) Scrolled(bar, result);
 }
 
+void ChildView::SetScrollPosition(Qt::Orientation bar, int position) {
+  ScrollBarState& state = bar == Qt::Horizontal ? hState_ : vState_;
+  state.position = std::max(position, 0);
+  if (QScrollBar* widget = ScrollBarWidget(bar)) {
+    QSignalBlocker block(widget);
+    widget->setRange(0, std::max(state.maximum, state.position));
+    widget->setValue(state.position);
+  }
+  InvalidateDataArea();
+}
+
 void ChildView::Scrolled(Qt::Orientation, const ScrollResult&) { InvalidateDataArea(); }
 
 void ChildView::SetTitle(const std::string& fileOrPatternName) {

@@ -17,6 +17,7 @@
 #include "model/memory.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
+#include "model/patch_list.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
 #include "shell/busy_window.h"
@@ -89,34 +90,28 @@ void StopWatchingSignals() {
   gSignalNotifier = nullptr;
 }
 
-fs::path ProgramDirectory() {
-  std::error_code error;
-  fs::path program = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::current_path(error) : program.parent_path();
-}
-
-std::vector<fs::path> DefaultDirectories() {
-  std::vector<fs::path> directories{ConfigDirectory()};
-  fs::path data = DataDirectory(ProgramDirectory());
-  if (!data.empty()) directories.push_back(data);
-  return directories;
-}
-
-// One default file, looked up in the configuration directory, then in the
-// data directory; true when the loads may go on.
-bool LoadDefault(DefaultFileKind kind, const std::string& name) {
-  fs::path found = FindDefaultFile(DefaultDirectories(), name);
-  if (!found.empty()) LoadFileQuietly(kind, found.string());
-  return !AllocFailed();
-}
-
+// Step 19: the definitions (which install their patch lists), the window
+// layout, the built-in patch lists when no definitions were read, the drum
+// kit. Each file is looked up in the configuration directory, then in the
+// data directory; a missing one keeps the built-in defaults. False when
+// memory ran out.
 bool LoadDefaultFiles() {
   ShellState& shell = Shell();
   shell.quiet = true;
   shell.minimumBusyMs = kBusyTimeStartup;
-  return LoadDefault(DefaultFileKind::Definitions, kDefaultDefinitions) &&
-         LoadDefault(DefaultFileKind::WindowLayout, kDefaultWindowLayout) &&
-         LoadDefaultPatchLists(DefaultDirectories()) && LoadDefault(DefaultFileKind::DrumKit, kDefaultDrumKit);
+  std::vector<fs::path> directories = DefaultDirectories();
+  auto load = [&](DefaultFileKind kind, const char* name) {
+    fs::path found = FindDefaultFile(directories, name);
+    return !found.empty() && LoadFileQuietly(kind, found.string());
+  };
+  bool definitions = load(DefaultFileKind::Definitions, kDefaultDefinitions);
+  if (AllocFailed()) return false;
+  load(DefaultFileKind::WindowLayout, kDefaultWindowLayout);
+  if (AllocFailed()) return false;
+  if (!definitions) LoadDefaultPatchLists();
+  if (AllocFailed()) return false;
+  load(DefaultFileKind::DrumKit, kDefaultDrumKit);
+  return !AllocFailed();
 }
 
 EditorsBar* gEditorsBar = nullptr;
@@ -183,6 +178,7 @@ StartupResult StartApplication(const StartupOptions& options) {
   InitDrumKit(TheDrumKit());
   InitAllPatterns(TheSong());
   OpenSoundAndMidi();
+  InitPatchListTable(ThePatchLists());
 
   if (options.handleSignals) WatchTerminationSignals();
   bool ok = LoadDefaultFiles();
@@ -257,6 +253,7 @@ void ReleaseApplication() {
   shell.quiet = false;
   shell.songFileName.clear();
   shell.midiFileName.clear();
+  shell.drumKitFileName = kDefaultDrumKit;
   ReleaseFixedMemory();
   RemoveMessageBoxSink();
   ReleaseStringResources();

@@ -57,18 +57,12 @@ MainFrame::MainFrame() : client_(new QMdiArea(this)), timer_(new QTimer(this)) {
   timer_->setInterval(kFrameTimerMs);
   connect(timer_, &QTimer::timeout, this, [this] { RunUserInterfaceUpdate(false); });
   timer_->start();
-  if (channel_.fd() >= 0) {
-    notifier_ = new QSocketNotifier(channel_.fd(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { OnPositionMessage(); });
-  }
-  SetPositionChannel(&channel_);
 }
 
 MainFrame::~MainFrame() {
   // The client still reports activations while the windows go; nothing here may answer.
   disconnect(client_, nullptr, this, nullptr);
   timer_->stop();
-  SetPositionChannel(nullptr);
   if (gFrame == this) gFrame = nullptr;
 }
 
@@ -237,8 +231,18 @@ void MainFrame::RunUserInterfaceUpdate(bool positionMessage) {
   if (update_) update_(positionMessage);
 }
 
-void MainFrame::OnPositionMessage() {
-  if (channel_.Take()) RunUserInterfaceUpdate(true);
+void MainFrame::WatchPositionMessages(int fd, std::function<bool()> take, std::function<void()> done) {
+  delete notifier_;
+  notifier_ = nullptr;
+  takePosition_ = std::move(take);
+  positionDone_ = std::move(done);
+  if (fd < 0 || !takePosition_) return;
+  notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    if (destroyed_ || !takePosition_()) return;
+    RunUserInterfaceUpdate(true);
+    if (positionDone_) positionDone_();
+  });
 }
 
 void RegisterFrameCommands() {

@@ -64,7 +64,9 @@ void InstallMessageBoxSink() {
 
 void RemoveMessageBoxSink() {
   if (!gInstalled) return;
-  SetMessageSink(gPrevious);
+  // A sink installed over this one (a test's recorder) stays in place.
+  MessageSink* current = SetMessageSink(gPrevious);
+  if (current != &gSink) SetMessageSink(current);
   gPrevious = nullptr;
   gInstalled = false;
 }

@@ -3,43 +3,74 @@
 #include <cstdint>
 #include <vector>
 
+#include "files/definitions_file.h"
+#include "files/drumkit_file.h"
 #include "files/file_io.h"
+#include "files/layout_file.h"
 #include "files/midi_import.h"
+#include "files/patchlist_file.h"
+#include "files/song_file.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "shell/child_window.h"
 #include "shell/shell_state.h"
+#include "shell/startup_files.h"
+#include "shell/window_layout.h"
 
 namespace tessera {
 namespace {
 
-// The smallest file any of the loaders accepts is 14 bytes.
+// Every loader refuses a file of 13 bytes or less.
 constexpr size_t kSmallestFile = 14;
 
-// Opens a Standard MIDI File as the song: the song is named after it with
-// ".SNG", so that Save Song writes beside it.
+ProgramDirectories Directories() {
+  std::vector<std::filesystem::path> directories = DefaultDirectories();
+  ProgramDirectories dirs;
+  dirs.config = directories[0].string();
+  if (directories.size() > 1) dirs.data = directories[1].string();
+  return dirs;
+}
+
+// A song or MIDI file became the song: the editors were closed, the titles
+// follow the new names and nothing is modified.
+void AdoptLoadedSong(const std::string& songName, const std::string& midiName) {
+  ShellState& shell = Shell();
+  shell.songFileName = songName;
+  shell.midiFileName = midiName;
+  TheSong().selection.modifiedCount = 0;
+  RetitleSongWindows();
+  RepaintAllWindows();
+}
+
+bool OpenSong(const std::string& path) {
+  if (!CloseEventEditors()) return false;
+  if (!LoadSongFile(TheSong(), path, false, {})) return false;
+  AdoptLoadedSong(FileNameOf(path), {});
+  return true;
+}
+
+// The song is named after a MIDI file with ".SNG", so that Save Song writes beside it.
 bool OpenMidiFile(const std::string& path) {
   std::string name = FileNameOf(path);
   std::vector<uint8_t> image;
-  if (ReadWholeFile(path, image) != FileResult::Ok || image.size() < kSmallestFile) {
+  FileResult read = ReadWholeFile(path, image);
+  if (read == FileResult::TooLarge) {
+    ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, {name});
+    return false;
+  }
+  if (read != FileResult::Ok || image.size() < kSmallestFile) {
     ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {name});
     return false;
   }
   if (!CloseEventEditors()) return false;
-  Song& song = TheSong();
-  MidiImportReport report = ImportMidiFile(song, image, true);
+  MidiImportReport report = ImportMidiFile(TheSong(), image, true);
   if (report.result == ImportResult::NotEnoughTracks)
     ShowMessage(msg::kNotEnoughTracksToLoad, {}, MessageIcon::Warning, {name});
   else if (report.result == ImportResult::NotEnoughPatterns)
     ShowMessage(msg::kNotEnoughPatternsToLoad, {}, MessageIcon::Warning, {name});
   if (report.result != ImportResult::Done) return false;
-  ShellState& shell = Shell();
-  shell.midiFileName = name;
   size_t dot = name.rfind('.');
-  shell.songFileName = (dot == std::string::npos ? name : name.substr(0, dot)) + ".SNG";
-  song.selection.modifiedCount = 0;
-  RetitleSongWindows();
-  RepaintAllWindows();
+  AdoptLoadedSong((dot == std::string::npos ? name : name.substr(0, dot)) + ".SNG", name);
   return true;
 }
 
@@ -52,13 +83,41 @@ void OpenSoundAndMidi() {}
 void CloseSoundAndMidi() {}
 
 bool LoadFileQuietly(DefaultFileKind kind, const std::string& path) {
-  if (kind == DefaultFileKind::MidiFile) return OpenMidiFile(path);
+  switch (kind) {
+    case DefaultFileKind::Definitions:
+      return LoadDefinitionsFile(path, TheSong(), TheDefinitions(), ThePatchLists(), Directories());
+    case DefaultFileKind::WindowLayout:
+      if (!LoadLayoutFile(path, TheWindowLayout())) return false;
+      ApplyWindowLayout(TheWindowLayout());
+      return true;
+    case DefaultFileKind::DrumKit:
+      if (!LoadDrumKitFile(path, TheDrumKit())) return false;
+      Shell().drumKitFileName = FileNameOf(path);
+      if (ChildView* drum = OpenView(kDrumWindow)) drum->SetTitle(Shell().drumKitFileName);
+      return true;
+    case DefaultFileKind::Song:
+      return OpenSong(path);
+    case DefaultFileKind::MidiFile:
+      return OpenMidiFile(path);
+    case DefaultFileKind::PatchList:
+      break;
+  }
   return false;
 }
 
-bool LoadDefaultPatchLists(const std::vector<std::filesystem::path>&) { return true; }
+void LoadDefaultPatchLists() { LoadPatchListSlots(ThePatchLists(), Directories()); }
 
-bool SaveFileQuietly(DefaultFileKind, const std::string&) { return false; }
+bool SaveFileQuietly(DefaultFileKind kind, const std::string& path) {
+  switch (kind) {
+    case DefaultFileKind::Definitions:
+      return SaveDefinitionsFile(path, TheSong(), TheDefinitions(), ThePatchLists());
+    case DefaultFileKind::WindowLayout:
+      GatherWindowLayout(TheWindowLayout());
+      return SaveLayoutFile(path, TheWindowLayout());
+    default:
+      return false;
+  }
+}
 
 void ClearUndoAndRedo() {}
 

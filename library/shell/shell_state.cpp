@@ -21,6 +21,9 @@ ShellState& Shell() {
 Song& TheSong() { return *Shell().song; }
 DrumKit& TheDrumKit() { return *Shell().drumKit; }
 EventIndex& TheEventIndex() { return *Shell().eventIndex; }
+Definitions& TheDefinitions() { return *Shell().definitions; }
+PatchListTable& ThePatchLists() { return *Shell().patchLists; }
+WindowLayout& TheWindowLayout() { return *Shell().layout; }
 
 TransportStates CurrentTransportStates() {
   const ShellState& s = Shell();
@@ -44,6 +47,9 @@ bool AllocateFixedMemory() {
   s.song = attempt([] { return MakeSong(); });
   s.drumKit = attempt([] { return std::make_unique<DrumKit>(); });
   s.eventIndex = attempt([] { return std::make_unique<EventIndex>(); });
+  s.definitions = attempt([] { return std::make_unique<Definitions>(); });
+  s.patchLists = attempt([] { return std::make_unique<PatchListTable>(); });
+  s.layout = attempt([] { return std::make_unique<WindowLayout>(); });
   if (failed) {
     ReleaseFixedMemory();
     return false;
@@ -53,6 +59,9 @@ bool AllocateFixedMemory() {
 
 void ReleaseFixedMemory() {
   ShellState& s = Shell();
+  s.layout.reset();
+  s.patchLists.reset();
+  s.definitions.reset();
   s.eventIndex.reset();
   s.drumKit.reset();
   s.song.reset();

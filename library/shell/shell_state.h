@@ -1,5 +1,6 @@
 // What the windows share for the life of the program: the song, the drum
-// kit and the editors' event index, made once at start-up; the quiet flag
+// kit, the editors' event index, the definitions, the patch list slots and
+// the window layout's view options, made once at start-up; the quiet flag
 // and the minimum busy time; the painting flag; and where the transport's
 // states come from.
 #pragma once
@@ -10,7 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "files/layout_file.h"
+#include "model/definitions.h"
 #include "model/drum_kit.h"
+#include "model/patch_list.h"
 #include "model/song.h"
 #include "shell/commands.h"
 
@@ -44,6 +48,9 @@ struct ShellState {
   std::unique_ptr<Song> song;
   std::unique_ptr<DrumKit> drumKit;
   std::unique_ptr<EventIndex> eventIndex;
+  std::unique_ptr<Definitions> definitions;
+  std::unique_ptr<PatchListTable> patchLists;
+  std::unique_ptr<WindowLayout> layout;  // the views keep their options here
   bool quiet = false;            // no messages and no busy window while set
   int minimumBusyMs = kBusyTimeStartup;
   bool painting = false;         // a view is painting; the update skips the lamps
@@ -53,6 +60,7 @@ struct ShellState {
   int trackWindowCount = 0;
   std::string songFileName;  // the window titles' file name; the file commands set it
   std::string midiFileName;
+  std::string drumKitFileName = "GM.DRM";
   std::function<TransportStates()> transportStates;  // set by the transport; stopped until then
 };
 
@@ -60,6 +68,9 @@ ShellState& Shell();
 Song& TheSong();
 DrumKit& TheDrumKit();
 EventIndex& TheEventIndex();
+Definitions& TheDefinitions();
+PatchListTable& ThePatchLists();
+WindowLayout& TheWindowLayout();
 TransportStates CurrentTransportStates();
 
 // Makes the fixed tables once; false (and nothing kept) when memory runs out.

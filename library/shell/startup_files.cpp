@@ -21,6 +21,19 @@ bool IsDirectory(const fs::path& path) {
 
 }  // namespace
 
+fs::path ProgramDirectory() {
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::current_path(error) : program.parent_path();
+}
+
+std::vector<fs::path> DefaultDirectories() {
+  std::vector<fs::path> directories{ConfigDirectory()};
+  fs::path data = DataDirectory(ProgramDirectory());
+  if (!data.empty()) directories.push_back(data);
+  return directories;
+}
+
 fs::path ConfigDirectory() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config && *config == '/') return fs::path(config) / "tessera-pro";

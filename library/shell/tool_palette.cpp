@@ -78,7 +78,7 @@ void ToolPalette::mouseMoveEvent(QMouseEvent* event) {
 
 void ToolPalette::mouseReleaseEvent(QMouseEvent* event) {
   QPoint at = event->position().toPoint();
-  emit released(ToolAtPoint(tools_, at.x(), at.y()));
+  Q_EMIT released(ToolAtPoint(tools_, at.x(), at.y()));
 }
 
 }  // namespace tessera

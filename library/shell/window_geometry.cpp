@@ -10,7 +10,7 @@ void SetScrollBar(ScrollBarState& bar, int visible, int total) {
   bar.maximum = std::max(0, total - visible);
   bar.page = visible;
   if (bar.position + visible > total) bar.position = bar.maximum;
-  bar.position = std::clamp(bar.position, 0, bar.maximum);
+  bar.position = std::max(bar.position, 0);
 }
 
 ScrollResult ApplyScroll(ScrollBarState& bar, int code, int thumbPosition, bool extendPastEnd) {

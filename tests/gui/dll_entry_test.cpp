@@ -1,15 +1,25 @@
 #include "shell/dll_entry.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "gui/gui_fixture.h"
+#include "files/drumkit_file.h"
+#include "files/layout_file.h"
+#include "model/drum_kit.h"
 #include "model/patterns.h"
 #include "shell/child_window.h"
 #include "shell/drawing_objects.h"
 #include "shell/shell_state.h"
+#include "support/test_support.h"
 
 namespace tessera {
 namespace {
@@ -81,6 +91,93 @@ TEST_F(StartupTest, ReleasingLeavesNothingBehindAndAStartCanFollow) {
   StartupOptions options;
   ASSERT_EQ(StartApplication(options), StartupResult::Ready);
   EXPECT_EQ(Descriptor(kTrackWindow).open, 1);
+}
+
+class DefaultFilesTest : public test::ShellTest {
+ protected:
+  QString DefaultsPath(const char* name) const { return config_.filePath(QStringLiteral("tessera-pro/") + name); }
+  void Restart() {
+    ReleaseApplication();
+    StartupOptions options;
+    ASSERT_EQ(StartApplication(options), StartupResult::Ready);
+  }
+};
+
+TEST_F(DefaultFilesTest, WithoutDefaultsTheBuiltInOnesStayAndBothFilesAreWrittenAtExit) {
+  EXPECT_FALSE(QFileInfo::exists(DefaultsPath("DEFAULT.DEF")));
+  EXPECT_EQ(TheDefinitions().timebase, 192);
+  SaveDefaults();
+  EXPECT_EQ(QFileInfo(DefaultsPath("DEFAULT.DEF")).size(), 1895);
+  EXPECT_EQ(QFileInfo(DefaultsPath("DEFAULT.WND")).size(), 800);
+}
+
+TEST_F(DefaultFilesTest, TheDefaultsGoToTheConfigurationDirectoryWhateverTheCurrentOne) {
+  QTemporaryDir elsewhere;
+  QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+  SaveDefaults();
+  QDir::setCurrent(before);
+  EXPECT_TRUE(QFileInfo::exists(DefaultsPath("DEFAULT.DEF")));
+  EXPECT_TRUE(QFileInfo::exists(DefaultsPath("DEFAULT.WND")));
+  EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(DefaultFilesTest, TheLayoutComesBackAtTheNextStart) {
+  RegisterViewFactory(kMixerWindow, [] { return new ChildView(kMixerWindow); });
+  ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
+  OpenView(kMixerWindow)->SubWindow()->setGeometry(50, 200, 320, 180);
+  OpenView(kTrackWindow)->SubWindow()->setGeometry(10, 80, 600, 240);
+  test::ProcessQueuedEvents();
+  SaveDefaults();
+  ReleaseApplication();
+  // A layout names windows by type; the mixer's view registers again at start-up.
+  RegisterViewFactory(kMixerWindow, [] { return new ChildView(kMixerWindow); });
+  StartupOptions options;
+  ASSERT_EQ(StartApplication(options), StartupResult::Ready);
+  ASSERT_NE(OpenView(kMixerWindow), nullptr);
+  EXPECT_EQ(OpenView(kMixerWindow)->SubWindow()->geometry(), QRect(50, 200, 320, 180));
+  EXPECT_EQ(OpenView(kTrackWindow)->SubWindow()->geometry(), QRect(10, 80, 600, 240));
+}
+
+TEST_F(DefaultFilesTest, DefaultNamesAreFoundWhateverTheirCase) {
+  WindowLayout layout;
+  layout.Placement(LayoutWindow::Track) = {20, 90, 500, 200, 0, 0, 1, 1, 0, 0};
+  QDir().mkpath(config_.filePath("tessera-pro"));
+  ASSERT_TRUE(SaveLayoutFile(DefaultsPath("default.wnd").toStdString(), layout));
+  Restart();
+  EXPECT_EQ(OpenView(kTrackWindow)->SubWindow()->geometry(), QRect(20, 90, 500, 200));
+}
+
+TEST_F(DefaultFilesTest, TheDrumKitComesFromTheDataDirectory) {
+  QTemporaryDir data;
+  DrumKit kit;
+  InitDrumKit(kit);
+  SetName(kit.name, "Studio Kit");
+  ASSERT_TRUE(SaveDrumKitFile(data.filePath("GM.DRM").toStdString(), kit));
+  qputenv("TESSERA_DATA_DIR", data.path().toLocal8Bit());
+  Restart();
+  qunsetenv("TESSERA_DATA_DIR");
+  EXPECT_EQ(NameText(TheDrumKit().name), "Studio Kit");
+  EXPECT_EQ(Shell().drumKitFileName, "GM.DRM");
+}
+
+TEST_F(DefaultFilesTest, ABrokenDefaultFileIsPassedOverSilently) {
+  QDir().mkpath(config_.filePath("tessera-pro"));
+  for (const char* name : {"DEFAULT.DEF", "DEFAULT.WND"}) {
+    QFile file(DefaultsPath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a settings file at all");
+  }
+  bool sawBox = false;
+  test::OnNextModal([&](QWidget* modal) {
+    sawBox = true;
+    modal->close();
+  });
+  Restart();
+  test::CancelModalWatches();
+  EXPECT_FALSE(sawBox);
+  EXPECT_EQ(TheDefinitions().timebase, 192);
+  EXPECT_EQ(OpenView(kTrackWindow)->SubWindow()->geometry().top(), TransportRowBottom());
 }
 
 }  // namespace

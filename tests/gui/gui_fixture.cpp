@@ -18,6 +18,7 @@ std::vector<QPointer<QTimer>> gWatches;
 void ShellTest::SetUp() {
   ASSERT_TRUE(config_.isValid());
   qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+  qunsetenv("TESSERA_DATA_DIR");
   StartupOptions options;
   options.greeting = false;
   ASSERT_EQ(StartApplication(options), StartupResult::Ready);

@@ -101,12 +101,16 @@ TEST_F(LauncherTest, TheLockOfAKilledProgramDoesNotKeepTheNextOneOut) {
   ExpectCleanEnd(second_);
 }
 
-TEST_F(LauncherTest, StartsAndQuitsCleanlyWithoutDefaultFiles) {
-  ASSERT_FALSE(QFileInfo::exists(config_.filePath("tessera-pro/DEFAULT.DEF")));
-  ASSERT_FALSE(QFileInfo::exists(config_.filePath("tessera-pro/DEFAULT.WND")));
+TEST_F(LauncherTest, StartsAndQuitsCleanlyWithoutDefaultFilesAndWritesThem) {
+  QString definitions = config_.filePath("tessera-pro/DEFAULT.DEF");
+  QString layout = config_.filePath("tessera-pro/DEFAULT.WND");
+  ASSERT_FALSE(QFileInfo::exists(definitions));
+  ASSERT_FALSE(QFileInfo::exists(layout));
   Start(first_);
   WaitUntilReady(first_);
   ExpectCleanEnd(first_);
+  EXPECT_EQ(QFileInfo(definitions).size(), 1895);
+  EXPECT_EQ(QFileInfo(layout).size(), 800);
 }
 
 }  // namespace

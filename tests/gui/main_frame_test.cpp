@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/position_update.h"
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
 #include "shell/child_window.h"
@@ -264,7 +265,7 @@ TEST_F(MainFrameTest, WindowListNamesTheEditorsAndActivatesOne) {
   RegisterViewFactory(kMixerWindow, [] { return new ChildView(kMixerWindow); });
   ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
   QMenu* windows = frame().WindowListMenu();
-  emit windows->aboutToShow();
+  Q_EMIT windows->aboutToShow();
   std::vector<std::string> entries;
   for (QAction* a : windows->actions())
     if (a->property("tesseraCommand").toInt() >= kFirstWindowListCommand) entries.push_back(a->text().toStdString());
@@ -274,14 +275,25 @@ TEST_F(MainFrameTest, WindowListNamesTheEditorsAndActivatesOne) {
 }
 
 TEST_F(MainFrameTest, PositionMessagesRunTheUpdateOncePerOutstandingPost) {
+  engine::PositionUpdate position;
   int fromPosition = 0;
-  frame().SetUserInterfaceUpdate([&](bool positionMessage) { fromPosition += positionMessage ? 1 : 0; });
-  ASSERT_NE(PositionChannel(), nullptr);
-  PositionChannel()->Post();
-  PositionChannel()->Post();
+  bool pendingDuringUpdate = false;
+  frame().SetUserInterfaceUpdate([&](bool positionMessage) {
+    if (!positionMessage) return;
+    ++fromPosition;
+    pendingDuringUpdate = position.Pending();
+  });
+  frame().WatchPositionMessages(position.Fd(), [&] { return position.Take(); }, [&] { position.Done(); });
+  EXPECT_TRUE(position.Post(1));
+  EXPECT_FALSE(position.Post(2));  // one message is outstanding
   for (int i = 0; i < 100 && fromPosition == 0; ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  test::ProcessQueuedEvents();
   EXPECT_EQ(fromPosition, 1);
-  EXPECT_FALSE(PositionChannel()->Pending());
+  EXPECT_TRUE(pendingDuringUpdate);
+  EXPECT_FALSE(position.Pending());
+  EXPECT_TRUE(position.Post(3));
+  for (int i = 0; i < 100 && fromPosition == 1; ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(fromPosition, 2);
 }
 
 }  // namespace
