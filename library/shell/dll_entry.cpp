@@ -1,17 +1,17 @@
 #include "shell/dll_entry.h"
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLayout>
 #include <QMdiArea>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QSocketNotifier>
-
-#include <signal.h>
 #include <filesystem>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "model/drum_kit.h"
 #include "model/memory.h"
@@ -59,7 +59,8 @@ void OnTerminationSignal(int) {
 // The handlers are in place before anything else, so that a signal during
 // start-up is kept in the pipe and acted on once the frame is there.
 void CatchTerminationSignals() {
-  if (gSignalPipe[0] < 0 && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0) return;
+  if (gSignalPipe[0] < 0 && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
+    return;
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
@@ -157,7 +158,8 @@ StartupResult StartApplication(const StartupOptions& options) {
   frame->layout()->activate();
   QMdiArea* area = frame->Client();
   QSize client = area->geometry().size() - QSize(2 * area->frameWidth(), 2 * area->frameWidth());
-  ComputeStartupLayout(ReadSystemMetrics(frame, client.width(), client.height()), FontMetricsTable());
+  ComputeStartupLayout(ReadSystemMetrics(frame, client.width(), client.height()),
+                       FontMetricsTable());
   if (options.showFrame) frame->show();
   OpenWindow(kTrackWindow);
   InitAllTracks(TheSong());
@@ -203,7 +205,8 @@ void LoadCommandLineFile(const std::string& argument) {
   if (kind == CommandLineKind::None) return;
   ShellState& shell = Shell();
   shell.quiet = true;
-  LoadFileQuietly(kind == CommandLineKind::Song ? DefaultFileKind::Song : DefaultFileKind::MidiFile, path);
+  LoadFileQuietly(kind == CommandLineKind::Song ? DefaultFileKind::Song : DefaultFileKind::MidiFile,
+                  path);
   shell.quiet = false;
 }
 

@@ -7,7 +7,8 @@
 
 namespace tessera {
 
-EditorsBarButton::EditorsBarButton(int index, QWidget* parent) : QAbstractButton(parent), index_(index) {
+EditorsBarButton::EditorsBarButton(int index, QWidget* parent)
+    : QAbstractButton(parent), index_(index) {
   setFocusPolicy(Qt::NoFocus);
   const EditorsBarEntry& spec = EditorsBarButtonAt(index);
   setToolTip(QString::fromUtf8(Descriptor(spec.windowType).name));

@@ -71,7 +71,8 @@ QWidget* MainFrame::ClientViewport() const { return client_->viewport(); }
 bool MainFrame::LoadMenus() {
   std::string error;
   std::vector<MenuPopupSpec> menu = ParseMenuResource(View(ReadMenuResource("MAIN_MENU")), &error);
-  std::vector<AcceleratorSpec> keys = ParseAcceleratorResource(View(ReadMenuResource("ACCELERATOR")), &error);
+  std::vector<AcceleratorSpec> keys =
+      ParseAcceleratorResource(View(ReadMenuResource("ACCELERATOR")), &error);
   if (menu.empty() || keys.empty()) return false;
 
   QMenuBar* bar = menuBar();
@@ -98,13 +99,15 @@ bool MainFrame::LoadMenus() {
     }
     connect(popup, &QMenu::aboutToShow, this, [this] { RefreshMenuGreying(); });
   }
-  if (QMenu* windows = WindowListMenu()) connect(windows, &QMenu::aboutToShow, this, [this] { BuildWindowList(); });
+  if (QMenu* windows = WindowListMenu())
+    connect(windows, &QMenu::aboutToShow, this, [this] { BuildWindowList(); });
 
   for (QAction* action : accelerators_) delete action;
   accelerators_.clear();
   std::map<int, QList<QKeySequence>> byCommand;
   for (const AcceleratorSpec& key : keys)
-    byCommand[key.command].append(QKeySequence::fromString(QString::fromStdString(key.key), QKeySequence::PortableText));
+    byCommand[key.command].append(
+        QKeySequence::fromString(QString::fromStdString(key.key), QKeySequence::PortableText));
   for (auto& [number, sequences] : byCommand) {
     auto* action = new QAction(this);
     action->setShortcuts(sequences);
@@ -136,7 +139,8 @@ void MainFrame::RefreshMenuGreying() {
   CommandContext context = CurrentContext();
   for (auto& [number, action] : menuActions_) action->setEnabled(CommandEnabled(number, context));
   // An accelerator of a greyed command does nothing and leaves its key to the window.
-  for (QAction* action : accelerators_) action->setEnabled(CommandEnabled(CommandOf(action), context));
+  for (QAction* action : accelerators_)
+    action->setEnabled(CommandEnabled(CommandOf(action), context));
 }
 
 void MainFrame::BuildWindowList() {
@@ -197,7 +201,8 @@ void MainFrame::HelpOnMenuItem(QAction* item) {
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
     if (auto* menu = qobject_cast<QMenu*>(watched)) {
-      if (QAction* item = menu->activeAction(); item && !item->menu() && !item->isSeparator()) HelpOnMenuItem(item);
+      if (QAction* item = menu->activeAction(); item && !item->menu() && !item->isSeparator())
+        HelpOnMenuItem(item);
       return true;
     }
   }
@@ -231,7 +236,8 @@ void MainFrame::RunUserInterfaceUpdate(bool positionMessage) {
   if (update_) update_(positionMessage);
 }
 
-void MainFrame::WatchPositionMessages(int fd, std::function<bool()> take, std::function<void()> done) {
+void MainFrame::WatchPositionMessages(int fd, std::function<bool()> take,
+                                      std::function<void()> done) {
   delete notifier_;
   notifier_ = nullptr;
   takePosition_ = std::move(take);
@@ -260,7 +266,8 @@ void RegisterFrameCommands() {
   RegisterCommand(kCmdHelpOnHelp, [](const CommandContext&) { TheHelpWindow().ShowHelpOnHelp(); });
   RegisterCommand(kCmdMemoryCheck, [](const CommandContext&) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Memory Check"),
-                    QString::fromStdString(FormatMemoryCheck(FreeMemoryBytes())), QMessageBox::Ok, Frame());
+                    QString::fromStdString(FormatMemoryCheck(FreeMemoryBytes())), QMessageBox::Ok,
+                    Frame());
     box.exec();
   });
 }

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "model/messages.h"
 #include "model/message_ids.h"
+#include "model/messages.h"
 
 namespace tessera {
 

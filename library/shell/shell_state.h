@@ -27,7 +27,7 @@ inline constexpr int kMaxEventIndexEntries = 6239;
 // the item's rectangle and, in the piano roll's lane, its value bar.
 struct EventIndexEntry {
   uint8_t* event = nullptr;
-  std::array<int16_t, 4> box{-1, 0, 0, 0};      // left, top, width, height; width -1 ends the list
+  std::array<int16_t, 4> box{-1, 0, 0, 0};  // left, top, width, height; width -1 ends the list
   std::array<int16_t, 4> laneBox{0, 0, 0, 0};
   uint8_t selected = 0;
 };
@@ -51,9 +51,9 @@ struct ShellState {
   std::unique_ptr<Definitions> definitions;
   std::unique_ptr<PatchListTable> patchLists;
   std::unique_ptr<WindowLayout> layout;  // the views keep their options here
-  bool quiet = false;            // no messages and no busy window while set
+  bool quiet = false;                    // no messages and no busy window while set
   int minimumBusyMs = kBusyTimeStartup;
-  bool painting = false;         // a view is painting; the update skips the lamps
+  bool painting = false;             // a view is painting; the update skips the lamps
   bool closingEventEditors = false;  // the closer has written the open pattern back
   bool closingAll = false;           // Close All runs: the track window refuses silently
   bool messageLoopRunning = false;

@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::toupper(c)); });
   return text;
 }
 
@@ -44,7 +45,8 @@ fs::path ConfigDirectory() {
 fs::path DataDirectory(const fs::path& programDirectory) {
   const char* data = std::getenv("TESSERA_DATA_DIR");
   if (data && *data) return fs::path(data);
-  for (fs::path candidate : {programDirectory / ".." / "share" / "tessera-pro", programDirectory / "data"})
+  for (fs::path candidate :
+       {programDirectory / ".." / "share" / "tessera-pro", programDirectory / "data"})
     if (IsDirectory(candidate)) return candidate.lexically_normal();
   return {};
 }
@@ -60,7 +62,8 @@ fs::path FindFileIgnoringCase(const fs::path& directory, const std::string& name
     if (!it->is_regular_file(error)) continue;
     std::string candidate = it->path().filename().string();
     // Of several spellings, the first in name order wins, so the choice is stable.
-    if (Upper(candidate) == wanted && (found.empty() || candidate < found.filename().string())) found = it->path();
+    if (Upper(candidate) == wanted && (found.empty() || candidate < found.filename().string()))
+      found = it->path();
   }
   return found;
 }

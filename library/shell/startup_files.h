@@ -25,7 +25,8 @@ std::filesystem::path DataDirectory(const std::filesystem::path& programDirector
 std::vector<std::filesystem::path> DefaultDirectories();
 // The file `name` in `directory`, matched exactly or else without regard to
 // case; empty when there is none.
-std::filesystem::path FindFileIgnoringCase(const std::filesystem::path& directory, const std::string& name);
+std::filesystem::path FindFileIgnoringCase(const std::filesystem::path& directory,
+                                           const std::string& name);
 // The first directory of `directories` that holds `name`; empty when none.
 std::filesystem::path FindDefaultFile(const std::vector<std::filesystem::path>& directories,
                                       const std::string& name);

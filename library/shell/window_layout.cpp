@@ -1,7 +1,6 @@
 #include "shell/window_layout.h"
 
 #include <QMdiSubWindow>
-
 #include <algorithm>
 
 #include "shell/child_window.h"
@@ -29,17 +28,28 @@ ChildView* PlainView(int type) {
 
 int WindowTypeOfLayout(LayoutWindow window) {
   switch (window) {
-    case LayoutWindow::Track: return kTrackWindow;
-    case LayoutWindow::PianoRoll: return kPianoRollWindow;
-    case LayoutWindow::EventList: return kEventWindow;
-    case LayoutWindow::Score: return kScoreWindow;
-    case LayoutWindow::Drum: return kDrumWindow;
-    case LayoutWindow::Conductor: return kConductorWindow;
-    case LayoutWindow::Notepad: return kNotepadWindow;
-    case LayoutWindow::Mixer: return kMixerWindow;
-    case LayoutWindow::Transport: return kTransportWindow;
-    case LayoutWindow::FastMenu: return kFastMenuWindow;
-    case LayoutWindow::EditorsBar: return kEditorsWindow;
+    case LayoutWindow::Track:
+      return kTrackWindow;
+    case LayoutWindow::PianoRoll:
+      return kPianoRollWindow;
+    case LayoutWindow::EventList:
+      return kEventWindow;
+    case LayoutWindow::Score:
+      return kScoreWindow;
+    case LayoutWindow::Drum:
+      return kDrumWindow;
+    case LayoutWindow::Conductor:
+      return kConductorWindow;
+    case LayoutWindow::Notepad:
+      return kNotepadWindow;
+    case LayoutWindow::Mixer:
+      return kMixerWindow;
+    case LayoutWindow::Transport:
+      return kTransportWindow;
+    case LayoutWindow::FastMenu:
+      return kFastMenuWindow;
+    case LayoutWindow::EditorsBar:
+      return kEditorsWindow;
   }
   return kTrackWindow;
 }

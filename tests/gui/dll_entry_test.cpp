@@ -1,19 +1,18 @@
 #include "shell/dll_entry.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
-
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
-#include "gui/gui_fixture.h"
 #include "files/drumkit_file.h"
 #include "files/layout_file.h"
+#include "gui/gui_fixture.h"
 #include "model/drum_kit.h"
 #include "model/patterns.h"
 #include "shell/child_window.h"
@@ -50,9 +49,9 @@ TEST_F(StartupTest, TheSongAndDrumKitStartEmpty) {
 
 // A format 0 file of one note.
 QByteArray SmallMidiFile() {
-  const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60,
-                                 'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, 0x90, 0x3C, 0x64,
-                                 0x60, 0x80, 0x3C, 0, 0, 0xFF, 0x2F, 0};
+  const unsigned char bytes[] = {'M',  'T',  'h',  'd',  0,    0,   0, 6,    0,    0,  0, 1,
+                                 0,    0x60, 'M',  'T',  'r',  'k', 0, 0,    0,    12, 0, 0x90,
+                                 0x3C, 0x64, 0x60, 0x80, 0x3C, 0,   0, 0xFF, 0x2F, 0};
   return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -95,7 +94,9 @@ TEST_F(StartupTest, ReleasingLeavesNothingBehindAndAStartCanFollow) {
 
 class DefaultFilesTest : public test::ShellTest {
  protected:
-  QString DefaultsPath(const char* name) const { return config_.filePath(QStringLiteral("tessera-pro/") + name); }
+  QString DefaultsPath(const char* name) const {
+    return config_.filePath(QStringLiteral("tessera-pro/") + name);
+  }
   void Restart() {
     ReleaseApplication();
     StartupOptions options;

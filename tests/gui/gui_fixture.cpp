@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
-
 #include <vector>
 
 #include "shell/dll_entry.h"

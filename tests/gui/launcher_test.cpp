@@ -1,14 +1,13 @@
 // System tests of the real program: one instance per user, and a clean
 // start and end without any default files.
+#include <gtest/gtest.h>
+#include <utime.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <utime.h>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -43,7 +42,8 @@ class LauncherTest : public ::testing::Test {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) return false;
     for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+      if (line.startsWith("SigCgt:"))
+        return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
     return false;
   }
   void WaitUntilReady(QProcess& process) {

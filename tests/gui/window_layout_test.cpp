@@ -1,8 +1,8 @@
 #include "shell/window_layout.h"
 
-#include <QMdiSubWindow>
-
 #include <gtest/gtest.h>
+
+#include <QMdiSubWindow>
 
 #include "gui/gui_fixture.h"
 #include "shell/child_window.h"
@@ -27,9 +27,10 @@ TEST(LayoutPlacesTest, StoredRectanglesReachTheDescriptorsInsideTheClient) {
   StoreDescriptorRect(kDrumWindow, {1, 2, 3, 4});
   WindowLayout layout;
   layout.Placement(LayoutWindow::PianoRoll) = {30, 300, 700, 200, 0, 0, 0, 0, 0, 0};
-  layout.Placement(LayoutWindow::Mixer) = {3000, 2000, 300, 200, 0, 0, 1, 0, 0, 0};   // saved on a larger screen
+  layout.Placement(LayoutWindow::Mixer) = {3000, 2000, 300, 200, 0,
+                                           0,    1,    0,   0,   0};  // saved on a larger screen
   layout.Placement(LayoutWindow::Score) = {-500, -20, 300, 200, 0, 0, 1, 0, 0, 0};
-  layout.Placement(LayoutWindow::Drum) = {10, 10, 0, 0, 0, 0, 1, 0, 0, 0};           // nothing stored
+  layout.Placement(LayoutWindow::Drum) = {10, 10, 0, 0, 0, 0, 1, 0, 0, 0};  // nothing stored
   StoreLayoutPlaces(layout, 1000, 700);
   EXPECT_EQ(DescriptorRect(kPianoRollWindow), (Rect16{30, 300, 700, 200}));
   EXPECT_EQ(Descriptor(kPianoRollWindow).caption, 0);
@@ -58,7 +59,8 @@ TEST_F(LayoutWindowsTest, GatheringRecordsOpenWindowsStatesAndClosedOnesPlainly)
   EXPECT_EQ(track.top, TransportRowBottom());
   const WindowPlacement& piano = layout.Placement(LayoutWindow::PianoRoll);
   EXPECT_EQ(piano.open, 0);
-  EXPECT_EQ((std::vector<int>{piano.left, piano.top, piano.width, piano.height}), (std::vector<int>{5, 6, 300, 200}));
+  EXPECT_EQ((std::vector<int>{piano.left, piano.top, piano.width, piano.height}),
+            (std::vector<int>{5, 6, 300, 200}));
   EXPECT_EQ(piano.titleBar, 1);
   EXPECT_EQ(layout.Placement(LayoutWindow::EditorsBar).open, 1);
 }
@@ -68,7 +70,8 @@ TEST_F(LayoutWindowsTest, ALayoutOpensTheMixerAndShowsWindowsAsStored) {
   WindowLayout layout;
   GatherWindowLayout(layout);
   layout.Placement(LayoutWindow::Mixer) = {40, 150, 300, 200, 0, 1, 1, 1, 0, 0};
-  layout.Placement(LayoutWindow::PianoRoll) = {5, 6, 300, 200, 0, 0, 1, 1, 0, 0};  // needs a pattern: stays closed
+  layout.Placement(LayoutWindow::PianoRoll) = {5, 6, 300, 200, 0,
+                                               0, 1, 1,   0,   0};  // needs a pattern: stays closed
   layout.Placement(LayoutWindow::Track).titleBar = 0;
   ApplyWindowLayout(layout);
   test::ProcessQueuedEvents();
