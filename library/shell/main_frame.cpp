@@ -70,8 +70,9 @@ QWidget* MainFrame::ClientViewport() const { return client_->viewport(); }
 
 bool MainFrame::LoadMenus() {
   std::string error;
-  std::vector<MenuPopupSpec> menu = ParseMenuResource(View(ReadMenuResource("MAIN_MENU")), &error);
-  std::vector<AcceleratorSpec> keys =
+  std::vector<MenuPopupRecord> menu =
+      ParseMenuResource(View(ReadMenuResource("MAIN_MENU")), &error);
+  std::vector<AcceleratorRecord> keys =
       ParseAcceleratorResource(View(ReadMenuResource("ACCELERATOR")), &error);
   if (menu.empty() || keys.empty()) return false;
 
@@ -79,13 +80,13 @@ bool MainFrame::LoadMenus() {
   bar->clear();
   popups_.clear();
   menuActions_.clear();
-  for (const MenuPopupSpec& popupSpec : menu) {
+  for (const MenuPopupRecord& popupRecord : menu) {
     // A separator in the bar puts the popups after it at the right end.
-    if (popupSpec.right) bar->addSeparator();
-    QMenu* popup = bar->addMenu(QString::fromStdString(popupSpec.text));
+    if (popupRecord.right) bar->addSeparator();
+    QMenu* popup = bar->addMenu(QString::fromStdString(popupRecord.text));
     popup->installEventFilter(this);
     popups_.push_back(popup);
-    for (const MenuItemSpec& item : popupSpec.items) {
+    for (const MenuItemRecord& item : popupRecord.items) {
       if (item.separator) {
         popup->addSeparator();
         continue;
@@ -105,7 +106,7 @@ bool MainFrame::LoadMenus() {
   for (QAction* action : accelerators_) delete action;
   accelerators_.clear();
   std::map<int, QList<QKeySequence>> byCommand;
-  for (const AcceleratorSpec& key : keys)
+  for (const AcceleratorRecord& key : keys)
     byCommand[key.command].append(
         QKeySequence::fromString(QString::fromStdString(key.key), QKeySequence::PortableText));
   for (auto& [number, sequences] : byCommand) {
