@@ -73,6 +73,11 @@ class MidiBackend {
 
   // The built-in synthesizer answers true: it plays the part of the mapper.
   virtual bool IsMapper() const { return false; }
+
+  // The sequencer timer's period. Backends that place messages at their
+  // ideal time delay every message by it (plus their own period), so that a
+  // message sent up to one timer period late is still in time.
+  virtual void SetTimerPeriod(uint32_t /*ms*/) {}
 };
 
 // Makes the named backend ("alsa", "jack", "synth", "virtual"); nullptr for
