@@ -34,8 +34,13 @@ std::atomic<bool>& IsOpen() {
   return open;
 }
 
+std::atomic<int>& OutputRate() {
+  static std::atomic<int> rate{kSpeakerRate};
+  return rate;
+}
+
 void RenderSpeaker(void*, int frames, float* left, float* right) {
-  Speaker().Render(frames, left, right, kSpeakerRate);
+  Speaker().Render(frames, left, right, OutputRate().load());
 }
 
 }  // namespace
@@ -79,6 +84,7 @@ bool OpenSound() {
   if (Output()) return true;
   std::string why;
   Output() = AudioStream::Open(&RenderSpeaker, nullptr, kSpeakerRate, "Tessera Speaker", &why);
+  if (Output()) OutputRate().store(Output()->SampleRate());
   IsOpen().store(Output() != nullptr);
   return Output() != nullptr;
 }

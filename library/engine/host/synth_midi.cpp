@@ -1,5 +1,6 @@
 #include "engine/host/synth_midi.h"
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 #include <jack/jack.h>
 #include <unistd.h>
@@ -38,14 +39,18 @@ void QuietFluid() {
 
 void SilentJack(const char*) {}
 
-bool JackServerRunning() {
+void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// The running JACK server's sample rate; 0 when none runs.
+int JackServerRate() {
   jack_set_error_function(SilentJack);
   jack_set_info_function(SilentJack);
   jack_status_t status{};
   jack_client_t* probe = jack_client_open("Tessera Probe", JackNoStartServer, &status);
-  if (probe == nullptr) return false;
+  if (probe == nullptr) return 0;
+  const int rate = int(jack_get_sample_rate(probe));
   jack_client_close(probe);
-  return true;
+  return rate;
 }
 
 bool IsFile(const std::string& path) {
@@ -171,16 +176,28 @@ int64_t Stamp(int64_t idealMicros) {
 
 class SynthMidi final : public MidiBackend {
  public:
-  explicit SynthMidi(const std::string& soundFont) : clock_(kSynthSampleRate) {
+  explicit SynthMidi(const std::string& soundFont) {
     const std::string path = FindSoundFont(soundFont);
     if (path.empty()) {
       problem_ = "no SoundFont found (install a General MIDI SoundFont or set TESSERA_SOUNDFONT)";
       return;
     }
-    if (!synth_.Load(path, kSynthSampleRate, &problem_)) return;
+    // The stream first: a driver may insist on its own rate (JACK's), and
+    // the synthesizer must render at that rate. Until it is loaded the
+    // stream plays silence.
     stream_ = AudioStream::Open(&SynthMidi::RenderThunk, this, kSynthSampleRate, kSynthDeviceName,
                                 &problem_);
+    if (!stream_) return;
+    sampleRate_ = stream_->SampleRate();
+    clock_ = SampleClock(sampleRate_);
+    if (!synth_.Load(path, sampleRate_, &problem_)) {
+      stream_.reset();
+      return;
+    }
+    ready_.store(true);
   }
+
+  ~SynthMidi() override { stream_.reset(); }
 
   const char* Name() const override { return "synth"; }
   std::string Problem() const override { return stream_ ? std::string() : problem_; }
@@ -238,8 +255,9 @@ class SynthMidi final : public MidiBackend {
   // one block after its ideal time, so that one sent a period late is still
   // placed exactly.
   void Render(int frames, float* left, float* right) {
+    if (!ready_.load()) return;
     clock_.Update(rendered_, MonotonicMicros());
-    const int64_t latency = int64_t(timerPeriodMs_.load()) * kSynthSampleRate / 1000 + frames;
+    const int64_t latency = int64_t(timerPeriodMs_.load()) * sampleRate_ / 1000 + frames;
     RenderBlock(synth_.synth, frames, left, right, ring_, [&](int64_t micros) {
       return clock_.FrameAt(micros) + latency - rendered_;
     });
@@ -248,12 +266,14 @@ class SynthMidi final : public MidiBackend {
 
   std::string problem_;
   MessageRing ring_{kRingBytes};
-  SampleClock clock_;
+  int sampleRate_ = kSynthSampleRate;
+  SampleClock clock_{kSynthSampleRate};
   int64_t rendered_ = 0;  // render thread only
   std::atomic<uint32_t> timerPeriodMs_{kDefaultTimerPeriodMs};
   std::atomic<int> opens_{0};
+  std::atomic<bool> ready_{false};  // publishes the synthesizer and the clock to the render thread
   FluidSynth synth_;
-  std::unique_ptr<AudioStream> stream_;  // last: stops rendering before the rest goes
+  std::unique_ptr<AudioStream> stream_;
 };
 
 // Reads messages from a RenderPull for RenderBlock.
@@ -353,8 +373,15 @@ std::unique_ptr<AudioStream> AudioStream::Open(AudioRender render, void* context
   fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
   fluid_settings_getint(settings, "audio.period-size", &stream->periodFrames_);
   std::string tried;
+  snd_lib_error_set_handler(SilentAlsa);
   for (const char* driver : {"pulseaudio", "pipewire", "alsa", "jack"}) {
-    if (std::string(driver) == "jack" && !JackServerRunning()) continue;
+    if (std::string(driver) == "jack") {
+      // JACK runs every client at the server's rate.
+      const int jackRate = JackServerRate();
+      if (jackRate == 0) continue;
+      stream->sampleRate_ = jackRate;
+      fluid_settings_setnum(settings, "synth.sample-rate", double(jackRate));
+    }
     tried += tried.empty() ? driver : std::string(", ") + driver;
     if (fluid_settings_setstr(settings, "audio.driver", driver) != FLUID_OK) continue;
     stream->driver_ = driver;
