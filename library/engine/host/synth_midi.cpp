@@ -481,6 +481,8 @@ bool RenderToWav(const RenderPull& pull, const OfflineRenderOptions& options,
   WavHeader(header, rate, 0);
   bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
 
+  // Messages are applied between writes, at their own frames; the length is
+  // known from the options or once the pull has no more messages.
   PullSource source(pull);
   bool lengthKnown = options.durationMicros >= 0;
   int64_t total = lengthKnown ? framesOf(options.durationMicros) : 0;
@@ -488,32 +490,38 @@ bool RenderToWav(const RenderPull& pull, const OfflineRenderOptions& options,
   std::vector<float> left(kOfflineBlock), right(kOfflineBlock);
   std::vector<int16_t> pcm(2 * kOfflineBlock);
   while (ok) {
+    if (lengthKnown && rendered >= total) break;
     int64_t micros = 0;
     const uint8_t* data = nullptr;
     uint32_t size = 0;
-    if (!lengthKnown && !source.Peek(&micros, &data, &size)) {
+    bool more = source.Peek(&micros, &data, &size);
+    while (more && framesOf(micros) <= rendered) {
+      ApplyMessage(synth.synth, data, size);
+      source.Pop();
+      more = source.Peek(&micros, &data, &size);
+    }
+    if (!lengthKnown && !more) {
       lengthKnown = true;
       total = std::max(rendered, framesOf(source.LastMicros())) +
               framesOf(std::max<int64_t>(options.tailMicros, 0));
+      continue;
     }
-    if (lengthKnown && rendered >= total) break;
-    const int frames = lengthKnown ? int(std::min<int64_t>(kOfflineBlock, total - rendered))
-                                   : kOfflineBlock;
-    if ((rendered + frames) * 4 > int64_t(0xFFFFFFFFu) - 36) {
+    int64_t end = rendered + kOfflineBlock;
+    if (lengthKnown) end = std::min(end, total);
+    if (more) end = std::min(end, framesOf(micros));
+    const int frames = int(end - rendered);
+    if (end * 4 > int64_t(0xFFFFFFFFu) - 36) {
       *error = "the rendering is too long for a WAV file";
       ok = false;
       break;
     }
-    std::fill(left.begin(), left.end(), 0.0f);
-    std::fill(right.begin(), right.end(), 0.0f);
-    RenderBlock(synth.synth, frames, left.data(), right.data(), source,
-                [&](int64_t at) { return framesOf(at) - rendered; });
+    fluid_synth_write_float(synth.synth, frames, left.data(), 0, 1, right.data(), 0, 1);
     for (int i = 0; i < frames; ++i) {
       pcm[2 * i] = ToPcm(left[i]);
       pcm[2 * i + 1] = ToPcm(right[i]);
     }
     ok = std::fwrite(pcm.data(), 4, size_t(frames), file) == size_t(frames);
-    rendered += frames;
+    rendered = end;
   }
   if (ok) {
     WavHeader(header, rate, uint32_t(rendered * 4));
