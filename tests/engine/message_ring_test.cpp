@@ -41,6 +41,26 @@ TEST(UnpackShort, KeepsStatusAndMasksDataBytes) {
   EXPECT_EQ(UnpackShort(0x3C3Cu, bytes), 0u);
 }
 
+TEST(InputEventFromBytes, ShortAndSystemExclusive) {
+  const uint8_t note[] = {0x91, 60, 100};
+  MidiInputEvent event = InputEventFromBytes(note, 3, 77);
+  EXPECT_EQ(event.kind, MidiInputEvent::Kind::Short);
+  EXPECT_EQ(event.packed, PackShort(0x91, 60, 100));
+  EXPECT_EQ(event.timeMicros, 77);
+  const uint8_t program[] = {0xC2, 5};
+  EXPECT_EQ(InputEventFromBytes(program, 2, 0).packed, PackShort(0xC2, 5));
+  const uint8_t clock[] = {0xF8};
+  EXPECT_EQ(InputEventFromBytes(clock, 1, 0).packed, 0xF8u);
+  const uint8_t sysex[] = {0xF0, 0x43, 0x10, 0xF7};
+  event = InputEventFromBytes(sysex, 4, 5);
+  EXPECT_EQ(event.kind, MidiInputEvent::Kind::Sysex);
+  EXPECT_EQ(event.data, sysex);
+  EXPECT_EQ(event.size, 4u);
+  const uint8_t continuation[] = {0x10, 0x20, 0xF7};
+  EXPECT_EQ(InputEventFromBytes(continuation, 3, 0).kind, MidiInputEvent::Kind::Sysex)
+      << "a chunk of a long sysex is no short message";
+}
+
 TEST(MessageRing, KeepsOrderTimesAndBytesAcrossTheWrap) {
   MessageRing ring(256);
   int64_t next = 0;

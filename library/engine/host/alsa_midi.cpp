@@ -21,10 +21,6 @@ namespace {
 
 constexpr int kSlots = 16;
 constexpr uint32_t kRingBytes = 64 * 1024;
-// RtMidi gives the time since the previous message; a stamp that strays this
-// far from the clock (or runs ahead of it) is taken from the clock instead.
-constexpr int64_t kResyncMicros = 20'000;
-
 void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
 void SilentRtMidi(RtMidiError::Type, const std::string&, void*) {}
 
@@ -294,23 +290,9 @@ class AlsaMidi final : public MidiBackend {
   static void InputThunk(double deltaSeconds, std::vector<unsigned char>* message, void* data) {
     auto& slot = *static_cast<InputSlot*>(data);
     if (message == nullptr || message->empty() || !slot.started.load()) return;
-    const int64_t now = MonotonicMicros();
-    int64_t stamp = slot.lastMicros < 0 ? now : slot.lastMicros + int64_t(deltaSeconds * 1e6 + 0.5);
-    if (stamp > now || now - stamp > kResyncMicros) stamp = now;
-    slot.lastMicros = stamp;
-    MidiInputEvent event;
-    event.timeMicros = stamp;
-    const uint8_t* bytes = message->data();
-    const uint8_t status = bytes[0];
-    if (status == 0xF0 || status == 0xF7 || status < 0x80) {
-      event.kind = MidiInputEvent::Kind::Sysex;
-      event.data = bytes;
-      event.size = uint32_t(message->size());
-    } else {
-      event.packed = status;
-      if (message->size() > 1) event.packed |= uint32_t(bytes[1]) << 8;
-      if (message->size() > 2) event.packed |= uint32_t(bytes[2]) << 16;
-    }
+    slot.lastMicros = StampFromDelta(slot.lastMicros, deltaSeconds, MonotonicMicros());
+    const MidiInputEvent event =
+        InputEventFromBytes(message->data(), message->size(), slot.lastMicros);
     slot.callback(slot.context, slot.handle, event);
   }
 
@@ -328,6 +310,14 @@ class AlsaMidi final : public MidiBackend {
 };
 
 }  // namespace
+
+int64_t StampFromDelta(int64_t previousMicros, double deltaSeconds, int64_t nowMicros) {
+  constexpr int64_t kResyncMicros = 20'000;
+  if (previousMicros < 0 || !(deltaSeconds >= 0.0)) return nowMicros;
+  const int64_t stamp = previousMicros + int64_t(deltaSeconds * 1e6 + 0.5);
+  if (stamp > nowMicros || nowMicros - stamp > kResyncMicros) return nowMicros;
+  return stamp;
+}
 
 std::unique_ptr<MidiBackend> MakeAlsaBackend() { return std::make_unique<AlsaMidi>(); }
 

@@ -297,18 +297,8 @@ class JackMidi final : public MidiBackend {
     for (uint32_t n = 0; n < count; ++n) {
       jack_midi_event_t in{};
       if (jack_midi_event_get(&in, buffer, n) != 0 || in.size == 0) continue;
-      MidiInputEvent event;
-      event.timeMicros = int64_t(jack_frames_to_time(client_, cycleStart + in.time)) - jackAhead;
-      const uint8_t status = in.buffer[0];
-      if (status == 0xF0 || status == 0xF7 || status < 0x80) {
-        event.kind = MidiInputEvent::Kind::Sysex;
-        event.data = in.buffer;
-        event.size = uint32_t(in.size);
-      } else {
-        event.packed = status;
-        if (in.size > 1) event.packed |= uint32_t(in.buffer[1]) << 8;
-        if (in.size > 2) event.packed |= uint32_t(in.buffer[2]) << 16;
-      }
+      const int64_t micros = int64_t(jack_frames_to_time(client_, cycleStart + in.time)) - jackAhead;
+      const MidiInputEvent event = InputEventFromBytes(in.buffer, in.size, micros);
       slot.callback(slot.context, index + 1, event);
     }
   }

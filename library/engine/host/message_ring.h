@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/host/midi.h"
+
 namespace tessera::host {
 
 // Bytes of a short message with this status; 0 for a status that cannot be
@@ -37,6 +39,25 @@ inline uint32_t UnpackShort(uint32_t packed, uint8_t bytes[3]) {
   bytes[1] = uint8_t(packed >> 8) & 0x7F;
   bytes[2] = uint8_t(packed >> 16) & 0x7F;
   return ShortMessageLength(bytes[0]);
+}
+
+// The input event for one complete message as a backend received it: a
+// system exclusive message (or a stray run of data bytes) as Sysex pointing
+// at the bytes, anything else as a packed Short.
+inline MidiInputEvent InputEventFromBytes(const uint8_t* bytes, size_t size, int64_t micros) {
+  MidiInputEvent event;
+  event.timeMicros = micros;
+  const uint8_t status = size > 0 ? bytes[0] : 0;
+  if (status == 0xF0 || status == 0xF7 || status < 0x80) {
+    event.kind = MidiInputEvent::Kind::Sysex;
+    event.data = bytes;
+    event.size = uint32_t(size);
+    return event;
+  }
+  event.packed = status;
+  if (size > 1) event.packed |= uint32_t(bytes[1]) << 8;
+  if (size > 2) event.packed |= uint32_t(bytes[2]) << 16;
+  return event;
 }
 
 // Single consumer; producers may be several threads (the engine sends from
