@@ -58,7 +58,11 @@ class JackMidiTest : public ::testing::Test {
     if (!server_->Running()) GTEST_SKIP() << "jackd is not installed or did not start";
     probe_ = std::make_unique<ProbeClient>();
     ASSERT_TRUE(probe_->Ok());
-    backend_ = MakeJackBackend();
+    // As for the probe: a moment's failure to reach the server is retried.
+    WaitFor([&] {
+      backend_ = MakeJackBackend();
+      return backend_->Problem().empty();
+    });
     ASSERT_EQ(backend_->Problem(), "");
   }
 

@@ -142,7 +142,12 @@ class ProbeClient {
 
   ProbeClient() {
     QuietJack();
-    client_ = jack_client_open(kName, JackNoStartServer, nullptr);
+    // Opening can fail for a moment while another test's server starts or
+    // stops (they share JACK's registry), so the probe tries again.
+    WaitFor([&] {
+      client_ = jack_client_open(kName, JackNoStartServer, nullptr);
+      return client_ != nullptr;
+    });
     if (client_ == nullptr) return;
     midiIn_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     midiOut_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);

@@ -101,7 +101,7 @@ TEST(Speaker, PlaysItsTonesThroughJack) {
   if (!server.Running()) GTEST_SKIP() << "jackd is not installed or did not start";
   test::ProbeClient probe;
   ASSERT_TRUE(probe.Ok());
-  ASSERT_TRUE(OpenSound());
+  ASSERT_TRUE(test::WaitFor([] { return OpenSound(); }));
   EXPECT_TRUE(OpenSound()) << "a second open keeps the first output";
   ASSERT_EQ(jack_connect(probe.Client(), "Tessera Speaker:left",
                          (std::string(test::ProbeClient::kName) + ":audio").c_str()),

@@ -326,7 +326,11 @@ TEST(SynthBackendOnJack, PlaysEachNoteAtItsIdealFramePlusTheLatency) {
   if (!server.Running()) GTEST_SKIP() << "jackd is not installed or did not start";
   test::ProbeClient probe;
   ASSERT_TRUE(probe.Ok());
-  auto synth = MakeSynthBackend();
+  std::unique_ptr<MidiBackend> synth;
+  test::WaitFor([&] {
+    synth = MakeSynthBackend();
+    return synth->OutputCount() == 1;
+  });
   ASSERT_EQ(synth->OutputCount(), 1) << synth->Problem();
   EXPECT_EQ(synth->OutputCaps(0).name, kSynthDeviceName);
   synth->SetTimerPeriod(10);
