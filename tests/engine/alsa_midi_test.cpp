@@ -24,7 +24,8 @@ TEST(AlsaMidi, WithoutSequencerListsNothingAndSaysWhyOnce) {
   EXPECT_EQ(backend->OpenOutput(0, &handle), kMidiNotReady);
   EXPECT_EQ(handle, 0);
   handle = -1;
-  EXPECT_EQ(backend->OpenInput(0, [](void*, int, const MidiInputEvent&) {}, nullptr, &handle),
+  EXPECT_EQ(backend->OpenInput(
+                0, [](void*, int, const MidiInputEvent&) {}, nullptr, &handle),
             kMidiNotReady);
   EXPECT_EQ(handle, 0);
   // Messages to handles that are not open are lost without harm.
@@ -49,8 +50,8 @@ TEST(AlsaMidi, WithSequencerListsOthersPortsAndRefusesBadDevices) {
   int handle = 0;
   EXPECT_EQ(backend->OpenOutput(backend->OutputCount(), &handle), kMidiBadDevice);
   EXPECT_EQ(backend->OpenOutput(-1, &handle), kMidiBadDevice);
-  EXPECT_EQ(backend->OpenInput(backend->InputCount(), [](void*, int, const MidiInputEvent&) {},
-                               nullptr, &handle),
+  EXPECT_EQ(backend->OpenInput(
+                backend->InputCount(), [](void*, int, const MidiInputEvent&) {}, nullptr, &handle),
             kMidiBadDevice);
 }
 

@@ -36,7 +36,8 @@ TEST(JackMidiWithoutServer, ListsNothingSaysWhyAndStartsNoServer) {
   int handle = -1;
   EXPECT_EQ(backend->OpenOutput(0, &handle), kMidiNotReady);
   EXPECT_EQ(handle, 0);
-  EXPECT_EQ(backend->OpenInput(0, [](void*, int, const MidiInputEvent&) {}, nullptr, &handle),
+  EXPECT_EQ(backend->OpenInput(
+                0, [](void*, int, const MidiInputEvent&) {}, nullptr, &handle),
             kMidiNotReady);
   backend->SendShort(1, PackShort(0x90, 60, 100), -1);  // a handle that is not open: lost
   const uint8_t sysex[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
@@ -167,8 +168,8 @@ TEST_F(JackMidiTest, LateAndUntimedMessagesGoOutInOrderAtOnce) {
   const int handle = OpenProbeOutput();
   const int64_t now = MonotonicMicros();
   backend_->SendShort(handle, PackShort(0xB0, 7, 100), now - 200'000);  // far too late
-  backend_->SendShort(handle, PackShort(0xC0, 5), -1);                   // "now"
-  backend_->SendShort(handle, PackShort(0xF8), now - 100'000);           // too late again
+  backend_->SendShort(handle, PackShort(0xC0, 5), -1);                  // "now"
+  backend_->SendShort(handle, PackShort(0xF8), now - 100'000);          // too late again
   backend_->SendShort(handle, 0x40, now);  // a data byte as status: nothing to send
   ASSERT_TRUE(WaitFor([&] { return probe_->ReceivedCount() == 3; }));
   EXPECT_EQ(probe_->ReceivedAt(0).bytes[0], 0xB0);
@@ -266,8 +267,8 @@ TEST_F(JackMidiTest, InputSysexArrivesWhole) {
   backend_->StartInput(handle);
   // Our own output, looped back into our own input, carries the sysex.
   const int out = OpenProbeOutput();
-  ASSERT_EQ(jack_connect(probe_->Client(), (std::string(kJackClientName) + ":out_" +
-                                            std::to_string(out)).c_str(),
+  ASSERT_EQ(jack_connect(probe_->Client(),
+                         (std::string(kJackClientName) + ":out_" + std::to_string(out)).c_str(),
                          (std::string(kJackClientName) + ":in_" + std::to_string(handle)).c_str()),
             0);
   const uint8_t sysex[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};

@@ -71,8 +71,8 @@ class PrivateJackServer {
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     const std::string period = std::to_string(periodFrames);
     const std::string rate = std::to_string(kRate);
-    const char* argv[] = {"jackd", "-n", name_.c_str(), "-d", "dummy", "-r", rate.c_str(),
-                          "-p",    period.c_str(), nullptr};
+    const char* argv[] = {"jackd", "-n",         name_.c_str(), "-d",           "dummy",
+                          "-r",    rate.c_str(), "-p",          period.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

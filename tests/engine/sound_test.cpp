@@ -41,9 +41,12 @@ TEST(ToneGenerator, RendersBurstsOfTheAskedPitchAndLength) {
     int crossings;       // two per period, give or take one
   };
   const Case cases[] = {
-      {1024, 10, 48000, 479, 20}, {512, 10, 48000, 479, 10}, {1024, 10, 44100, 440, 20},
-      {440, 50, 48000, 2399, 44}, {1024, 0, 48000, 0, 0},
-      {61440, 1, 48000, 0, 0},  // the driver's "ready" tone: beyond hearing, no alias
+      {1024, 10, 48000, 479, 20},
+      {512, 10, 48000, 479, 10},
+      {1024, 10, 44100, 440, 20},
+      {440, 50, 48000, 2399, 44},
+      {1024, 0, 48000, 0, 0},
+      {61440, 1, 48000, 0, 0},   // the driver's "ready" tone: beyond hearing, no alias
       {23000, 10, 44100, 0, 0},  // above half the rate it would fold back
   };
   for (const Case& c : cases) {

@@ -89,7 +89,8 @@ TEST(SampleClock, MapsSteadyBlocksExactly) {
   }
   EXPECT_EQ(clock.FrameAt(start + 99 * 10'000), 99 * 480);
   EXPECT_EQ(clock.FrameAt(start + 99 * 10'000 + 1'000), 99 * 480 + 48);
-  EXPECT_EQ(clock.FrameAt(start + 99 * 10'000 - 1), 99 * 480 - 1) << "rounds down before the anchor";
+  EXPECT_EQ(clock.FrameAt(start + 99 * 10'000 - 1), 99 * 480 - 1)
+      << "rounds down before the anchor";
 }
 
 TEST(SampleClock, SmoothsWakeUpJitterAndResyncsAfterAStall) {
@@ -177,8 +178,8 @@ TEST_F(OfflineRender, FileHasTheRightLengthAndFormat) {
       {"no tail", 44100, -1, 0, 26460},
   };
   for (const LengthCase& c : cases) {
-    const std::vector<RenderMessage> messages = {
-        Msg(0, {0xC0, 0}), Msg(100'000, {0x90, 60, 100}), Msg(600'000, {0x80, 60, 0})};
+    const std::vector<RenderMessage> messages = {Msg(0, {0xC0, 0}), Msg(100'000, {0x90, 60, 100}),
+                                                 Msg(600'000, {0x80, 60, 0})};
     OfflineRenderOptions options;
     options.sampleRate = c.rate;
     options.durationMicros = c.durationMicros;
@@ -275,8 +276,8 @@ TEST_F(OfflineRender, FailsCleanly) {
     options.soundFont = c.soundFont;
     options.sampleRate = c.rate;
     std::string error;
-    EXPECT_FALSE(RenderToWav(std::vector<RenderMessage>{Msg(0, {0x90, 60, 100})}, options, c.path,
-                             &error))
+    EXPECT_FALSE(
+        RenderToWav(std::vector<RenderMessage>{Msg(0, {0x90, 60, 100})}, options, c.path, &error))
         << c.label;
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.label << ": " << error;
     EXPECT_FALSE(fs::exists(c.path)) << c.label;

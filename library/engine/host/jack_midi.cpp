@@ -109,8 +109,8 @@ class JackMidi final : public MidiBackend {
     if (free < 0) return kMidiNoMemory;
     OutputSlot& slot = outputSlots_[free];
     const std::string portName = "out_" + std::to_string(free + 1);
-    jack_port_t* port = jack_port_register(client_, portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                           JackPortIsOutput, 0);
+    jack_port_t* port =
+        jack_port_register(client_, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     if (port == nullptr) return kMidiNoMemory;
     if (jack_connect(client_, jack_port_name(port), target.c_str()) != 0) {
       jack_port_unregister(client_, port);
@@ -171,8 +171,8 @@ class JackMidi final : public MidiBackend {
     if (free < 0) return kMidiNoMemory;
     InputSlot& slot = inputSlots_[free];
     const std::string portName = "in_" + std::to_string(free + 1);
-    jack_port_t* port = jack_port_register(client_, portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                           JackPortIsInput, 0);
+    jack_port_t* port =
+        jack_port_register(client_, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (port == nullptr) return kMidiNoMemory;
     if (jack_connect(client_, source.c_str(), jack_port_name(port)) != 0) {
       jack_port_unregister(client_, port);
@@ -297,7 +297,8 @@ class JackMidi final : public MidiBackend {
     for (uint32_t n = 0; n < count; ++n) {
       jack_midi_event_t in{};
       if (jack_midi_event_get(&in, buffer, n) != 0 || in.size == 0) continue;
-      const int64_t micros = int64_t(jack_frames_to_time(client_, cycleStart + in.time)) - jackAhead;
+      const int64_t micros =
+          int64_t(jack_frames_to_time(client_, cycleStart + in.time)) - jackAhead;
       const MidiInputEvent event = InputEventFromBytes(in.buffer, in.size, micros);
       slot.callback(slot.context, index + 1, event);
     }

@@ -117,8 +117,7 @@ class RealTimeTimers final : public TimerService {
  private:
   void SlotThread(TimerSlot& slot) {
     sched_param param{};
-    param.sched_priority =
-        std::min(kFifoPriority, sched_get_priority_max(SCHED_FIFO));
+    param.sched_priority = std::min(kFifoPriority, sched_get_priority_max(SCHED_FIFO));
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);  // refused without the right
     while (true) {
       while (sem_wait(&slot.wake) != 0 && errno == EINTR) {

@@ -29,7 +29,7 @@ class ToneGenerator {
 
  private:
   std::atomic<uint64_t> request_{0};  // sequence, frequency, duration
-  uint32_t sequence_ = 0;              // the rest: render thread only
+  uint32_t sequence_ = 0;             // the rest: render thread only
   double phase_ = 0.0;
   double step_ = 0.0;
   int64_t remaining_ = 0;

@@ -258,9 +258,8 @@ class SynthMidi final : public MidiBackend {
     if (!ready_.load()) return;
     clock_.Update(rendered_, MonotonicMicros());
     const int64_t latency = int64_t(timerPeriodMs_.load()) * sampleRate_ / 1000 + frames;
-    RenderBlock(synth_.synth, frames, left, right, ring_, [&](int64_t micros) {
-      return clock_.FrameAt(micros) + latency - rendered_;
-    });
+    RenderBlock(synth_.synth, frames, left, right, ring_,
+                [&](int64_t micros) { return clock_.FrameAt(micros) + latency - rendered_; });
     rendered_ += frames;
   }
 
@@ -385,8 +384,8 @@ std::unique_ptr<AudioStream> AudioStream::Open(AudioRender render, void* context
     tried += tried.empty() ? driver : std::string(", ") + driver;
     if (fluid_settings_setstr(settings, "audio.driver", driver) != FLUID_OK) continue;
     stream->driver_ = driver;
-    fluid_audio_driver_t* opened = new_fluid_audio_driver2(settings, &AudioStream::Callback,
-                                                           stream.get());
+    fluid_audio_driver_t* opened =
+        new_fluid_audio_driver2(settings, &AudioStream::Callback, stream.get());
     if (opened != nullptr) {
       stream->driverHandle_ = opened;
       return stream;
@@ -526,8 +525,8 @@ bool RenderToWav(const RenderPull& pull, const OfflineRenderOptions& options,
   if (ok) {
     WavHeader(header, rate, uint32_t(rendered * 4));
     ok = std::fseek(file, 0, SEEK_SET) == 0 &&
-         std::fwrite(header, 1, sizeof header, file) == sizeof header &&
-         std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+         std::fwrite(header, 1, sizeof header, file) == sizeof header && std::fflush(file) == 0 &&
+         fsync(fileno(file)) == 0;
   }
   if (std::fclose(file) != 0) ok = false;
   if (ok && std::rename(partPath.c_str(), wavPath.c_str()) != 0) ok = false;

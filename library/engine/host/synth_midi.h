@@ -87,7 +87,7 @@ struct RenderMessage {
 using RenderPull = std::function<bool(RenderMessage& next)>;
 
 struct OfflineRenderOptions {
-  std::string soundFont;           // as for FindSoundFont
+  std::string soundFont;  // as for FindSoundFont
   int sampleRate = kSynthSampleRate;
   int64_t durationMicros = -1;     // the file's length; -1: the last message + tail
   int64_t tailMicros = 2'000'000;  // lets the last notes ring out
