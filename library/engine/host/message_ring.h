@@ -110,7 +110,8 @@ class MessageRing {
     read_.store(read + RoundUp(kHeader + length), std::memory_order_release);
   }
 
-  // Consumer side: forgets everything queued so far.
+  // Forgets everything queued so far: on the consumer thread, or while no
+  // consumer runs.
   void Clear() { read_.store(written_.load(std::memory_order_acquire), std::memory_order_release); }
 
   bool Empty() const {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 namespace tessera::host {
@@ -106,7 +107,13 @@ class RealTimeTimers final : public TimerService {
     // Killed from inside its own callback: the callback returns to a thread
     // that sees the kill and runs it no more.
     if (pthread_equal(pthread_self(), slot.handle)) return;
-    while (slot.runningId.load() == id) std::this_thread::yield();
+    for (int spins = 0; slot.runningId.load() == id; ++spins) {
+      if (spins < 1000) {
+        std::this_thread::yield();
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    }
   }
 
   void BeginPeriod(uint32_t /*ms*/) override {}

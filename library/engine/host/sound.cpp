@@ -46,9 +46,12 @@ void RenderSpeaker(void*, int frames, float* left, float* right) {
 }  // namespace
 
 void ToneGenerator::Start(uint32_t hz, uint32_t durationMs) {
-  const uint64_t sequence = ((request_.load() >> 32) + 1) & 0xFFFFFFFFu;
-  request_.store((sequence << 32) | (uint64_t(std::min<uint32_t>(hz, 0xFFFF)) << 16) |
-                 std::min<uint32_t>(durationMs, 0xFFFF));
+  const uint64_t tone =
+      (uint64_t(std::min<uint32_t>(hz, 0xFFFF)) << 16) | std::min<uint32_t>(durationMs, 0xFFFF);
+  // Each start takes a new sequence number, even when two threads start at once.
+  uint64_t old = request_.load();
+  while (!request_.compare_exchange_weak(old, (((old >> 32) + 1) << 32) | tone)) {
+  }
 }
 
 void ToneGenerator::Render(int frames, float* left, float* right, int sampleRate) {

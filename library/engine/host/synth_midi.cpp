@@ -215,7 +215,7 @@ class SynthMidi final : public MidiBackend {
     *handle = 0;
     if (!stream_) return kMidiNotReady;
     if (device != 0 && device != -1) return kMidiBadDevice;
-    if (opens_.fetch_add(1) == 0) ring_.Clear();
+    opens_.fetch_add(1);
     *handle = 1;
     return kMidiOk;
   }
@@ -256,6 +256,7 @@ class SynthMidi final : public MidiBackend {
   // placed exactly.
   void Render(int frames, float* left, float* right) {
     if (!ready_.load()) return;
+    if (opens_.load() == 0) ring_.Clear();  // what was sent before the last close is dropped
     clock_.Update(rendered_, MonotonicMicros());
     const int64_t latency = int64_t(timerPeriodMs_.load()) * sampleRate_ / 1000 + frames;
     RenderBlock(synth_.synth, frames, left, right, ring_,
