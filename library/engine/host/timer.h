@@ -24,7 +24,7 @@ class TimerService {
   virtual void EndPeriod(uint32_t ms) = 0;
   // Milliseconds since the service's clock started (wraps like a 32-bit
   // counter). The real-time service's clock is CLOCK_MONOTONIC, which starts
-  // at boot; the virtual clock starts at 0.
+  // at boot.
   virtual uint32_t GetTime() = 0;
   // Microseconds on the same clock: the engine clock that the MIDI backends'
   // `idealMicros` and input time stamps use.
