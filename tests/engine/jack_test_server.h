@@ -111,6 +111,7 @@ class PrivateJackServer {
   }
 
   bool Running() const { return running_; }
+  const std::string& Name() const { return name_; }
 
  private:
   std::string name_;
@@ -144,10 +145,12 @@ class ProbeClient {
     QuietJack();
     // Opening can fail for a moment while another test's server starts or
     // stops (they share JACK's registry), so the probe tries again.
-    WaitFor([&] {
-      client_ = jack_client_open(kName, JackNoStartServer, nullptr);
-      return client_ != nullptr;
-    });
+    WaitFor(
+        [&] {
+          client_ = jack_client_open(kName, JackNoStartServer, nullptr);
+          return client_ != nullptr;
+        },
+        5.0);
     if (client_ == nullptr) return;
     midiIn_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     midiOut_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -172,6 +175,8 @@ class ProbeClient {
   }
 
   int ReceivedCount() const { return receivedCount_.load(); }
+  // Only while nothing is on its way to the probe.
+  void ClearReceived() { receivedCount_.store(0); }
   const Received& ReceivedAt(int i) const { return received_[i]; }
 
   // Plays `count` planned events in the next cycle; their absolute frames

@@ -19,8 +19,9 @@ namespace {
 constexpr int kSlots = 16;
 constexpr uint32_t kRingBytes = 64 * 1024;
 constexpr uint32_t kDefaultTimerPeriodMs = 10;
-// Ideal times further than this from now are taken as bogus and clamped, so
-// that one wrong time cannot hold the queue back or wrap the frame counter.
+// An ideal time further ahead than this is taken as bogus and sent now, so
+// that one wrong time cannot hold the queue back; one further behind is
+// simply late, and kept from wrapping the frame counter.
 constexpr int64_t kFarMicros = 1'000'000;
 
 void SilentJack(const char*) {}
@@ -222,8 +223,8 @@ class JackMidi final : public MidiBackend {
 
   static int64_t Stamp(int64_t idealMicros) {
     const int64_t now = MonotonicMicros();
-    if (idealMicros < 0) return now;
-    return std::clamp(idealMicros, now - kFarMicros, now + kFarMicros);
+    if (idealMicros < 0 || idealMicros > now + kFarMicros) return now;
+    return std::max(idealMicros, now - kFarMicros);
   }
 
   void UpdateLatency() {

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kRingBytes = 64 * 1024;
 constexpr uint32_t kDefaultTimerPeriodMs = 10;
+// A time further ahead than this is bogus and plays now.
 constexpr int64_t kFarMicros = 1'000'000;
 constexpr int kScratchFrames = 4096;
 constexpr int kOfflineBlock = 4096;
@@ -170,8 +171,8 @@ struct FluidSynth {
 
 int64_t Stamp(int64_t idealMicros) {
   const int64_t now = MonotonicMicros();
-  if (idealMicros < 0) return now;
-  return std::clamp(idealMicros, now - kFarMicros, now + kFarMicros);
+  if (idealMicros < 0 || idealMicros > now + kFarMicros) return now;
+  return std::max(idealMicros, now - kFarMicros);
 }
 
 class SynthMidi final : public MidiBackend {
@@ -423,8 +424,10 @@ void SampleClock::Update(int64_t frame, int64_t nowMicros) {
     const int64_t predicted = anchorMicros_ + (frame - anchorFrame_) * 1'000'000 / sampleRate_;
     const int64_t error = nowMicros - predicted;
     if (error < kResyncMicros && error > -kResyncMicros) {
-      anchorMicros_ = predicted + error / 16;
-      anchorFrame_ = frame;
+      // A driver wakes up late, never early: an early block shows where the
+      // clock is; a late one moves it only a little, enough to follow a slow
+      // drift between the audio clock and the engine clock.
+      anchorMicros_ += error < 0 ? error : error / 256;
       return;
     }
   }

@@ -56,8 +56,9 @@ class AudioStream {
 };
 
 // Maps the engine clock to the frames of an audio stream from the moments
-// the driver asks for blocks, following the driver's clock slowly so that
-// its wake-up jitter does not reach the frame positions. Render thread only.
+// the driver asks for blocks. It follows the earliest of those moments, so
+// that the driver's late wake-ups do not reach the frame positions. Render
+// thread only.
 class SampleClock {
  public:
   explicit SampleClock(int sampleRate) : sampleRate_(sampleRate) {}
