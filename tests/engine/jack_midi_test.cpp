@@ -58,12 +58,8 @@ class JackMidiTest : public ::testing::Test {
   void SetUp() override {
     if (!server_->Running()) GTEST_SKIP() << "jackd is not installed or did not start";
     probe_ = std::make_unique<ProbeClient>();
-    if (!probe_->Ok()) GTEST_SKIP() << "the private JACK server stopped taking clients";
-    // As for the probe: a moment's failure to reach the server is retried.
-    WaitFor([&] {
-      backend_ = MakeJackBackend();
-      return backend_->Problem().empty();
-    });
+    ASSERT_TRUE(probe_->Ok());
+    backend_ = MakeJackBackend();
     ASSERT_EQ(backend_->Problem(), "");
   }
 

@@ -7,7 +7,8 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,54 +70,97 @@ class PrivateJackServer {
       : name_("tessera-test-" + std::to_string(getpid())), serverName_(name_) {
     QuietJack();
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    const std::string period = std::to_string(periodFrames);
-    const std::string rate = std::to_string(kRate);
-    const char* argv[] = {"jackd", "-n",         name_.c_str(), "-d",           "dummy",
-                          "-r",    rate.c_str(), "-p",          period.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned =
-        posix_spawnp(&pid_, "jackd", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      pid_ = -1;
-      return;
-    }
-    running_ = WaitFor(
-        [this] {
-          int status = 0;
-          if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;  // jackd gave up
+    const std::string jackd = FindJackd();
+    if (jackd.empty() || !TakeTurn()) return;
+    // A server may still give up at once when another test's server is just
+    // going away; that one is started again.
+    for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+      if (!Spawn(jackd, periodFrames)) return;
+      running_ = WaitFor(
+          [this] {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+              pid_ = -1;  // jackd gave up
+              return true;
+            }
+            jack_client_t* probe = jack_client_open("tessera-wait", JackNoStartServer, nullptr);
+            if (probe == nullptr) return false;
+            jack_client_close(probe);
             return true;
-          }
-          jack_client_t* probe = jack_client_open("tessera-wait", JackNoStartServer, nullptr);
-          if (probe == nullptr) return false;
-          jack_client_close(probe);
-          return true;
-        },
-        5.0);
-    running_ = running_ && pid_ > 0;
+          },
+          5.0);
+      running_ = running_ && pid_ > 0;
+    }
   }
 
   ~PrivateJackServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    if (!WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 5.0)) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      if (!WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 5.0)) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+      }
     }
+    if (turnFd_ >= 0) close(turnFd_);  // lets the next test's server start
   }
 
   bool Running() const { return running_; }
   const std::string& Name() const { return name_; }
 
  private:
+  // JACK servers that run at once share one registry, and libjack can fail
+  // to reach a server, or even hang in jack_client_open, while another one
+  // starts or stops. The tests' servers therefore take turns across the
+  // test processes that ctest runs in parallel.
+  bool TakeTurn() {
+    turnFd_ = open("/tmp/tessera-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (turnFd_ < 0) return false;
+    if (WaitFor([this] { return flock(turnFd_, LOCK_EX | LOCK_NB) == 0; }, 120.0)) return true;
+    close(turnFd_);
+    turnFd_ = -1;
+    return false;
+  }
+
+  static std::string FindJackd() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    size_t from = 0;
+    while (from <= dirs.size()) {
+      const size_t to = std::min(dirs.find(':', from), dirs.size());
+      const std::string candidate = dirs.substr(from, to - from) + "/jackd";
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+      from = to + 1;
+    }
+    return {};
+  }
+
+  // The server dies with the test process, even one that crashes, so no
+  // server outlives its test.
+  bool Spawn(const std::string& jackd, int periodFrames) {
+    const std::string period = std::to_string(periodFrames);
+    const std::string rate = std::to_string(kRate);
+    const char* argv[] = {jackd.c_str(), "-n",         name_.c_str(), "-d",           "dummy",
+                          "-r",          rate.c_str(), "-p",          period.c_str(), nullptr};
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(1);
+      const int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, 1);
+      dup2(devNull, 2);
+      execve(argv[0], const_cast<char**>(argv), environ);
+      _exit(127);
+    }
+    return true;
+  }
+
   std::string name_;
   JackServerName serverName_;
   pid_t pid_ = -1;
+  int turnFd_ = -1;
   bool running_ = false;
 };
 
@@ -143,14 +187,7 @@ class ProbeClient {
 
   ProbeClient() {
     QuietJack();
-    // Opening can fail for a moment while another test's server starts or
-    // stops (they share JACK's registry), so the probe tries again.
-    WaitFor(
-        [&] {
-          client_ = jack_client_open(kName, JackNoStartServer, nullptr);
-          return client_ != nullptr;
-        },
-        5.0);
+    client_ = jack_client_open(kName, JackNoStartServer, nullptr);
     if (client_ == nullptr) return;
     midiIn_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     midiOut_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);

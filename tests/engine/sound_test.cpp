@@ -103,8 +103,8 @@ TEST(Speaker, PlaysItsTonesThroughJack) {
   test::PrivateJackServer server;
   if (!server.Running()) GTEST_SKIP() << "jackd is not installed or did not start";
   test::ProbeClient probe;
-  if (!probe.Ok()) GTEST_SKIP() << "the private JACK server stopped taking clients";
-  ASSERT_TRUE(test::WaitFor([] { return OpenSound(); }));
+  ASSERT_TRUE(probe.Ok());
+  ASSERT_TRUE(OpenSound());
   EXPECT_TRUE(OpenSound()) << "a second open keeps the first output";
   ASSERT_EQ(jack_connect(probe.Client(), "Tessera Speaker:left",
                          (std::string(test::ProbeClient::kName) + ":audio").c_str()),

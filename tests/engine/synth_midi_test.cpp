@@ -334,12 +334,8 @@ TEST(SynthBackendOnJack, PlaysEachNoteAtItsIdealFramePlusTheLatency) {
   test::PrivateJackServer server;
   if (!server.Running()) GTEST_SKIP() << "jackd is not installed or did not start";
   test::ProbeClient probe;
-  if (!probe.Ok()) GTEST_SKIP() << "the private JACK server stopped taking clients";
-  std::unique_ptr<MidiBackend> synth;
-  test::WaitFor([&] {
-    synth = MakeSynthBackend();
-    return synth->OutputCount() == 1;
-  });
+  ASSERT_TRUE(probe.Ok());
+  auto synth = MakeSynthBackend();
   ASSERT_EQ(synth->OutputCount(), 1) << synth->Problem();
   EXPECT_EQ(synth->OutputCaps(0).name, kSynthDeviceName);
   synth->SetTimerPeriod(10);
