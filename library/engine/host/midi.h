@@ -17,6 +17,7 @@ enum MidiError : int {
   kMidiBadDevice = 2,
   kMidiInUse = 4,
   kMidiNoMemory = 7,
+  kMidiNotSupported = 8,
   kMidiNotReady = 64,  // server or sound card missing
   kMidiNoMapper = 66,
 };
@@ -73,6 +74,18 @@ class MidiBackend {
 
   // The built-in synthesizer answers true: it plays the part of the mapper.
   virtual bool IsMapper() const { return false; }
+
+  // Patch caching, for devices whose caps say cachesPatches. `words` holds
+  // 128 words of channel bits (bit c = channel c): the patches of `bank`, or
+  // the keys of drum patch `patch`. Query fills it with what is cached;
+  // BestFit asks the device to cache it. Returns a MidiError.
+  enum class CacheMode { Query, BestFit };
+  virtual int CachePatches(int /*handle*/, int /*bank*/, uint16_t* /*words*/, CacheMode) {
+    return kMidiNotSupported;
+  }
+  virtual int CacheDrumPatches(int /*handle*/, int /*patch*/, uint16_t* /*words*/, CacheMode) {
+    return kMidiNotSupported;
+  }
 
   // The sequencer timer's period. Backends that place messages at their
   // ideal time delay every message by it (plus their own period), so that a

@@ -5,8 +5,10 @@
 // tests and rendering.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 namespace tessera::host {
 
@@ -29,6 +31,13 @@ class TimerService {
   // Microseconds on the same clock: the engine clock that the MIDI backends'
   // `idealMicros` and input time stamps use.
   virtual int64_t NowMicros() = 0;
+  // Waits on the UI thread until `ms` milliseconds of this clock have passed
+  // (the pause after a reset message, an audition's note). The virtual clock
+  // lets its time pass instead of waiting.
+  virtual void WaitMs(uint32_t ms) {
+    uint32_t start = GetTime();
+    while (GetTime() - start < ms) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
 };
 
 std::unique_ptr<TimerService> MakeRealTimeTimers();

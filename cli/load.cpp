@@ -1,0 +1,134 @@
+#include "load.h"
+
+#include <cstdio>
+
+#include "commands.h"
+#include "files/file_io.h"
+#include "files/song_file.h"
+#include "model/events.h"
+#include "model/message_ids.h"
+#include "model/pattern_memory.h"
+
+namespace tessera::cli {
+namespace {
+
+// Part of the file command's checks: shorter files cannot hold a header.
+constexpr size_t kMinFileSize = 14;
+
+LoadedFile Failed(int exitCode, FileKind kind) {
+  LoadedFile loaded;
+  loaded.exitCode = exitCode;
+  loaded.kind = kind;
+  return loaded;
+}
+
+int ExitCodeOf(ImportResult result) {
+  switch (result) {
+    case ImportResult::Done: return kExitDone;
+    case ImportResult::OutOfMemory: return kExitOutOfMemory;
+    default: return kExitRefused;
+  }
+}
+
+LoadedFile LoadMidiFile(const std::string& path) {
+  std::string name = FileNameOf(path);
+  std::vector<uint8_t> image;
+  FileResult read = ReadWholeFile(path, image);
+  if (read == FileResult::TooLarge) {
+    ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, {name});
+    return Failed(kExitOutOfMemory, FileKind::MidiFile);
+  }
+  if (read != FileResult::Ok) {
+    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {name});
+    return Failed(kExitInputOutput, FileKind::MidiFile);
+  }
+  if (image.size() < kMinFileSize) {
+    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {name});
+    return Failed(kExitRefused, FileKind::MidiFile);
+  }
+  LoadedFile loaded;
+  loaded.kind = FileKind::MidiFile;
+  loaded.song = MakeSong();
+  MidiImportReport report = ImportMidiFile(*loaded.song, image, true);
+  if (report.result == ImportResult::NotEnoughTracks)
+    ShowMessage(msg::kNotEnoughTracksToLoad, {}, MessageIcon::Warning, {name});
+  if (report.result == ImportResult::NotEnoughPatterns)
+    ShowMessage(msg::kNotEnoughPatternsToLoad, {}, MessageIcon::Warning, {name});
+  loaded.exitCode = ExitCodeOf(report.result);
+  loaded.song->selection.modifiedCount = 0;
+  loaded.midi = report;
+  return loaded;
+}
+
+LoadedFile LoadSongFileImage(const std::string& path) {
+  LoadedFile loaded;
+  loaded.kind = FileKind::SongFile;
+  loaded.song = MakeSong();
+  LoadOutcome outcome = LoadOutcome::Refused;
+  // No engine runs here, so track ports and stored port names are kept as stored.
+  LoadSongFile(*loaded.song, path, false, {}, &outcome);
+  switch (outcome) {
+    case LoadOutcome::Done: loaded.exitCode = kExitDone; break;
+    case LoadOutcome::Refused: loaded.exitCode = kExitRefused; break;
+    case LoadOutcome::OutOfMemory: loaded.exitCode = kExitOutOfMemory; break;
+    case LoadOutcome::InputOutput: loaded.exitCode = kExitInputOutput; break;
+  }
+  return loaded;
+}
+
+}  // namespace
+
+void CollectingSink::Show(const MessageReport& report) {
+  messages.push_back({report.id, report.text});
+  std::fprintf(stderr, "%s\n", report.text.c_str());
+}
+
+bool CollectingSink::Ask(const MessageReport& report) {
+  messages.push_back({report.id, report.text});
+  std::fprintf(stderr, "%s (answered No)\n", report.text.c_str());
+  return false;
+}
+
+std::vector<EventView> PatternEventViews(const Song& song, int16_t pattern) {
+  std::vector<EventView> views;
+  const uint8_t* events = PatternEvents(song, pattern);
+  uint32_t limit = PatternEventsSize(song, pattern);
+  for (uint32_t at = 0; events && at < limit;) {
+    uint32_t size = EventSize(events + at, limit - at);
+    if (size == 0 || events[at + 3] == kEndMarker) break;
+    views.push_back({events + at, size});
+    at += size;
+  }
+  return views;
+}
+
+std::vector<int16_t> UsedTracks(const Song& song) {
+  std::vector<int16_t> rows;
+  for (int16_t i = 0; i < kTrackCount; ++i)
+    if (song.tracks[i].inUse) rows.push_back(i);
+  return rows;
+}
+
+void Complain(const std::string& text) { std::fprintf(stderr, "tessera-cli: %s\n", text.c_str()); }
+
+FileKind KindOfFile(const std::string& path) {
+  std::string ext = UpperExtension(path);
+  if (ext == "MID" || ext == "MIDI") return FileKind::MidiFile;
+  if (ext == "SNG") return FileKind::SongFile;
+  return FileKind::Unsupported;
+}
+
+LoadedFile LoadSongFromFile(const std::string& path) {
+  switch (KindOfFile(path)) {
+    case FileKind::MidiFile:
+      return LoadMidiFile(path);
+    case FileKind::SongFile:
+      return LoadSongFileImage(path);
+    case FileKind::Unsupported:
+      break;
+  }
+  Complain("unsupported file type: " + path);
+  return Failed(kExitBadArguments, FileKind::Unsupported);
+}
+
+}  // namespace tessera::cli

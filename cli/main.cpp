@@ -1,0 +1,63 @@
+// tessera-cli: inspect and convert song and MIDI files on the core library,
+// with no window system.
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "load.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tessera-cli info FILE          a readable summary of the file\n"
+    "       tessera-cli dump FILE          the loaded song as JSON\n"
+    "       tessera-cli convert IN OUT     load IN and write OUT (.mid or .sng)\n"
+    "FILE, IN: .mid, .midi or .sng (any case).\n"
+    "exit codes: 0 done, 2 bad arguments, 3 file refused, 4 out of memory, 5 input/output error\n";
+
+int BadArguments(const std::string& why) {
+  tessera::cli::Complain(why);
+  std::fputs(kUsage, stderr);
+  return tessera::cli::kExitBadArguments;
+}
+
+int Dispatch(const std::vector<std::string>& args, tessera::cli::CollectingSink& sink) {
+  using namespace tessera::cli;
+  if (args.empty()) return BadArguments("no command");
+  const std::string& command = args[0];
+  if (command == "-h" || command == "--help" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return kExitDone;
+  }
+  if (command == "info" || command == "dump") {
+    if (args.size() != 2) return BadArguments(command + " takes one file name");
+    return command == "info" ? RunInfo(args[1], sink) : RunDump(args[1], sink);
+  }
+  if (command == "convert") {
+    if (args.size() != 3) return BadArguments("convert takes an input and an output file name");
+    return RunConvert(args[1], args[2], sink);
+  }
+  return BadArguments("unknown command: " + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  tessera::cli::CollectingSink sink;
+  tessera::SetMessageSink(&sink);
+  int code;
+  try {
+    code = Dispatch(args, sink);
+  } catch (const std::bad_alloc&) {
+    tessera::cli::Complain("out of memory");
+    code = tessera::cli::kExitOutOfMemory;
+  } catch (const std::exception& e) {
+    tessera::cli::Complain(std::string("failed: ") + e.what());
+    code = tessera::cli::kExitInputOutput;
+  }
+  tessera::SetMessageSink(nullptr);
+  return code;
+}

@@ -1,0 +1,91 @@
+// Opens arbitrary bytes as a MIDI file, then merges them into the result (a
+// second timebase and the free-row paths), and checks what was made: every
+// pattern walks to its end marker in time order, the tables and conductor
+// lists are consistent, and no memory block outlives the song.
+#include <cstdint>
+#include <cstdlib>
+
+#include "files/midi_import.h"
+#include "model/conductor.h"
+#include "model/events.h"
+#include "model/memory.h"
+#include "model/messages.h"
+#include "model/pattern_memory.h"
+#include "model/patterns.h"
+#include "model/song.h"
+
+namespace {
+
+using namespace tessera;
+
+class DiscardingSink : public MessageSink {
+ public:
+  void Show(const MessageReport&) override {}
+  bool Ask(const MessageReport&) override { return false; }
+};
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckPattern(const Song& song, int16_t index) {
+  const PatternRecord& p = song.patterns[index];
+  const uint8_t* events = PatternEvents(song, index);
+  uint32_t size = PatternEventsSize(song, index);
+  Require(events != nullptr && p.dataSize >= int32_t(kEndMarkerSize));
+  Require(PatternDataSize(events, size) == uint32_t(p.dataSize));
+  uint32_t last = 0;
+  for (uint32_t at = 0;;) {
+    const uint8_t* e = events + at;
+    uint32_t step = EventSize(e, size - at);
+    Require(step != 0);
+    if (e[3] == kEndMarker) break;
+    Require(EventTime(e) >= last);
+    last = EventTime(e);
+    Require(e[3] >= 0x90 && e[3] != 0xFF);
+    if (IsNote(e[3])) Require(e[4] < 0x80 && e[5] > 0 && e[5] < 0x80);
+    at += step;
+  }
+  Require(p.start >= 0 && p.end >= p.start);
+}
+
+void CheckSong(const Song& song) {
+  for (int16_t t = 0; t < kTrackCount; ++t)
+    for (int16_t p : song.tracks[t].patterns) {
+      if (p < 0) break;
+      Require(p < kPatternCount && song.patterns[p].memHandle > 0 && song.patterns[p].track == t);
+      CheckPattern(song, p);
+    }
+  for (const ConductorList* list :
+       {&song.conductor.tempo, &song.conductor.timeSig, &song.conductor.keySig}) {
+    int count = ConductorCount(*list);
+    Require(count >= 1 && count < list->capacity);
+    for (int i = 1; i < count; ++i) Require(list->times[i] >= list->times[i - 1]);
+  }
+  for (int i = 0; i < ConductorCount(song.conductor.tempo); ++i)
+    Require(song.conductor.tempo.values[i] >= 8 && song.conductor.tempo.values[i] <= 250);
+  for (int i = 0; i < ConductorCount(song.conductor.timeSig); ++i)
+    Require(song.conductor.timeSig.values[i] >= 0 && song.conductor.timeSig.values[i] < kTimeSigCount);
+  for (int i = 0; i < ConductorCount(song.conductor.keySig); ++i)
+    Require(song.conductor.keySig.values[i] >= 0 && song.conductor.keySig.values[i] < kKeyCount);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static DiscardingSink sink;
+  static bool installed = (SetMessageSink(&sink), true);
+  (void)installed;
+  int blocksBefore = LiveBlockCount();
+  {
+    auto song = MakeSong();
+    MidiImportReport opened = ImportMidiFile(*song, data, size, true);
+    Require(opened.code >= 0 && opened.code <= 4);
+    CheckSong(*song);
+    song->settings.timebase = 720;  // so that merging scales the file's times up
+    ImportMidiFile(*song, data, size, false);
+    CheckSong(*song);
+  }
+  Require(LiveBlockCount() == blocksBefore);
+  return 0;
+}

@@ -1,0 +1,101 @@
+// Reading one track chunk of a Standard MIDI File into pattern events: the
+// delta stream, the capture of a track's first settings, the reset messages
+// at a track's head, system exclusive packets and the conductor events.
+// Nothing here touches the song; the importer commits what was read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/smf_reader.h"
+#include "model/memory.h"
+
+namespace tessera {
+
+// A block from AllocBlock that frees itself.
+class OwnedBlock {
+ public:
+  OwnedBlock() = default;
+  explicit OwnedBlock(BlockHandle handle) : handle_(handle), data_(BlockAddress(handle)) {}
+  ~OwnedBlock() { Reset(); }
+  OwnedBlock(OwnedBlock&& other) noexcept : handle_(other.handle_), data_(other.data_) {
+    other.handle_ = 0;
+    other.data_ = nullptr;
+  }
+  OwnedBlock& operator=(OwnedBlock&& other) noexcept;
+  OwnedBlock(const OwnedBlock&) = delete;
+  OwnedBlock& operator=(const OwnedBlock&) = delete;
+
+  BlockHandle Handle() const { return handle_; }
+  uint8_t* Data() const { return data_; }  // blocks never move
+  void Reset();
+
+ private:
+  BlockHandle handle_ = 0;
+  uint8_t* data_ = nullptr;
+};
+
+struct ConductorEntry {
+  int64_t time;  // absolute, in the file's ticks
+  int16_t value;
+};
+
+inline constexpr int kMaxImportedTempos = 999;
+inline constexpr int kMaxImportedSignatures = 199;
+
+// What the whole file's tracks gather in file order.
+struct FileReadState {
+  bool opening = true;
+  bool format0 = false;
+  bool trustChunkLengths = true;
+  std::array<bool, 16> claimed{};  // the channel's settings went to a track
+  std::vector<ConductorEntry> tempo;
+  std::vector<ConductorEntry> timeSig;
+  std::vector<ConductorEntry> keySig;
+  int lastTempo = -1;
+  bool gmReset = false;
+  bool gsReset = false;
+};
+
+struct CapturedSettings {
+  int16_t program = -1;
+  int16_t bank = -1;
+  int16_t volume = -1;
+  int16_t pan = -65;
+  int16_t reverb = -1;
+  int16_t chorus = -1;
+  bool Any() const;
+};
+
+struct ReadTrack {
+  OwnedBlock events;  // pattern events ended by the end marker
+  uint32_t size = 0;
+  int unterminated = 0;
+  std::string name;  // at most 20 characters; empty when the track names none
+  int16_t channel = 0;  // 1..16 when exactly one channel was used, else 0
+  bool applySettings = false;
+  CapturedSettings settings;
+  int64_t endOfTrack = 0;  // absolute time of the End of Track event
+};
+
+enum class TrackRead {
+  Stored,       // `track` holds the result
+  Empty,        // nothing storable: no track is made
+  Dropped,      // the track ran past its chunk or the file, or past 24-bit times
+  BadData,      // the file is refused
+  OutOfMemory,  // reported by the allocator
+};
+
+// Reads the events of one track chunk. The cursor stands at its first event
+// and `chunkEnd` is where the chunk's length says it ends; while the file's
+// chunk lengths are trusted reading stops there, otherwise at the file's end.
+// The cursor is left after the End of Track event.
+TrackRead ReadTrackEvents(SmfCursor& cursor, size_t chunkEnd, FileReadState& file,
+                          ReadTrack& track);
+
+// The index of numerator/denominator in the time-signature table, or -1.
+int TimeSigIndexOf(int numerator, int denominator);
+
+}  // namespace tessera
