@@ -3,6 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/host/midi_host.h"
+#include "engine/host/sound.h"
+#include "engine/host/timer.h"
+#include "engine/play_state.h"
+#include "engine/ports.h"
 #include "files/definitions_file.h"
 #include "files/drumkit_file.h"
 #include "files/file_io.h"
@@ -13,12 +18,26 @@
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "shell/child_window.h"
+#include "shell/engine_link.h"
+#include "shell/main_frame.h"
 #include "shell/shell_state.h"
 #include "shell/startup_files.h"
 #include "shell/window_layout.h"
 
 namespace tessera {
 namespace {
+
+struct EngineServices {
+  std::unique_ptr<host::MidiHost> midi;
+  std::unique_ptr<host::TimerService> timers;
+  std::unique_ptr<engine::Engine> engine;
+  bool soundOpen = false;
+};
+
+EngineServices& Services() {
+  static EngineServices services;
+  return services;
+}
 
 // Every loader refuses a file of 13 bytes or less.
 constexpr size_t kSmallestFile = 14;
@@ -78,9 +97,35 @@ bool OpenMidiFile(const std::string& path) {
 
 void RegisterViewsAndCommands() {}
 
-void OpenSoundAndMidi() {}
+engine::Engine* TheEngine() { return Services().engine.get(); }
 
-void CloseSoundAndMidi() {}
+void OpenSoundAndMidi() {
+  EngineServices& s = Services();
+  if (s.engine) return;
+  // Without an audio device the speaker stays silent; nothing is reported.
+  s.soundOpen = host::OpenSound();
+  s.midi = std::make_unique<host::MidiHost>();
+  s.midi->OpenBackends(host::ChooseMidiBackends({}), host::MakeMidiBackend);
+  s.timers = host::MakeRealTimeTimers();
+  s.engine = std::make_unique<engine::Engine>(TheSong(), *s.midi, *s.timers);
+  engine::StartPorts(s.engine->ports, TheSong());
+  if (MainFrame* frame = Frame()) {
+    engine::PositionUpdate& update = s.engine->update;
+    frame->WatchPositionMessages(
+        update.Fd(), [&update] { return update.Take(); }, [&update] { update.Done(); });
+  }
+}
+
+void CloseSoundAndMidi() {
+  EngineServices& s = Services();
+  if (MainFrame* frame = Frame()) frame->WatchPositionMessages(-1, {}, {});
+  if (s.soundOpen) host::CloseSound();
+  s.soundOpen = false;
+  if (s.engine) engine::CloseAllPorts(s.engine->ports);
+  s.engine.reset();
+  s.timers.reset();
+  s.midi.reset();
+}
 
 bool LoadFileQuietly(DefaultFileKind kind, const std::string& path) {
   switch (kind) {

@@ -12,9 +12,8 @@ namespace tessera {
 // with RegisterViewFactory and RegisterCommand; each view adds its call here.
 void RegisterViewsAndCommands();
 
-// The speaker sound driver with the metronome's click voice, then the MIDI
-// devices; and their closing at shutdown. Nothing until the engine has its
-// real-time timer and device backends (the transport opens it then).
+// The speaker's sound output, then the engine with its MIDI devices
+// (engine_link.h); and their closing at shutdown.
 void OpenSoundAndMidi();
 void CloseSoundAndMidi();
 

@@ -2,8 +2,10 @@
 
 #include <new>
 
+#include "engine/play_state.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
+#include "shell/engine_link.h"
 
 namespace tessera {
 
@@ -27,7 +29,12 @@ WindowLayout& TheWindowLayout() { return *Shell().layout; }
 
 TransportStates CurrentTransportStates() {
   const ShellState& s = Shell();
-  return s.transportStates ? s.transportStates() : TransportStates{};
+  if (s.transportStates) return s.transportStates();
+  // Until the transport says more, the engine's active state stands for both.
+  TransportStates states;
+  if (const engine::Engine* e = TheEngine())
+    states.activeState = states.runState = int16_t(e->active);
+  return states;
 }
 
 bool AllocateFixedMemory() {

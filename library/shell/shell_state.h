@@ -61,7 +61,8 @@ struct ShellState {
   std::string songFileName;  // the window titles' file name; the file commands set it
   std::string midiFileName;
   std::string drumKitFileName = "GM.DRM";
-  std::function<TransportStates()> transportStates;  // set by the transport; stopped until then
+  // Set by the transport; until then the engine's active state.
+  std::function<TransportStates()> transportStates;
 };
 
 ShellState& Shell();

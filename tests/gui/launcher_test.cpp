@@ -30,6 +30,7 @@ class LauncherTest : public ::testing::Test {
     env.insert("XDG_RUNTIME_DIR", runtime_.path());
     env.insert("XDG_CONFIG_HOME", config_.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TESSERA_MIDI_BACKENDS", "virtual");
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral(TESSERA2_PATH), {});
