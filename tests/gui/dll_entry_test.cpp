@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
+#include "engine/play_state.h"
 #include "files/drumkit_file.h"
 #include "files/layout_file.h"
 #include "gui/gui_fixture.h"
@@ -17,6 +20,7 @@
 #include "model/patterns.h"
 #include "shell/child_window.h"
 #include "shell/drawing_objects.h"
+#include "shell/engine_link.h"
 #include "shell/shell_state.h"
 #include "support/test_support.h"
 
@@ -81,9 +85,29 @@ TEST_F(StartupTest, OtherOrMissingCommandLineFilesChangeNothing) {
   }
 }
 
+TEST_F(StartupTest, TheEngineIsOpenAndItsPositionMessageReachesTheFrame) {
+  engine::Engine* e = TheEngine();
+  ASSERT_NE(e, nullptr);
+  int updates = 0;
+  frame().SetUserInterfaceUpdate([&](bool positionMessage) { updates += positionMessage ? 1 : 0; });
+  EXPECT_TRUE(e->update.Post(5));
+  for (int i = 0; i < 100 && updates == 0; ++i)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(updates, 1);
+  EXPECT_FALSE(e->update.Pending());
+  // While it plays, Quit and the file commands are greyed.
+  e->active = engine::ActiveState::Playing;
+  frame().RefreshMenuGreying();
+  EXPECT_FALSE(frame().MenuAction(kCmdQuit)->isEnabled());
+  e->active = engine::ActiveState::Stopped;
+  frame().RefreshMenuGreying();
+  EXPECT_TRUE(frame().MenuAction(kCmdQuit)->isEnabled());
+}
+
 TEST_F(StartupTest, ReleasingLeavesNothingBehindAndAStartCanFollow) {
   ReleaseApplication();
   EXPECT_EQ(Frame(), nullptr);
+  EXPECT_EQ(TheEngine(), nullptr);
   EXPECT_EQ(Shell().song, nullptr);
   EXPECT_EQ(Descriptor(kTrackWindow).open, 0);
   EXPECT_FALSE(CommandEnabled(kCmdCascade, CommandContext{}));
