@@ -279,7 +279,7 @@ extern "C" int DLL_ENTRY(int argc, char** argv) {
   StartupResult started = StartApplication(options);
   int code = 0;
   if (started == StartupResult::Ready) {
-    ShowGreeting();
+    if (options.greeting) ShowGreeting();
     LoadCommandLineFile(file);
     code = RunMessageLoop();
     SaveDefaults();
