@@ -6,11 +6,19 @@
 
 namespace tessera::engine {
 struct Engine;
+struct Metronome;
+struct MidiSettings;
+struct Transport;
 }
 
 namespace tessera {
 
 // nullptr before start-up has opened it and after shutdown.
 engine::Engine* TheEngine();
+// Made with the engine and gone with it: the transport, the metronome it
+// clicks with, and the MIDI Settings' options and input filters.
+engine::Transport* TheTransport();
+engine::Metronome* TheMetronome();
+engine::MidiSettings* TheMidiSettings();
 
 }  // namespace tessera

@@ -6,8 +6,11 @@
 #include "engine/host/midi_host.h"
 #include "engine/host/sound.h"
 #include "engine/host/timer.h"
+#include "engine/metronome.h"
+#include "engine/midi_settings.h"
 #include "engine/play_state.h"
 #include "engine/ports.h"
+#include "engine/transport.h"
 #include "files/definitions_file.h"
 #include "files/drumkit_file.h"
 #include "files/file_io.h"
@@ -18,11 +21,16 @@
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "shell/child_window.h"
+#include "shell/commands.h"
 #include "shell/engine_link.h"
 #include "shell/main_frame.h"
 #include "shell/shell_state.h"
 #include "shell/startup_files.h"
 #include "shell/window_layout.h"
+#include "views/definition_dialog.h"
+#include "views/devices_dialog.h"
+#include "views/metronome_dialog.h"
+#include "views/preferences_dialog.h"
 
 namespace tessera {
 namespace {
@@ -31,6 +39,9 @@ struct EngineServices {
   std::unique_ptr<host::MidiHost> midi;
   std::unique_ptr<host::TimerService> timers;
   std::unique_ptr<engine::Engine> engine;
+  std::unique_ptr<engine::Metronome> metronome;
+  std::unique_ptr<engine::Transport> transport;
+  std::unique_ptr<engine::MidiSettings> midiSettings;
   bool soundOpen = false;
 };
 
@@ -95,9 +106,17 @@ bool OpenMidiFile(const std::string& path) {
 
 }  // namespace
 
-void RegisterViewsAndCommands() {}
+void RegisterViewsAndCommands() {
+  RegisterCommand(kCmdMidiSettings, [](const CommandContext&) { RunDefinitionDialog(); });
+  RegisterCommand(kCmdPreferences, [](const CommandContext&) { RunPreferencesDialog(); });
+  RegisterCommand(kCmdMetronome, [](const CommandContext&) { RunMetronomeDialog(); });
+  RegisterCommand(kCmdDevices, [](const CommandContext&) { RunDevicesDialog(); });
+}
 
 engine::Engine* TheEngine() { return Services().engine.get(); }
+engine::Transport* TheTransport() { return Services().transport.get(); }
+engine::Metronome* TheMetronome() { return Services().metronome.get(); }
+engine::MidiSettings* TheMidiSettings() { return Services().midiSettings.get(); }
 
 void OpenSoundAndMidi() {
   EngineServices& s = Services();
@@ -109,6 +128,9 @@ void OpenSoundAndMidi() {
   s.timers = host::MakeRealTimeTimers();
   s.engine = std::make_unique<engine::Engine>(TheSong(), *s.midi, *s.timers);
   engine::StartPorts(s.engine->ports, TheSong());
+  s.metronome = std::make_unique<engine::Metronome>();
+  s.transport = std::make_unique<engine::Transport>(*s.engine, *s.metronome);
+  s.midiSettings = std::make_unique<engine::MidiSettings>();
   if (MainFrame* frame = Frame()) {
     engine::PositionUpdate& update = s.engine->update;
     frame->WatchPositionMessages(
@@ -122,6 +144,9 @@ void CloseSoundAndMidi() {
   if (s.soundOpen) host::CloseSound();
   s.soundOpen = false;
   if (s.engine) engine::CloseAllPorts(s.engine->ports);
+  s.transport.reset();
+  s.metronome.reset();
+  s.midiSettings.reset();
   s.engine.reset();
   s.timers.reset();
   s.midi.reset();
