@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <cstring>
 #include <memory>
 
 #include "engine/host/midi_host.h"
@@ -16,7 +17,11 @@
 #include "engine/ports.h"
 #include "engine/scheduler.h"
 #include "engine/transport.h"
+#include "model/memory.h"
+#include "model/patterns.h"
 #include "model/song.h"
+#include "model/tracks.h"
+#include "support/event_bytes.h"
 #include "shell/resources.h"
 
 namespace tessera::test {
@@ -45,6 +50,26 @@ struct DialogRig {
   engine::Metronome metronome;
   std::unique_ptr<engine::Transport> transport;
 };
+
+// A parent pattern on a track holding `events` (the end marker is added).
+inline int16_t AddPattern(Song& song, int16_t track, int32_t start, int32_t end,
+                          const Bytes& events = {}) {
+  Bytes all = Cat({events, End()});
+  int16_t index = FindFreePattern(song);
+  if (index < 0) return -1;
+  BlockHandle handle = AllocBlock(uint32_t(all.size()));
+  if (!handle) return -1;
+  uint8_t* block = BlockAddress(handle);
+  std::memcpy(block, all.data(), all.size());
+  InitPatternRecord(song, index, 0, 1, handle, block);
+  PatternRecord& p = song.patterns[size_t(index)];
+  p.start = start;
+  p.end = end;
+  p.dataSize = int32_t(all.size());
+  p.track = track;
+  InsertPatternByTime(song, track, index);
+  return index;
+}
 
 // Presses a dialog's button by its id; false when the dialog has no such button.
 inline bool Press(QDialog* dialog, int id) {
