@@ -31,6 +31,7 @@
 #include "views/devices_dialog.h"
 #include "views/metronome_dialog.h"
 #include "views/preferences_dialog.h"
+#include "views/sync_dialog.h"
 
 namespace tessera {
 namespace {
@@ -107,6 +108,7 @@ bool OpenMidiFile(const std::string& path) {
 }  // namespace
 
 void RegisterViewsAndCommands() {
+  RegisterCommand(kCmdSynchronization, [](const CommandContext&) { RunSyncDialog(); });
   RegisterCommand(kCmdMidiSettings, [](const CommandContext&) { RunDefinitionDialog(); });
   RegisterCommand(kCmdPreferences, [](const CommandContext&) { RunPreferencesDialog(); });
   RegisterCommand(kCmdMetronome, [](const CommandContext&) { RunMetronomeDialog(); });

@@ -45,6 +45,15 @@ std::array<bool, engine::kPorts> SelectionFlags(const std::vector<bool>& lineSel
   return flags;
 }
 
+std::vector<PortChoice> EnabledPortChoices(const std::array<engine::Port, engine::kPorts>& ports) {
+  std::vector<PortChoice> choices;
+  for (size_t k = 0; k < ports.size(); ++k) {
+    if (ports[k].name[0] == '\0') break;
+    if (ports[k].enabled) choices.push_back({int16_t(k), engine::PortName(ports[k])});
+  }
+  return choices;
+}
+
 QDialog* MakeDevicesDialog(engine::Engine& engine, QWidget* parent) {
   QWidget* loaded = LoadUiDialog("DEVICES_DLG", parent);
   auto* dialog = qobject_cast<QDialog*>(loaded);

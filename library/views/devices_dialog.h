@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ std::vector<DeviceLine> DeviceLines(const std::array<engine::Port, engine::kPort
 // The selections of a list's lines as enabled flags by port index; lines
 // beyond the table are ignored and ports without a line stay off.
 std::array<bool, engine::kPorts> SelectionFlags(const std::vector<bool>& lineSelected);
+
+struct PortChoice {
+  int16_t port = -1;
+  std::string name;
+};
+// The enabled, named ports in index order: what a port list offers.
+std::vector<PortChoice> EnabledPortChoices(const std::array<engine::Port, engine::kPorts>& ports);
 
 // The dialog filled from the port tables with OK and Cancel wired, not yet
 // shown; nullptr when the template is missing.

@@ -14,6 +14,7 @@
 #include "shell/engine_link.h"
 #include "shell/main_frame.h"
 #include "shell/resources.h"
+#include "views/devices_dialog.h"
 
 namespace tessera {
 namespace {
@@ -91,15 +92,6 @@ engine::MetronomeDialog Gather(const MetronomeControls& c, int16_t currentPort) 
 }
 
 }  // namespace
-
-std::vector<PortChoice> EnabledPortChoices(const std::array<engine::Port, engine::kPorts>& ports) {
-  std::vector<PortChoice> choices;
-  for (size_t k = 0; k < ports.size(); ++k) {
-    if (ports[k].name[0] == '\0') break;
-    if (ports[k].enabled) choices.push_back({int16_t(k), engine::PortName(ports[k])});
-  }
-  return choices;
-}
 
 int NumberField(const std::string& text) {
   size_t first = text.find_first_not_of(' ');

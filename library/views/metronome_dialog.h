@@ -4,18 +4,15 @@
 // the fields to the metronome, which clamps and reads them.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
-
-#include "engine/ports.h"
 
 class QDialog;
 class QWidget;
 
 namespace tessera::engine {
+struct Engine;
 struct Metronome;
-}
+}  // namespace tessera::engine
 
 namespace tessera {
 
@@ -31,13 +28,6 @@ inline constexpr int kMetronomeCountIn = 1609;
 inline constexpr int kMetronomeRecordOnly = 1612;
 inline constexpr int kMetronomeOk = 1;
 inline constexpr int kMetronomeCancel = 2;
-
-struct PortChoice {
-  int16_t port = -1;
-  std::string name;
-};
-// The enabled, named ports in index order: what a port list offers.
-std::vector<PortChoice> EnabledPortChoices(const std::array<engine::Port, engine::kPorts>& ports);
 
 // A number field as typed: leading blanks and digits with an optional
 // sign; anything else reads as 0, which the limits then raise.
