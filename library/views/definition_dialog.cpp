@@ -36,16 +36,14 @@ struct SettingsControls {
       if (!b) return false;
     for (QCheckBox* b : channelFilters)
       if (!b) return false;
-    return thruChannel && thruRealTime && resetOnStop && killOnCycle && chaseEvents && ok &&
-           cancel;
+    return thruChannel && thruRealTime && resetOnStop && killOnCycle && chaseEvents && ok && cancel;
   }
 };
 
 SettingsControls FindControls(QWidget* dialog) {
   SettingsControls c;
   for (int i = 0; i < engine::kTimebaseCount; ++i)
-    c.timebases[size_t(i)] =
-        FindControlAs<QRadioButton>(dialog, engine::kFirstTimebaseControl + i);
+    c.timebases[size_t(i)] = FindControlAs<QRadioButton>(dialog, engine::kFirstTimebaseControl + i);
   c.thruChannel = FindControlAs<QCheckBox>(dialog, kSettingsThruChannel);
   c.thruRealTime = FindControlAs<QCheckBox>(dialog, kSettingsThruRealTime);
   c.resetOnStop = FindControlAs<QCheckBox>(dialog, kSettingsResetOnStop);

@@ -37,8 +37,8 @@ struct SyncControls {
   bool Complete() const {
     for (QRadioButton* b : frameRates)
       if (!b) return false;
-    return songStart && followClock && followTimeCode && receivePort && sendClock &&
-           sendTimeCode && sendPort && relocateDelay && ok && cancel;
+    return songStart && followClock && followTimeCode && receivePort && sendClock && sendTimeCode &&
+           sendPort && relocateDelay && ok && cancel;
   }
 };
 

@@ -29,7 +29,8 @@ std::vector<bool> Selected(QListWidget* list) {
 
 std::vector<std::string> Texts(QListWidget* list) {
   std::vector<std::string> texts;
-  for (int row = 0; row < list->count(); ++row) texts.push_back(list->item(row)->text().toStdString());
+  for (int row = 0; row < list->count(); ++row)
+    texts.push_back(list->item(row)->text().toStdString());
   return texts;
 }
 

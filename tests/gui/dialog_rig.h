@@ -21,8 +21,8 @@
 #include "model/patterns.h"
 #include "model/song.h"
 #include "model/tracks.h"
-#include "support/event_bytes.h"
 #include "shell/resources.h"
+#include "support/event_bytes.h"
 
 namespace tessera::test {
 

@@ -147,9 +147,17 @@ TEST(MetronomeDialogFields, NumbersReadAsTypedAndAnythingElseAsZero) {
     const char* text;
     int value;
   };
-  const Case cases[] = {{"12", 12},  {"  5", 5},  {"+3", 3},       {"-4", -4},
-                        {"7x", 7},   {"x7", 0},   {"", 0},         {"   ", 0},
-                        {"-", 0},    {"99999999999", 32767}, {"-99999999999", -32768}};
+  const Case cases[] = {{"12", 12},
+                        {"  5", 5},
+                        {"+3", 3},
+                        {"-4", -4},
+                        {"7x", 7},
+                        {"x7", 0},
+                        {"", 0},
+                        {"   ", 0},
+                        {"-", 0},
+                        {"99999999999", 32767},
+                        {"-99999999999", -32768}};
   for (const Case& c : cases) EXPECT_EQ(NumberField(c.text), c.value) << '"' << c.text << '"';
 }
 

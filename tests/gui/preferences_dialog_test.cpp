@@ -44,8 +44,8 @@ TEST_F(PreferencesDialogTest, OpensAtThePeriodInUse) {
     const char* shown;
   };
   // The start-up pair (10 ms, 5 ms) is not a table pair: its period picks position 5.
-  const Case cases[] = {{10, false, 5, "10"}, {16, true, 8, "16"}, {1, false, 0, "1"},
-                        {20, true, 10, "20"}};
+  const Case cases[] = {
+      {10, false, 5, "10"}, {16, true, 8, "16"}, {1, false, 0, "1"}, {20, true, 10, "20"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.periodMs);
     e().timing.periodMs = c.periodMs;
