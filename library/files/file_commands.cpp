@@ -13,7 +13,9 @@
 #include "files/file_io.h"
 #include "files/midi_export.h"
 #include "files/midi_import.h"
+#include "files/patchlist_file.h"
 #include "files/pattern_file.h"
+#include "model/definitions.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "model/play_change.h"
@@ -152,8 +154,8 @@ std::string PlaceOfBareName(const FileSession& session, int16_t type, const std:
   if (name.empty() || fs::path(name).is_absolute()) return name;
   bool programFile = type == kDrumKitType || type == kPatchListType || type == kDefinitionsType ||
                      type == kLayoutType;
-  if (!programFile || session.directories.config.empty()) return {};
-  return (fs::path(session.directories.config) / name).string();
+  if (!programFile || session.configDirectory.empty()) return {};
+  return (fs::path(session.configDirectory) / name).string();
 }
 
 }  // namespace
@@ -397,7 +399,7 @@ bool LoadFileOfType(FileSession& session, int16_t type, const std::string& path)
     case kMidiType: loaded = ImportMidi(session, path); break;
     case kDefinitionsType:
       loaded = LoadDefinitionsFile(path, song, *session.definitions, *session.patchLists,
-                                   session.directories);
+                                   {session.configDirectory, session.dataDirectory});
       if (loaded) session.names.definitions = path;
       break;
     case kLayoutType:
@@ -517,10 +519,15 @@ bool AskToSaveChanges(FileSession& session) {
   return true;
 }
 
+void LoadSessionPatchLists(FileSession& session) {
+  LoadPatchListSlots(*session.patchLists, {session.configDirectory, session.dataDirectory});
+}
+
 bool NewSongCommand(FileSession& session) {
   Song& song = *session.song;
   if (SequencerPlaying(song) || !AskToSaveChanges(session)) return false;
   if (session.hooks.closeEditors && !session.hooks.closeEditors()) return false;
+  Call(session.hooks.closeNotepad);
   Call(session.hooks.clearUndo);
   BeginBatchChange(song);
   NewSong(song);
@@ -530,7 +537,7 @@ bool NewSongCommand(FileSession& session) {
   session.names.notepad.clear();
   Call(session.hooks.resetSongPosition);
   Call(session.hooks.namesChanged);
-  Call(session.hooks.songCleared);
+  Call(session.hooks.loaded, int16_t(kSongType));
   return true;
 }
 

@@ -15,14 +15,16 @@
 #include <vector>
 
 #include "files/layout_file.h"
-#include "files/patchlist_file.h"
 #include "files/song_file.h"
-#include "model/definitions.h"
 #include "model/drum_kit.h"
-#include "model/patch_list.h"
 #include "model/song.h"
 
 namespace tessera {
+
+// Complete in the file commands' own source: the patch list table's field
+// names clash with Qt's keywords, and the windows include this header.
+struct Definitions;
+struct PatchListTable;
 
 // The type codes double as the dialog's radio button ids.
 enum FileType : int16_t {
@@ -140,8 +142,8 @@ struct FileCommandHooks {
   std::function<void(bool on)> waitCursor;
   // After a type's file was loaded: the windows that show it are updated.
   std::function<void(int16_t type)> loaded;
-  // New emptied the song: the notepad closes and the windows repaint.
-  std::function<void()> songCleared;
+  // Before New empties the song: the notepad window closes.
+  std::function<void()> closeNotepad;
   // The current names changed: the windows that show them are retitled.
   std::function<void()> namesChanged;
   std::function<PortNameList()> portNames;
@@ -155,7 +157,10 @@ struct FileSession {
   Definitions* definitions = nullptr;
   PatchListTable* patchLists = nullptr;
   WindowLayout* layout = nullptr;
-  ProgramDirectories directories;
+  // The program's directories: the per-user configuration (written) and
+  // the read-only data; patch lists are looked up in both, in that order.
+  std::string configDirectory;
+  std::string dataDirectory;
   CurrentNames names;
   int16_t currentType = kSongType;  // shared by the dialog and the routines
   int16_t patchListSlot = 0;        // the slot a .PLS load or save concerns
@@ -180,6 +185,9 @@ bool SaveFileOfType(FileSession& session, int16_t type, const std::string& path)
 // Continue (true) or not: asks while the song is changed; Yes saves the MIDI
 // file through Save... when there is one, else the song through Save Song.
 bool AskToSaveChanges(FileSession& session);
+// Loads every patch list slot by its file name from the program's
+// directories; a slot that does not load is dropped.
+void LoadSessionPatchLists(FileSession& session);
 
 // The File menu's commands.
 bool NewSongCommand(FileSession& session);

@@ -20,13 +20,11 @@ void OpenSoundAndMidi();
 void CloseSoundAndMidi();
 
 enum class DefaultFileKind { Definitions, WindowLayout, PatchList, DrumKit, Song, MidiFile };
-// Loads one file with messages suppressed; false when it was not loaded.
-// Standard MIDI Files are opened through the importer; the other kinds load
-// nothing until their loaders of library/files land.
+// Loads one file through the file commands (messages follow the quiet
+// flag); false when it was not loaded.
 bool LoadFileQuietly(DefaultFileKind kind, const std::string& path);
 // The patch list slots named by the definitions, each looked up in
 // `directories`; a slot that fails is dropped. False when memory ran out.
-// Nothing is loaded until the patch lists of library/instruments land.
 bool LoadDefaultPatchLists(const std::vector<std::filesystem::path>& directories);
 // Saves the definitions or the window layout without a dialog.
 bool SaveFileQuietly(DefaultFileKind kind, const std::string& path);

@@ -2,8 +2,11 @@
 
 #include <new>
 
+#include "files/layout_file.h"
+#include "model/definitions.h"
 #include "model/messages.h"
 #include "model/message_ids.h"
+#include "model/patch_list.h"
 
 namespace tessera {
 
@@ -13,6 +16,9 @@ void ClearEventSelection(EventIndex& index) {
   index.currentEvent = -1;
 }
 
+ShellState::ShellState() = default;
+ShellState::~ShellState() = default;
+
 ShellState& Shell() {
   static ShellState state;
   return state;
@@ -21,6 +27,9 @@ ShellState& Shell() {
 Song& TheSong() { return *Shell().song; }
 DrumKit& TheDrumKit() { return *Shell().drumKit; }
 EventIndex& TheEventIndex() { return *Shell().eventIndex; }
+Definitions& TheDefinitions() { return *Shell().definitions; }
+PatchListTable& ThePatchLists() { return *Shell().patchLists; }
+WindowLayout& TheWindowLayout() { return *Shell().windowLayout; }
 
 TransportStates CurrentTransportStates() {
   const ShellState& s = Shell();
@@ -44,6 +53,13 @@ bool AllocateFixedMemory() {
   s.song = attempt([] { return MakeSong(); });
   s.drumKit = attempt([] { return std::make_unique<DrumKit>(); });
   s.eventIndex = attempt([] { return std::make_unique<EventIndex>(); });
+  s.definitions = attempt([] { return std::make_unique<Definitions>(); });
+  s.patchLists = attempt([] {
+    auto lists = std::make_unique<PatchListTable>();
+    InitPatchListTable(*lists);
+    return lists;
+  });
+  s.windowLayout = attempt([] { return std::make_unique<WindowLayout>(); });
   if (failed) {
     ReleaseFixedMemory();
     return false;
@@ -53,6 +69,9 @@ bool AllocateFixedMemory() {
 
 void ReleaseFixedMemory() {
   ShellState& s = Shell();
+  s.windowLayout.reset();
+  s.patchLists.reset();
+  s.definitions.reset();
   s.eventIndex.reset();
   s.drumKit.reset();
   s.song.reset();

@@ -16,6 +16,12 @@
 
 namespace tessera {
 
+// Complete in the modules that use them: the patch list table's field names
+// clash with Qt's keywords in headers the windows include.
+struct Definitions;
+struct PatchListTable;
+struct WindowLayout;
+
 inline constexpr int kEventIndexEntries = 6240;
 inline constexpr int kMaxEventIndexEntries = 6239;
 
@@ -41,9 +47,16 @@ inline constexpr int kBusyTimeStartup = 100;
 inline constexpr int kBusyTimeInteractive = 500;
 
 struct ShellState {
+  ShellState();
+  ~ShellState();
   std::unique_ptr<Song> song;
   std::unique_ptr<DrumKit> drumKit;
   std::unique_ptr<EventIndex> eventIndex;
+  // The MIDI set-up, the installed patch lists and the windows' saved
+  // places and view options, which the file commands load and save.
+  std::unique_ptr<Definitions> definitions;
+  std::unique_ptr<PatchListTable> patchLists;
+  std::unique_ptr<WindowLayout> windowLayout;
   bool quiet = false;            // no messages and no busy window while set
   int minimumBusyMs = kBusyTimeStartup;
   bool painting = false;         // a view is painting; the update skips the lamps
@@ -54,12 +67,16 @@ struct ShellState {
   std::string songFileName;  // the window titles' file name; the file commands set it
   std::string midiFileName;
   std::function<TransportStates()> transportStates;  // set by the transport; stopped until then
+  std::function<void(int32_t)> setSongPosition;      // set by the transport; loads put it at 0
 };
 
 ShellState& Shell();
 Song& TheSong();
 DrumKit& TheDrumKit();
 EventIndex& TheEventIndex();
+Definitions& TheDefinitions();
+PatchListTable& ThePatchLists();
+WindowLayout& TheWindowLayout();
 TransportStates CurrentTransportStates();
 
 // Makes the fixed tables once; false (and nothing kept) when memory runs out.

@@ -13,6 +13,8 @@
 #include <iterator>
 
 #include "files/drumkit_file.h"
+#include "files/patchlist_file.h"
+#include "model/definitions.h"
 #include "files/pattern_file.h"
 #include "model/message_ids.h"
 #include "model/pattern_memory.h"
@@ -61,7 +63,7 @@ class FileCommandsTest : public ::testing::Test {
     session.definitions = &definitions;
     session.patchLists = &lists;
     session.layout = &layout;
-    session.directories = {(dir / "config").string(), ""};
+    session.configDirectory = (dir / "config").string();
     FileCommandHooks& h = session.hooks;
     h.chooseFile = [this](const FileDialogRequest& request) -> std::optional<FileDialogChoice> {
       requests.push_back(request);
@@ -87,7 +89,7 @@ class FileCommandsTest : public ::testing::Test {
     h.openBusy = [this](const std::string& text) { busy.push_back(text); };
     h.namesChanged = [this] { calls.push_back("names"); };
     h.loaded = [this](int16_t type) { calls.push_back("loaded " + std::to_string(type)); };
-    h.songCleared = [this] { calls.push_back("cleared"); };
+    h.closeNotepad = [this] { calls.push_back("closeNotepad"); };
     h.gatherLayout = [this](WindowLayout& l) {
       calls.push_back("gather");
       l.Placement(LayoutWindow::Mixer).open = 1;
@@ -549,7 +551,8 @@ TEST_F(FileCommandsTest, NewEmptiesTheSongAndItsNamesUnlessCancelled) {
   EXPECT_EQ(song->selection.modifiedCount, 0);
   EXPECT_EQ(session.names.song, "");
   EXPECT_EQ(session.names.midi, "");
-  EXPECT_EQ(calls, (std::vector<std::string>{"closeEditors", "clearUndo", "position", "names", "cleared"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"closeEditors", "closeNotepad", "clearUndo", "position", "names",
+                                             "loaded 411"}));
 }
 
 TEST_F(FileCommandsTest, DeleteAsksFirstAndReportsAFailure) {
