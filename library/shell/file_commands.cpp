@@ -4,19 +4,25 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 
+#include <filesystem>
 #include <system_error>
+#include <vector>
 
-#include "model/memory.h"
+#include "engine/play_state.h"
+#include "engine/scheduler.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
+#include "model/play_change.h"
 #include "shell/busy_window.h"
 #include "shell/child_window.h"
 #include "shell/commands.h"
+#include "shell/engine_link.h"
 #include "shell/main_frame.h"
 #include "shell/service_links.h"
 #include "shell/shell_state.h"
 #include "shell/startup_files.h"
 #include "shell/string_resources.h"
+#include "shell/window_layout.h"
 #include "views/open_file_dialog.h"
 
 namespace tessera {
@@ -25,28 +31,6 @@ namespace {
 
 FileDialogRunner gRunner;
 bool gWaitCursorShown = false;
-
-// The window of each block of the layout file, in file order.
-constexpr int kLayoutWindowTypes[kLayoutWindowCount] = {
-    kTrackWindow,     kPianoRollWindow, kEventWindow, kScoreWindow,     kDrumWindow,     kConductorWindow,
-    kNotepadWindow,   kMixerWindow,     kTransportWindow, kFastMenuWindow, kEditorsWindow,
-};
-
-fs::path ProgramDirectory() {
-  std::error_code error;
-  fs::path program = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::path() : program.parent_path();
-}
-
-// Any open view of a type: an MDI child or one of the plain children.
-ChildView* FindAnyView(int type) {
-  if (ChildView* view = OpenView(type)) return view;
-  MainFrame* frame = Frame();
-  if (!frame) return nullptr;
-  for (ChildView* view : frame->findChildren<ChildView*>())
-    if (view->Type() == type) return view;
-  return nullptr;
-}
 
 void ShowWaitCursor(bool on) {
   if (on && !gWaitCursorShown && !Shell().quiet) {
@@ -86,8 +70,13 @@ void ShowLoaded(int16_t type) {
   if (MainFrame* frame = Frame()) frame->RefreshMenuGreying();
 }
 
+// The position goes back to the start and the engine finds its place there.
 void ResetSongPosition() {
-  if (Shell().setSongPosition) Shell().setSongPosition(0);
+  engine::Engine* e = TheEngine();
+  if (!e) return;
+  InterruptsOff off(TheSong());
+  engine::SetSongPosition(*e, 0);
+  engine::Relocate(*e);
 }
 
 FileCommandHooks WindowHooks() {
@@ -130,9 +119,10 @@ void RegisterFileCommands() {
   session.drumKit = shell.drumKit.get();
   session.definitions = shell.definitions.get();
   session.patchLists = shell.patchLists.get();
-  session.layout = shell.windowLayout.get();
-  session.configDirectory = ConfigDirectory().string();
-  session.dataDirectory = DataDirectory(ProgramDirectory()).string();
+  session.layout = shell.layout.get();
+  std::vector<fs::path> directories = DefaultDirectories();
+  session.configDirectory = directories[0].string();
+  if (directories.size() > 1) session.dataDirectory = directories[1].string();
   session.hooks = WindowHooks();
   std::error_code error;
   DialogDirectory() = fs::current_path(error).string();
@@ -189,81 +179,14 @@ bool SaveFileOfTypeQuietly(int16_t type, const std::string& path) {
   return SaveFileOfType(TheFileSession(), type, path);
 }
 
-bool LoadPatchListsFrom(const std::vector<fs::path>& directories) {
-  FileSession& session = TheFileSession();
-  if (!directories.empty()) session.configDirectory = directories[0].string();
-  session.dataDirectory = directories.size() > 1 ? directories[1].string() : std::string();
-  LoadSessionPatchLists(session);
-  InvalidateWindow(kTrackWindow);
-  return !AllocFailed();
-}
-
-void GatherWindowLayout(WindowLayout& layout) {
-  for (int i = 0; i < kLayoutWindowCount; ++i) {
-    int type = kLayoutWindowTypes[i];
-    const WindowDescriptor& d = Descriptor(type);
-    WindowPlacement p;
-    if (HasStoredPlace(type)) {
-      Rect16 r = DescriptorRect(type);
-      p = {int16_t(r.x), int16_t(r.y), int16_t(r.width), int16_t(r.height)};
-    }
-    ChildView* view = FindAnyView(type);
-    if (view && d.open) {
-      p.open = 1;
-      p.titleBar = d.caption ? 1 : 0;
-      if (QMdiSubWindow* sub = view->SubWindow()) {
-        p.minimised = sub->isMinimized() ? 1 : 0;
-        p.maximised = sub->isMaximized() ? 1 : 0;
-      } else {
-        p.minimised = view->isMinimized() ? 1 : 0;
-      }
-      p.hScroll = int16_t(view->ScrollState(Qt::Horizontal).position);
-      p.vScroll = int16_t(view->ScrollState(Qt::Vertical).position);
-    }
-    layout.placements[size_t(i)] = p;
-  }
-}
-
-void ApplyWindowLayout(const WindowLayout& layout) {
-  for (int i = 0; i < kLayoutWindowCount; ++i) {
-    int type = kLayoutWindowTypes[i];
-    const WindowPlacement& p = layout.placements[size_t(i)];
-    if (p.width > 0 && p.height > 0) StoreDescriptorRect(type, {p.left, p.top, p.width, p.height});
-    if (IsEditorWindowType(type) && !Descriptor(type).open) Descriptor(type).caption = p.titleBar ? 1 : 0;
-    bool opensByLayout = type == kMixerWindow || type == kNotepadWindow || type == kConductorWindow;
-    if (p.open && opensByLayout && !Descriptor(type).open) OpenWindow(type);
-  }
-  for (int i = 0; i < kLayoutWindowCount; ++i) {
-    int type = kLayoutWindowTypes[i];
-    const WindowPlacement& p = layout.placements[size_t(i)];
-    ChildView* view = FindAnyView(type);
-    if (!view || !Descriptor(type).open) continue;
-    bool placed = p.width > 0 && p.height > 0;
-    if (QMdiSubWindow* sub = view->SubWindow()) {
-      if (sub->isMinimized() || sub->isMaximized()) sub->showNormal();
-      view->SetCaptionShown(p.titleBar != 0);
-      if (placed) sub->setGeometry(p.left, p.top, p.width, p.height);
-      if (p.minimised) sub->showMinimized();
-      else if (p.maximised) sub->showMaximized();
-    } else if (placed) {
-      // The plain windows (transport, fast menu, editors bar) keep their own showing.
-      view->setGeometry(p.left, p.top, p.width, p.height);
-    }
-    if (type == kTrackWindow) {
-      for (auto [bar, position] : {std::pair{Qt::Horizontal, p.hScroll}, std::pair{Qt::Vertical, p.vScroll}}) {
-        view->Scroll(bar, kScrollThumbTrack, position);
-        view->Scroll(bar, kScrollEnd);
-      }
-    }
-  }
-}
-
 void ShowFileNamesInTitles() {
   ShellState& shell = Shell();
   const CurrentNames& names = TheFileSession().names;
   shell.songFileName = DisplayName(names.song);
   shell.midiFileName = DisplayName(names.midi);
+  shell.drumKitFileName = DisplayName(names.drumKit);
   RetitleSongWindows();
+  if (ChildView* drum = OpenView(kDrumWindow)) drum->SetTitle(shell.drumKitFileName);
 }
 
 }  // namespace tessera

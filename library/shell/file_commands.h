@@ -1,16 +1,13 @@
 // The File menu in the frame: the one file session over the shell's song,
 // drum kit, definitions, patch lists and window layout; its hooks into the
 // windows (the file dialog, the save-changes box, the busy window, titles
-// and repaints); the commands in the command table; the quiet loads of
-// start-up and the saves at exit; and the window layout between the open
-// windows and the layout file.
+// and repaints); the commands in the command table; and the quiet loads of
+// start-up and the saves at exit.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "files/file_commands.h"
 
@@ -31,17 +28,10 @@ std::string& DialogDirectory();
 // Cancel while quiet, when no box may show.
 SaveChangesAnswer AskSaveChangesBox(const std::string& name);
 
-// Start-up and exit: one file of a type by its path, messages as the quiet
-// flag says; and the patch list slots named by the definitions.
+// Start-up and exit: one file of a type by its path, without the dialog;
+// messages as the quiet flag says.
 bool LoadFileOfTypeQuietly(int16_t type, const std::string& path);
 bool SaveFileOfTypeQuietly(int16_t type, const std::string& path);
-bool LoadPatchListsFrom(const std::vector<std::filesystem::path>& directories);
-
-// The places, states and scroll positions of the windows into the layout,
-// and back: stored places, the windows marked open that open by the layout
-// (mixer, notepad, conductor), title bars, minimised and maximised states.
-void GatherWindowLayout(WindowLayout& layout);
-void ApplyWindowLayout(const WindowLayout& layout);
 
 // The file names the titles show, from the session's kept paths.
 void ShowFileNamesInTitles();

@@ -6,14 +6,12 @@
 
 #include <QMainWindow>
 #include <QPointer>
-
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "shell/commands.h"
-#include "shell/position_update.h"
 
 class QMdiArea;
 class QMenu;
@@ -62,7 +60,10 @@ class MainFrame : public QMainWindow {
   using UserInterfaceUpdate = std::function<void(bool positionMessage)>;
   void SetUserInterfaceUpdate(UserInterfaceUpdate update) { update_ = std::move(update); }
   void RunUserInterfaceUpdate(bool positionMessage);
-  PositionUpdateChannel& PositionChannelOwned() { return channel_; }
+  // Watches the real-time side's eventfd: when it is readable and `take`
+  // confirms a posted message, the update runs, then `done` clears the
+  // message so that the next one may be posted.
+  void WatchPositionMessages(int fd, std::function<bool()> take, std::function<void()> done);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -70,7 +71,6 @@ class MainFrame : public QMainWindow {
 
  private:
   void BuildWindowList();
-  void OnPositionMessage();
 
   QMdiArea* client_;
   std::vector<QMenu*> popups_;
@@ -78,8 +78,9 @@ class MainFrame : public QMainWindow {
   std::vector<QAction*> accelerators_;
   std::vector<QAction*> windowListActions_;
   QTimer* timer_;
-  PositionUpdateChannel channel_;
   QSocketNotifier* notifier_ = nullptr;
+  std::function<bool()> takePosition_;
+  std::function<void()> positionDone_;
   UserInterfaceUpdate update_;
   bool helpMode_ = false;
   bool destroyed_ = false;

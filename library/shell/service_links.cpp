@@ -1,9 +1,42 @@
 #include "shell/service_links.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "engine/host/midi_host.h"
+#include "engine/host/sound.h"
+#include "engine/host/timer.h"
+#include "engine/play_state.h"
+#include "engine/ports.h"
+#include "files/patchlist_file.h"
+#include "shell/engine_link.h"
 #include "shell/file_commands.h"
+#include "shell/main_frame.h"
+#include "shell/shell_state.h"
+#include "shell/startup_files.h"
 
 namespace tessera {
 namespace {
+
+struct EngineServices {
+  std::unique_ptr<host::MidiHost> midi;
+  std::unique_ptr<host::TimerService> timers;
+  std::unique_ptr<engine::Engine> engine;
+  bool soundOpen = false;
+};
+
+EngineServices& Services() {
+  static EngineServices services;
+  return services;
+}
+
+ProgramDirectories Directories() {
+  std::vector<std::filesystem::path> directories = DefaultDirectories();
+  ProgramDirectories dirs;
+  dirs.config = directories[0].string();
+  if (directories.size() > 1) dirs.data = directories[1].string();
+  return dirs;
+}
 
 int16_t TypeOfKind(DefaultFileKind kind) {
   switch (kind) {
@@ -21,17 +54,41 @@ int16_t TypeOfKind(DefaultFileKind kind) {
 
 void RegisterViewsAndCommands() { RegisterFileCommands(); }
 
-void OpenSoundAndMidi() {}
+engine::Engine* TheEngine() { return Services().engine.get(); }
 
-void CloseSoundAndMidi() {}
+void OpenSoundAndMidi() {
+  EngineServices& s = Services();
+  if (s.engine) return;
+  // Without an audio device the speaker stays silent; nothing is reported.
+  s.soundOpen = host::OpenSound();
+  s.midi = std::make_unique<host::MidiHost>();
+  s.midi->OpenBackends(host::ChooseMidiBackends({}), host::MakeMidiBackend);
+  s.timers = host::MakeRealTimeTimers();
+  s.engine = std::make_unique<engine::Engine>(TheSong(), *s.midi, *s.timers);
+  engine::StartPorts(s.engine->ports, TheSong());
+  if (MainFrame* frame = Frame()) {
+    engine::PositionUpdate& update = s.engine->update;
+    frame->WatchPositionMessages(
+        update.Fd(), [&update] { return update.Take(); }, [&update] { update.Done(); });
+  }
+}
+
+void CloseSoundAndMidi() {
+  EngineServices& s = Services();
+  if (MainFrame* frame = Frame()) frame->WatchPositionMessages(-1, {}, {});
+  if (s.soundOpen) host::CloseSound();
+  s.soundOpen = false;
+  if (s.engine) engine::CloseAllPorts(s.engine->ports);
+  s.engine.reset();
+  s.timers.reset();
+  s.midi.reset();
+}
 
 bool LoadFileQuietly(DefaultFileKind kind, const std::string& path) {
   return LoadFileOfTypeQuietly(TypeOfKind(kind), path);
 }
 
-bool LoadDefaultPatchLists(const std::vector<std::filesystem::path>& directories) {
-  return LoadPatchListsFrom(directories);
-}
+void LoadDefaultPatchLists() { LoadPatchListSlots(ThePatchLists(), Directories()); }
 
 bool SaveFileQuietly(DefaultFileKind kind, const std::string& path) {
   return SaveFileOfTypeQuietly(TypeOfKind(kind), path);

@@ -2,11 +2,10 @@
 
 #include <new>
 
-#include "files/layout_file.h"
-#include "model/definitions.h"
-#include "model/messages.h"
+#include "engine/play_state.h"
 #include "model/message_ids.h"
-#include "model/patch_list.h"
+#include "model/messages.h"
+#include "shell/engine_link.h"
 
 namespace tessera {
 
@@ -15,9 +14,6 @@ void ClearEventSelection(EventIndex& index) {
   index.selectedEvents.fill(-1);
   index.currentEvent = -1;
 }
-
-ShellState::ShellState() = default;
-ShellState::~ShellState() = default;
 
 ShellState& Shell() {
   static ShellState state;
@@ -29,11 +25,16 @@ DrumKit& TheDrumKit() { return *Shell().drumKit; }
 EventIndex& TheEventIndex() { return *Shell().eventIndex; }
 Definitions& TheDefinitions() { return *Shell().definitions; }
 PatchListTable& ThePatchLists() { return *Shell().patchLists; }
-WindowLayout& TheWindowLayout() { return *Shell().windowLayout; }
+WindowLayout& TheWindowLayout() { return *Shell().layout; }
 
 TransportStates CurrentTransportStates() {
   const ShellState& s = Shell();
-  return s.transportStates ? s.transportStates() : TransportStates{};
+  if (s.transportStates) return s.transportStates();
+  // Until the transport says more, the engine's active state stands for both.
+  TransportStates states;
+  if (const engine::Engine* e = TheEngine())
+    states.activeState = states.runState = int16_t(e->active);
+  return states;
 }
 
 bool AllocateFixedMemory() {
@@ -54,12 +55,8 @@ bool AllocateFixedMemory() {
   s.drumKit = attempt([] { return std::make_unique<DrumKit>(); });
   s.eventIndex = attempt([] { return std::make_unique<EventIndex>(); });
   s.definitions = attempt([] { return std::make_unique<Definitions>(); });
-  s.patchLists = attempt([] {
-    auto lists = std::make_unique<PatchListTable>();
-    InitPatchListTable(*lists);
-    return lists;
-  });
-  s.windowLayout = attempt([] { return std::make_unique<WindowLayout>(); });
+  s.patchLists = attempt([] { return std::make_unique<PatchListTable>(); });
+  s.layout = attempt([] { return std::make_unique<WindowLayout>(); });
   if (failed) {
     ReleaseFixedMemory();
     return false;
@@ -69,7 +66,7 @@ bool AllocateFixedMemory() {
 
 void ReleaseFixedMemory() {
   ShellState& s = Shell();
-  s.windowLayout.reset();
+  s.layout.reset();
   s.patchLists.reset();
   s.definitions.reset();
   s.eventIndex.reset();

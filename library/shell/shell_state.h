@@ -1,5 +1,6 @@
 // What the windows share for the life of the program: the song, the drum
-// kit and the editors' event index, made once at start-up; the quiet flag
+// kit, the editors' event index, the definitions, the patch list slots and
+// the window layout's view options, made once at start-up; the quiet flag
 // and the minimum busy time; the painting flag; and where the transport's
 // states come from.
 #pragma once
@@ -10,17 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "files/layout_file.h"
+#include "model/definitions.h"
 #include "model/drum_kit.h"
+#include "model/patch_list.h"
 #include "model/song.h"
 #include "shell/commands.h"
 
 namespace tessera {
-
-// Complete in the modules that use them: the patch list table's field names
-// clash with Qt's keywords in headers the windows include.
-struct Definitions;
-struct PatchListTable;
-struct WindowLayout;
 
 inline constexpr int kEventIndexEntries = 6240;
 inline constexpr int kMaxEventIndexEntries = 6239;
@@ -29,7 +27,7 @@ inline constexpr int kMaxEventIndexEntries = 6239;
 // the item's rectangle and, in the piano roll's lane, its value bar.
 struct EventIndexEntry {
   uint8_t* event = nullptr;
-  std::array<int16_t, 4> box{-1, 0, 0, 0};      // left, top, width, height; width -1 ends the list
+  std::array<int16_t, 4> box{-1, 0, 0, 0};  // left, top, width, height; width -1 ends the list
   std::array<int16_t, 4> laneBox{0, 0, 0, 0};
   uint8_t selected = 0;
 };
@@ -47,27 +45,24 @@ inline constexpr int kBusyTimeStartup = 100;
 inline constexpr int kBusyTimeInteractive = 500;
 
 struct ShellState {
-  ShellState();
-  ~ShellState();
   std::unique_ptr<Song> song;
   std::unique_ptr<DrumKit> drumKit;
   std::unique_ptr<EventIndex> eventIndex;
-  // The MIDI set-up, the installed patch lists and the windows' saved
-  // places and view options, which the file commands load and save.
   std::unique_ptr<Definitions> definitions;
   std::unique_ptr<PatchListTable> patchLists;
-  std::unique_ptr<WindowLayout> windowLayout;
-  bool quiet = false;            // no messages and no busy window while set
+  std::unique_ptr<WindowLayout> layout;  // the views keep their options here
+  bool quiet = false;                    // no messages and no busy window while set
   int minimumBusyMs = kBusyTimeStartup;
-  bool painting = false;         // a view is painting; the update skips the lamps
+  bool painting = false;             // a view is painting; the update skips the lamps
   bool closingEventEditors = false;  // the closer has written the open pattern back
   bool closingAll = false;           // Close All runs: the track window refuses silently
   bool messageLoopRunning = false;
   int trackWindowCount = 0;
   std::string songFileName;  // the window titles' file name; the file commands set it
   std::string midiFileName;
-  std::function<TransportStates()> transportStates;  // set by the transport; stopped until then
-  std::function<void(int32_t)> setSongPosition;      // set by the transport; loads put it at 0
+  std::string drumKitFileName = "GM.DRM";
+  // Set by the transport; until then the engine's active state.
+  std::function<TransportStates()> transportStates;
 };
 
 ShellState& Shell();

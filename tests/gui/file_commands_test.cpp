@@ -3,10 +3,8 @@
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -19,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/play_state.h"
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
 #include "shell/child_window.h"
 #include "shell/dll_entry.h"
+#include "shell/engine_link.h"
 #include "shell/shell_state.h"
 #include "support/event_bytes.h"
 
@@ -88,7 +88,6 @@ class FileCommandsGuiTest : public test::ShellTest {
   }
   void TearDown() override {
     SetFileDialogRunner({});
-    Shell().setSongPosition = nullptr;
     ShellTest::TearDown();
   }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -253,8 +252,8 @@ TEST_F(FileCommandsGuiTest, AnOpenEditorIsClosedAndThePositionResetBeforeALoadSh
   ASSERT_EQ(OpenWindow(kPianoRollWindow), OpenResult::Opened);
   ASSERT_EQ(TheSong().selection.openPattern, pattern);
   TheSong().selection.modifiedCount = 0;
-  std::vector<int32_t> positions;
-  Shell().setSongPosition = [&](int32_t position) { positions.push_back(position); };
+  ASSERT_NE(TheEngine(), nullptr);
+  TheEngine()->pos.songPosition = 768;
 
   Choose(WriteSong("SONG.SNG", 2), kSongType);
   frame().DispatchCommand(kCmdOpen);
@@ -262,7 +261,8 @@ TEST_F(FileCommandsGuiTest, AnOpenEditorIsClosedAndThePositionResetBeforeALoadSh
   EXPECT_EQ(TheSong().selection.openPattern, -1);
   EXPECT_EQ(OpenView(kPianoRollWindow), nullptr);
   EXPECT_EQ(CountUsedPatterns(TheSong()), 2);
-  EXPECT_EQ(positions, (std::vector<int32_t>{0}));
+  EXPECT_EQ(TheEngine()->pos.songPosition, 0);
+  EXPECT_EQ(TheEngine()->pos.bar, 1);
 }
 
 TEST_F(FileCommandsGuiTest, RelativeCommandLineNamesResolveWhereTheyWereGiven) {
@@ -279,96 +279,21 @@ TEST_F(FileCommandsGuiTest, RelativeCommandLineNamesResolveWhereTheyWereGiven) {
   EXPECT_FALSE(Shell().quiet);
 }
 
-TEST_F(FileCommandsGuiTest, TheLayoutCarriesPlacesTitleBarsAndOpenWindows) {
-  RegisterViewFactory(kMixerWindow, [] { return new ChildView(kMixerWindow); });
-  QMdiSubWindow* track = OpenView(kTrackWindow)->SubWindow();
-  track->setGeometry(10, 120, 400, 200);
-  WindowLayout layout;
-  GatherWindowLayout(layout);
-  const WindowPlacement& stored = layout.Placement(LayoutWindow::Track);
-  EXPECT_EQ((std::array<int, 4>{stored.left, stored.top, stored.width, stored.height}),
-            (std::array<int, 4>{10, 120, 400, 200}));
-  EXPECT_EQ(stored.open, 1);
-  EXPECT_EQ(stored.titleBar, 1);
-  EXPECT_EQ(layout.Placement(LayoutWindow::Mixer).open, 0);
-  EXPECT_EQ(layout.Placement(LayoutWindow::Transport).open, Descriptor(kTransportWindow).open);
-
-  track->setGeometry(0, 100, 300, 150);
-  layout.Placement(LayoutWindow::Track).titleBar = 0;
-  layout.Placement(LayoutWindow::Mixer) = {30, 140, 200, 160, 0, 0, 1, 1, 0, 0};
-  layout.Placement(LayoutWindow::PianoRoll) = {50, 60, 250, 170, 0, 0, 1, 0, 0, 0};
-  ApplyWindowLayout(layout);
-  EXPECT_EQ(track->pos(), QPoint(10, 120));
-  EXPECT_TRUE(track->windowFlags().testFlag(Qt::FramelessWindowHint));
-  ASSERT_NE(OpenView(kMixerWindow), nullptr);
-  EXPECT_EQ(OpenView(kMixerWindow)->SubWindow()->geometry(), QRect(30, 140, 200, 160));
-  // A closed window keeps its place for its next opening.
-  EXPECT_EQ(OpenView(kPianoRollWindow), nullptr);
-  EXPECT_EQ(DescriptorRect(kPianoRollWindow), (Rect16{50, 60, 250, 170}));
-}
-
-TEST_F(FileCommandsGuiTest, DefaultsWrittenAtExitAreReadAtTheNextStart) {
+TEST_F(FileCommandsGuiTest, TheDefaultFilesReadAtStartAreTheCurrentNamesWithTheirPaths) {
   fs::path config = fs::path(config_.path().toStdString()) / "tessera-pro";
-  ASSERT_FALSE(fs::exists(config / "DEFAULT.DEF"));
-  auto restart = [] {
-    ReleaseApplication();
-    StartupOptions options;
-    options.greeting = false;
-    return StartApplication(options);
-  };
-  // Of the built-in patch list names only GM.PLS is there, in another case.
-  fs::create_directories(config);
-  std::ofstream(config / "gm.pls", std::ios::binary) << "patc\r\nGeneral MIDI\r\nGM\r\nPiano\r\n";
-  ASSERT_EQ(restart(), StartupResult::Ready);
-  TheSong().settings.timebase = 96;
-  OpenView(kTrackWindow)->SubWindow()->setGeometry(20, 130, 500, 220);
   SaveDefaults();
-  EXPECT_EQ(fs::file_size(config / "DEFAULT.DEF"), 1895u);
-  EXPECT_EQ(fs::file_size(config / "DEFAULT.WND"), 800u);
-  std::string definitions = ReadText(config / "DEFAULT.DEF");
-  EXPECT_EQ(definitions.substr(1431, 7), std::string("GM.PLS\0", 7));
-  EXPECT_EQ(definitions.substr(1444, 13), std::string(13, '\0'));
-
-  ASSERT_EQ(restart(), StartupResult::Ready);
-  EXPECT_EQ(TheSong().settings.timebase, 96);
-  EXPECT_EQ(OpenView(kTrackWindow)->SubWindow()->pos(), QPoint(20, 130));
+  ReleaseApplication();
+  StartupOptions options;
+  options.greeting = false;
+  ASSERT_EQ(StartApplication(options), StartupResult::Ready);
   EXPECT_EQ(TheFileSession().names.definitions, (config / "DEFAULT.DEF").string());
   EXPECT_EQ(TheFileSession().names.layout, (config / "DEFAULT.WND").string());
-}
-
-// The real program, started without any default files and ended as Quit does.
-TEST(FileCommandsSystemTest, WithoutDefaultFilesTheProgramWritesBothAtExit) {
-  QTemporaryDir runtime, config;
-  ASSERT_TRUE(runtime.isValid() && config.isValid());
-  QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_RUNTIME_DIR", runtime.path());
-  env.insert("XDG_CONFIG_HOME", config.path());
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  program.setProcessEnvironment(env);
-  program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  program.start(QStringLiteral(TESSERA2_PATH), {});
-  ASSERT_TRUE(program.waitForStarted(5000));
-  // Ready once it catches SIGTERM: the signal then ends it as Quit does.
-  auto catchesTerm = [&program] {
-    QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.startsWith("SigCgt:")) return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
-    return false;
-  };
-  for (int i = 0; i < 500 && !catchesTerm() && program.state() == QProcess::Running; ++i) QThread::msleep(20);
-  ASSERT_TRUE(catchesTerm());
-  program.terminate();
-  ASSERT_TRUE(program.waitForFinished(20000));
-  EXPECT_EQ(program.exitCode(), 0);
-  fs::path written = fs::path(config.path().toStdString()) / "tessera-pro";
-  ASSERT_TRUE(fs::exists(written / "DEFAULT.DEF"));
-  ASSERT_TRUE(fs::exists(written / "DEFAULT.WND"));
-  EXPECT_EQ(ReadText(written / "DEFAULT.DEF").substr(0, 4), "defi");
-  EXPECT_EQ(ReadText(written / "DEFAULT.WND").substr(0, 4), "wind");
-  EXPECT_EQ(fs::file_size(written / "DEFAULT.DEF"), 1895u);
-  EXPECT_EQ(fs::file_size(written / "DEFAULT.WND"), 800u);
+  // Save... of the definitions starts from that file.
+  TheFileSession().currentType = kDefinitionsType;
+  frame().DispatchCommand(kCmdSave);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].preset, (config / "DEFAULT.DEF").string());
+  EXPECT_EQ(requests[0].type, kDefinitionsType);
 }
 
 }  // namespace

@@ -93,18 +93,18 @@ TEST_F(OpenFileDialogTest, ClicksInTheListsFillTheEditAndDoubleClicksAct) {
   OpenFileDialog dialog(Request(DialogMode::Open, kSongType), dir);
   QListWidget* files = dialog.FileList();
   QListWidget* directories = dialog.DirectoryList();
-  emit files->itemClicked(Item(files, "b.sng"));
+  Q_EMIT files->itemClicked(Item(files, "b.sng"));
   EXPECT_EQ(dialog.NameEdit()->text().toStdString(), "b.sng");
   EXPECT_FALSE(dialog.Choice());
 
-  emit directories->itemClicked(Item(directories, "[songs]"));
+  Q_EMIT directories->itemClicked(Item(directories, "[songs]"));
   EXPECT_EQ(dialog.NameEdit()->text().toStdString(), "songs/*.SNG");
-  emit directories->itemDoubleClicked(Item(directories, "[songs]"));
+  Q_EMIT directories->itemDoubleClicked(Item(directories, "[songs]"));
   EXPECT_EQ(dialog.Directory(), dir + "/songs");
   EXPECT_EQ(dialog.DirectoryText()->text().toStdString(), dir + "/songs");
   EXPECT_EQ(Items(files), (std::vector<std::string>{"OTHER.SNG"}));
 
-  emit files->itemDoubleClicked(Item(files, "OTHER.SNG"));
+  Q_EMIT files->itemDoubleClicked(Item(files, "OTHER.SNG"));
   ASSERT_TRUE(dialog.Choice());
   EXPECT_EQ(dialog.Choice()->path, dir + "/songs/OTHER.SNG");
   EXPECT_EQ(dialog.Choice()->type, kSongType);
