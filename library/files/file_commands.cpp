@@ -160,7 +160,9 @@ std::string PlaceOfBareName(const FileSession& session, int16_t type, const std:
 
 }  // namespace
 
-bool IsFileType(int type) { return type >= kFirstFileType && type < kFirstFileType + kFileTypeCount; }
+bool IsFileType(int type) {
+  return type >= kFirstFileType && type < kFirstFileType + kFileTypeCount;
+}
 
 const FileTypeInfo& TypeInfo(int type) {
   return kTypes[IsFileType(type) ? size_t(type - kFirstFileType) : 0];
@@ -177,11 +179,19 @@ TypeSet EnabledTypes(DialogMode mode) {
       for (const FileTypeInfo& t : kTypes)
         if (t.type != kPatchListType) enable(t.type);
       break;
-    case DialogMode::MergeSong: enable(kSongType); break;
-    case DialogMode::MergeMidi: enable(kMidiType); break;
+    case DialogMode::MergeSong:
+      enable(kSongType);
+      break;
+    case DialogMode::MergeMidi:
+      enable(kMidiType);
+      break;
     case DialogMode::PatchList:
-    case DialogMode::SavePatchList: enable(kPatchListType); break;
-    case DialogMode::Delete: set.fill(true); break;
+    case DialogMode::SavePatchList:
+      enable(kPatchListType);
+      break;
+    case DialogMode::Delete:
+      set.fill(true);
+      break;
   }
   return set;
 }
@@ -190,9 +200,13 @@ bool TypeEnabled(const TypeSet& enabled, int type) {
   return IsFileType(type) && enabled[size_t(type - kFirstFileType)];
 }
 
-bool IsSaveMode(DialogMode mode) { return mode == DialogMode::Save || mode == DialogMode::SavePatchList; }
+bool IsSaveMode(DialogMode mode) {
+  return mode == DialogMode::Save || mode == DialogMode::SavePatchList;
+}
 
-bool IsMergeMode(DialogMode mode) { return mode == DialogMode::MergeSong || mode == DialogMode::MergeMidi; }
+bool IsMergeMode(DialogMode mode) {
+  return mode == DialogMode::MergeSong || mode == DialogMode::MergeMidi;
+}
 
 const char* DialogCaption(DialogMode mode) {
   if (IsSaveMode(mode)) return "Save File";
@@ -208,13 +222,20 @@ const char* DialogOkText(DialogMode mode) {
 
 std::string& NameOfType(CurrentNames& names, int type) {
   switch (type) {
-    case kPatternType: return names.pattern;
-    case kDrumKitType: return names.drumKit;
-    case kPatchListType: return names.patchList;
-    case kMidiType: return names.midi;
-    case kDefinitionsType: return names.definitions;
-    case kLayoutType: return names.layout;
-    default: return names.song;
+    case kPatternType:
+      return names.pattern;
+    case kDrumKitType:
+      return names.drumKit;
+    case kPatchListType:
+      return names.patchList;
+    case kMidiType:
+      return names.midi;
+    case kDefinitionsType:
+      return names.definitions;
+    case kLayoutType:
+      return names.layout;
+    default:
+      return names.song;
   }
 }
 
@@ -245,10 +266,12 @@ bool MatchesWildcard(std::string_view name, std::string_view pattern) {
   // Greedy match with one backtrack point: the last star seen.
   size_t n = 0, p = 0, starAt = std::string_view::npos, resume = 0;
   auto same = [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    return std::toupper(static_cast<unsigned char>(a)) ==
+           std::toupper(static_cast<unsigned char>(b));
   };
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && same(pattern[p], name[n])))) {
+    if (p < pattern.size() &&
+        (pattern[p] == '?' || (pattern[p] != '*' && same(pattern[p], name[n])))) {
       ++n;
       ++p;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -265,7 +288,8 @@ bool MatchesWildcard(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
-std::vector<std::string> ListMatchingFiles(const std::string& directory, const std::string& pattern) {
+std::vector<std::string> ListMatchingFiles(const std::string& directory,
+                                           const std::string& pattern) {
   std::vector<std::string> names;
   std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
@@ -297,7 +321,8 @@ DialogEntry InterpretDialogText(const std::string& directory, const std::string&
                                 const std::string& wildcard) {
   size_t first = text.find_first_not_of(" \t");
   size_t last = text.find_last_not_of(" \t");
-  std::string typed = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  std::string typed =
+      first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
   DialogEntry entry;
   if (typed.empty()) {
     entry.kind = IsDirectory(directory) ? DialogEntryKind::Wildcard : DialogEntryKind::Invalid;
@@ -396,7 +421,9 @@ bool LoadFileOfType(FileSession& session, int16_t type, const std::string& path)
       loaded = LoadPatchListFile(path, *session.patchLists, session.patchListSlot, true);
       if (loaded) session.names.patchList = path;
       break;
-    case kMidiType: loaded = ImportMidi(session, path); break;
+    case kMidiType:
+      loaded = ImportMidi(session, path);
+      break;
     case kDefinitionsType:
       loaded = LoadDefinitionsFile(path, song, *session.definitions, *session.patchLists,
                                    {session.configDirectory, session.dataDirectory});
@@ -431,9 +458,15 @@ bool SaveFileOfType(FileSession& session, int16_t type, const std::string& path)
       saved = SaveSongFile(song, path, PortNames(session));
       if (saved) session.names.song = session.names.notepad = path;
       break;
-    case kPatternType: saved = SavePatternFile(path, song, PatternToSave(song)); break;
-    case kDrumKitType: saved = SaveDrumKitFile(path, *session.drumKit); break;
-    case kPatchListType: saved = SavePatchListFile(path, *session.patchLists, session.patchListSlot); break;
+    case kPatternType:
+      saved = SavePatternFile(path, song, PatternToSave(song));
+      break;
+    case kDrumKitType:
+      saved = SaveDrumKitFile(path, *session.drumKit);
+      break;
+    case kPatchListType:
+      saved = SavePatchListFile(path, *session.patchLists, session.patchListSlot);
+      break;
     case kMidiType:
       saved = SaveMidiFile(song, path, session.midiFormat);
       if (saved) session.names.midi = session.names.notepad = path;
@@ -457,8 +490,8 @@ bool SaveFileOfType(FileSession& session, int16_t type, const std::string& path)
 bool LoadFile(FileSession& session, bool withDialog) {
   int16_t type = session.currentType;
   if (!withDialog) return LoadFileOfType(session, type, NameOfType(session.names, type));
-  DialogMode mode = !session.songOpen   ? DialogMode::MergeSong
-                    : !session.midiOpen ? DialogMode::MergeMidi
+  DialogMode mode = !session.songOpen        ? DialogMode::MergeSong
+                    : !session.midiOpen      ? DialogMode::MergeMidi
                     : type == kPatchListType ? DialogMode::PatchList
                                              : DialogMode::Open;
   if (!session.hooks.chooseFile) return false;
@@ -477,13 +510,15 @@ bool SaveFile(FileSession& session, bool withDialog, SaveKind kind) {
   if (type == kPatternType && RefuseWithoutPattern(*session.song)) return false;
   std::string current = NameOfType(session.names, type);
   bool kept = !current.empty() && fs::path(current).is_absolute();
-  if (!withDialog) return SaveFileOfType(session, type, kept ? current : PlaceOfBareName(session, type, current));
+  if (!withDialog)
+    return SaveFileOfType(session, type, kept ? current : PlaceOfBareName(session, type, current));
   if (kind == SaveKind::CurrentName && kept) return SaveFileOfType(session, type, current);
 
   DialogMode mode = type == kPatchListType ? DialogMode::SavePatchList : DialogMode::Save;
   bool asSaveAs = kind == SaveKind::SaveAs || current.empty();
   if (!session.hooks.chooseFile) return false;
-  FileDialogRequest request{mode, type, EnabledTypes(mode), asSaveAs ? TypeInfo(type).wildcard : current};
+  FileDialogRequest request{mode, type, EnabledTypes(mode),
+                            asSaveAs ? TypeInfo(type).wildcard : current};
   std::optional<FileDialogChoice> choice = session.hooks.chooseFile(request);
   if (!choice || !TypeEnabled(request.enabled, choice->type)) return false;
   type = session.currentType = choice->type;
@@ -501,9 +536,12 @@ bool AskToSaveChanges(FileSession& session) {
     // Without a way to ask, the changes are kept: nothing goes on.
     if (!session.hooks.askSaveChanges) return false;
     switch (session.hooks.askSaveChanges(SaveChangesName(session.names))) {
-      case SaveChangesAnswer::Cancel: return false;
-      case SaveChangesAnswer::No: return true;
-      case SaveChangesAnswer::Yes: break;
+      case SaveChangesAnswer::Cancel:
+        return false;
+      case SaveChangesAnswer::No:
+        return true;
+      case SaveChangesAnswer::Yes:
+        break;
     }
     // The save is a side trip: the shared type stays what the command chose.
     int16_t type = session.currentType;

@@ -16,15 +16,12 @@
 
 #include "files/layout_file.h"
 #include "files/song_file.h"
+#include "model/definitions.h"
 #include "model/drum_kit.h"
+#include "model/patch_list.h"
 #include "model/song.h"
 
 namespace tessera {
-
-// Complete in the file commands' own source: the patch list table's field
-// names clash with Qt's keywords, and the windows include this header.
-struct Definitions;
-struct PatchListTable;
 
 // The type codes double as the dialog's radio button ids.
 enum FileType : int16_t {
@@ -92,7 +89,8 @@ enum class SaveChangesAnswer { Yes, No, Cancel };
 // Case-insensitive, with * and ?.
 bool MatchesWildcard(std::string_view name, std::string_view pattern);
 // The regular files of `directory` matching `pattern`, by name without case.
-std::vector<std::string> ListMatchingFiles(const std::string& directory, const std::string& pattern);
+std::vector<std::string> ListMatchingFiles(const std::string& directory,
+                                           const std::string& pattern);
 // ".." (unless at the root), then the subdirectories, visible ones first.
 std::vector<std::string> ListSubdirectories(const std::string& directory);
 

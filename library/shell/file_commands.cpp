@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -56,9 +55,15 @@ void ShowLoaded(int16_t type) {
       RepaintAllWindows();
       break;
     case kPatternType:
-    case kMidiType: RepaintAllWindows(); break;
-    case kDrumKitType: InvalidateWindow(kDrumWindow); break;
-    case kPatchListType: InvalidateWindow(kTrackWindow); break;
+    case kMidiType:
+      RepaintAllWindows();
+      break;
+    case kDrumKitType:
+      InvalidateWindow(kDrumWindow);
+      break;
+    case kPatchListType:
+      InvalidateWindow(kTrackWindow);
+      break;
     case kDefinitionsType:
       for (int window : {kTrackWindow, kTransportWindow, kMixerWindow}) InvalidateWindow(window);
       break;
@@ -163,9 +168,12 @@ SaveChangesAnswer AskSaveChangesBox(const std::string& name) {
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
-    case QMessageBox::Yes: return SaveChangesAnswer::Yes;
-    case QMessageBox::No: return SaveChangesAnswer::No;
-    default: return SaveChangesAnswer::Cancel;
+    case QMessageBox::Yes:
+      return SaveChangesAnswer::Yes;
+    case QMessageBox::No:
+      return SaveChangesAnswer::No;
+    default:
+      return SaveChangesAnswer::Cancel;
   }
 }
 

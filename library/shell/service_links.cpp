@@ -40,12 +40,18 @@ ProgramDirectories Directories() {
 
 int16_t TypeOfKind(DefaultFileKind kind) {
   switch (kind) {
-    case DefaultFileKind::Definitions: return kDefinitionsType;
-    case DefaultFileKind::WindowLayout: return kLayoutType;
-    case DefaultFileKind::PatchList: return kPatchListType;
-    case DefaultFileKind::DrumKit: return kDrumKitType;
-    case DefaultFileKind::Song: return kSongType;
-    case DefaultFileKind::MidiFile: return kMidiType;
+    case DefaultFileKind::Definitions:
+      return kDefinitionsType;
+    case DefaultFileKind::WindowLayout:
+      return kLayoutType;
+    case DefaultFileKind::PatchList:
+      return kPatchListType;
+    case DefaultFileKind::DrumKit:
+      return kDrumKitType;
+    case DefaultFileKind::Song:
+      return kSongType;
+    case DefaultFileKind::MidiFile:
+      return kMidiType;
   }
   return kSongType;
 }

@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-
 #include <filesystem>
 
 #include "shell/resources.h"
@@ -17,14 +16,19 @@ namespace tessera {
 namespace fs = std::filesystem;
 namespace {
 
-QString ToQString(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
+QString ToQString(const std::string& text) {
+  return QFile::decodeName(QByteArray::fromStdString(text));
+}
 std::string FromQString(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
-bool IsWildcardText(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+bool IsWildcardText(const std::string& text) {
+  return text.find_first_of("*?") != std::string::npos;
+}
 
 }  // namespace
 
-OpenFileDialog::OpenFileDialog(const FileDialogRequest& request, const std::string& directory, QWidget* parent)
+OpenFileDialog::OpenFileDialog(const FileDialogRequest& request, const std::string& directory,
+                               QWidget* parent)
     : QObject(parent), request_(request), directory_(directory), type_(request.type) {
   dialog_ = qobject_cast<QDialog*>(LoadUiDialog("OPENFILE_DLG", parent));
   if (!dialog_) return;
@@ -57,7 +61,8 @@ OpenFileDialog::OpenFileDialog(const FileDialogRequest& request, const std::stri
     preset = fs::path(preset).filename().string();
   }
   std::error_code error;
-  if (directory_.empty() || !fs::is_directory(directory_, error)) directory_ = fs::current_path(error).string();
+  if (directory_.empty() || !fs::is_directory(directory_, error))
+    directory_ = fs::current_path(error).string();
   name_->setText(ToQString(preset.empty() ? wildcard_ : preset));
 
   for (const FileTypeInfo& info : FileTypes()) {
@@ -70,11 +75,13 @@ OpenFileDialog::OpenFileDialog(const FileDialogRequest& request, const std::stri
   }
   connect(ok_, &QPushButton::clicked, this, &OpenFileDialog::PressOk);
   connect(cancel, &QPushButton::clicked, dialog_, &QDialog::reject);
-  connect(files_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { FileClicked(item, false); });
+  connect(files_, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { FileClicked(item, false); });
   connect(files_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { FileClicked(item, true); });
   connect(directories_, &QListWidget::itemClicked, this, &OpenFileDialog::DirectoryClicked);
-  connect(directories_, &QListWidget::itemDoubleClicked, this, &OpenFileDialog::DirectoryDoubleClicked);
+  connect(directories_, &QListWidget::itemDoubleClicked, this,
+          &OpenFileDialog::DirectoryDoubleClicked);
   Refresh();
 }
 
@@ -94,7 +101,8 @@ std::optional<FileDialogChoice> OpenFileDialog::Run() {
 void OpenFileDialog::Refresh() {
   directoryText_->setText(ToQString(directory_));
   files_->clear();
-  for (const std::string& name : ListMatchingFiles(directory_, wildcard_)) files_->addItem(ToQString(name));
+  for (const std::string& name : ListMatchingFiles(directory_, wildcard_))
+    files_->addItem(ToQString(name));
   directories_->clear();
   for (const std::string& name : ListSubdirectories(directory_)) {
     auto* item = new QListWidgetItem(QStringLiteral("[%1]").arg(ToQString(name)), directories_);
@@ -123,7 +131,8 @@ void OpenFileDialog::DirectoryClicked(QListWidgetItem* item) {
 
 void OpenFileDialog::DirectoryDoubleClicked(QListWidgetItem* item) {
   if (!item) return;
-  DialogEntry entry = InterpretDialogText(directory_, FromQString(item->data(Qt::UserRole).toString()), wildcard_);
+  DialogEntry entry =
+      InterpretDialogText(directory_, FromQString(item->data(Qt::UserRole).toString()), wildcard_);
   if (entry.kind != DialogEntryKind::Directory) return Beep();
   directory_ = entry.directory;
   name_->setText(ToQString(wildcard_));
@@ -134,7 +143,8 @@ void OpenFileDialog::PressOk() {
   DialogEntry entry = InterpretDialogText(directory_, FromQString(name_->text()), wildcard_);
   const std::string extension = TypeInfo(type_).extension;
   switch (entry.kind) {
-    case DialogEntryKind::Invalid: return Beep();
+    case DialogEntryKind::Invalid:
+      return Beep();
     case DialogEntryKind::Wildcard:
       wildcard_ = entry.pattern;
       [[fallthrough]];
@@ -142,7 +152,8 @@ void OpenFileDialog::PressOk() {
       directory_ = entry.directory;
       name_->setText(ToQString(wildcard_));
       return Refresh();
-    case DialogEntryKind::File: break;
+    case DialogEntryKind::File:
+      break;
   }
   if (IsSaveMode(request_.mode)) {
     std::string path = WithTypeExtension(entry.path, extension);
@@ -168,8 +179,8 @@ void OpenFileDialog::Beep() {
   QApplication::beep();
 }
 
-std::optional<FileDialogChoice> RunFileDialog(const FileDialogRequest& request, std::string& directory,
-                                              QWidget* parent) {
+std::optional<FileDialogChoice> RunFileDialog(const FileDialogRequest& request,
+                                              std::string& directory, QWidget* parent) {
   OpenFileDialog dialog(request, directory, parent);
   std::optional<FileDialogChoice> choice = dialog.Run();
   directory = dialog.Directory();

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <optional>
 #include <string>
 
@@ -33,7 +32,8 @@ class OpenFileDialog : public QObject {
 
  public:
   // The lists start in `directory`, or in the preset path's own directory.
-  OpenFileDialog(const FileDialogRequest& request, const std::string& directory, QWidget* parent = nullptr);
+  OpenFileDialog(const FileDialogRequest& request, const std::string& directory,
+                 QWidget* parent = nullptr);
   ~OpenFileDialog() override;
 
   bool Valid() const { return dialog_ != nullptr; }
@@ -79,7 +79,7 @@ class OpenFileDialog : public QObject {
 };
 
 // Runs the dialog from `directory` and leaves there the directory it ended in.
-std::optional<FileDialogChoice> RunFileDialog(const FileDialogRequest& request, std::string& directory,
-                                              QWidget* parent);
+std::optional<FileDialogChoice> RunFileDialog(const FileDialogRequest& request,
+                                              std::string& directory, QWidget* parent);
 
 }  // namespace tessera

@@ -14,8 +14,8 @@
 
 #include "files/drumkit_file.h"
 #include "files/patchlist_file.h"
-#include "model/definitions.h"
 #include "files/pattern_file.h"
+#include "model/definitions.h"
 #include "model/message_ids.h"
 #include "model/pattern_memory.h"
 #include "model/patterns.h"
@@ -30,9 +30,9 @@ namespace fs = std::filesystem;
 const std::vector<uint8_t> kNoteEvents = {0, 0, 0, 0x90, 60, 100, 0, 96, 0, 0, 192, 0xFC};
 
 // A format 0 file of one note.
-const std::vector<uint8_t> kSmallMidiFile = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60,
-                                             'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, 0x90, 0x3C, 0x64,
-                                             0x60, 0x80, 0x3C, 0, 0, 0xFF, 0x2F, 0};
+const std::vector<uint8_t> kSmallMidiFile = {
+    'M', 'T', 'h', 'd', 0,  0, 0,    6,    0,    0,    0,    1,    0, 0x60, 'M',  'T',  'r',
+    'k', 0,   0,   0,   12, 0, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0, 0,    0xFF, 0x2F, 0};
 
 int16_t AddParent(Song& song, int16_t track) {
   SetRecordTrack(song, track);
@@ -51,8 +51,9 @@ std::string ReadText(const fs::path& path) {
 class FileCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tessera-filecmd-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("tessera-filecmd-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "config");
     song = MakeSong();
@@ -99,8 +100,8 @@ class FileCommandsTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return (dir / name).string(); }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      std::streamsize(bytes.size()));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return Path(name);
   }
   // A song file of `patterns` one-note patterns on track 0.
@@ -134,8 +135,9 @@ class FileCommandsTest : public ::testing::Test {
 
 TEST(FileTypesTest, CodesWildcardsAndRadioTexts) {
   const std::pair<int16_t, const char*> cases[] = {
-      {kSongType, "*.SNG"}, {kPatternType, "*.PAT"},     {kDrumKitType, "*.DRM"}, {kPatchListType, "*.PLS"},
-      {kMidiType, "*.MID"}, {kDefinitionsType, "*.DEF"}, {kLayoutType, "*.WND"},
+      {kSongType, "*.SNG"},      {kPatternType, "*.PAT"}, {kDrumKitType, "*.DRM"},
+      {kPatchListType, "*.PLS"}, {kMidiType, "*.MID"},    {kDefinitionsType, "*.DEF"},
+      {kLayoutType, "*.WND"},
   };
   for (auto [type, wildcard] : cases) {
     EXPECT_TRUE(IsFileType(type));
@@ -207,12 +209,21 @@ TEST(FileNamesTest, AnyNonZeroCountIsAChange) {
 
 TEST(FileNamesTest, WildcardsMatchWithoutCase) {
   const std::tuple<const char*, const char*, bool> cases[] = {
-      {"SONG.SNG", "*.SNG", true},  {"song.sng", "*.SNG", true},   {"song.sng.bak", "*.SNG", false},
-      {"a.sng", "?.SNG", true},     {"ab.sng", "?.SNG", false},    {"x", "*", true},
-      {"", "*", true},              {"abcabd", "*abd", true},      {"abc", "a*c*", true},
-      {"tune.mid", "*.MID", true},  {"tune.midi", "*.MID", false}, {"abc", "abd", false},
+      {"SONG.SNG", "*.SNG", true},
+      {"song.sng", "*.SNG", true},
+      {"song.sng.bak", "*.SNG", false},
+      {"a.sng", "?.SNG", true},
+      {"ab.sng", "?.SNG", false},
+      {"x", "*", true},
+      {"", "*", true},
+      {"abcabd", "*abd", true},
+      {"abc", "a*c*", true},
+      {"tune.mid", "*.MID", true},
+      {"tune.midi", "*.MID", false},
+      {"abc", "abd", false},
   };
-  for (auto [name, pattern, match] : cases) EXPECT_EQ(MatchesWildcard(name, pattern), match) << name << " " << pattern;
+  for (auto [name, pattern, match] : cases)
+    EXPECT_EQ(MatchesWildcard(name, pattern), match) << name << " " << pattern;
 }
 
 TEST_F(FileCommandsTest, ListsShowMatchingFilesAndTheDirectories) {
@@ -221,7 +232,8 @@ TEST_F(FileCommandsTest, ListsShowMatchingFilesAndTheDirectories) {
   fs::create_directories(dir / ".hidden");
   fs::create_directories(dir / "x.SNG");
   EXPECT_EQ(ListMatchingFiles(dir.string(), "*.SNG"), (std::vector<std::string>{"A.sng", "b.SNG"}));
-  EXPECT_EQ(ListSubdirectories(dir.string()), (std::vector<std::string>{"..", "config", "songs", "x.SNG", ".hidden"}));
+  EXPECT_EQ(ListSubdirectories(dir.string()),
+            (std::vector<std::string>{"..", "config", "songs", "x.SNG", ".hidden"}));
   EXPECT_NE(ListSubdirectories("/").front(), "..");
 }
 
@@ -269,8 +281,9 @@ TEST_F(FileCommandsTest, OpenFindsTheNameAsTypedOrWithTheExtension) {
 
 TEST(FileNamesTest, SaveGivesTheNameTheTypesExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/a/SONG.TXT", "/a/SONG.SNG"}, {"/a/SONG", "/a/SONG.SNG"},       {"/a/song.sng", "/a/song.sng"},
-      {"/a.b/c", "/a.b/c.SNG"},       {"/a/x.y.txt", "/a/x.y.SNG"},     {"/a/.profile", "/a/.profile.SNG"},
+      {"/a/SONG.TXT", "/a/SONG.SNG"}, {"/a/SONG", "/a/SONG.SNG"},
+      {"/a/song.sng", "/a/song.sng"}, {"/a.b/c", "/a.b/c.SNG"},
+      {"/a/x.y.txt", "/a/x.y.SNG"},   {"/a/.profile", "/a/.profile.SNG"},
   };
   for (auto [typed, saved] : cases) EXPECT_EQ(WithTypeExtension(typed, "SNG"), saved) << typed;
 }
@@ -295,8 +308,8 @@ TEST_F(FileCommandsTest, OpeningASongKeepsItsPathAndTellsTheWindows) {
   EXPECT_EQ(CountUsedPatterns(*song), 2);
   EXPECT_EQ(song->selection.modifiedCount, 0);
   EXPECT_EQ(busy, (std::vector<std::string>{"Reading SONG.SNG"}));
-  EXPECT_EQ(calls, (std::vector<std::string>{"dialog", "closeEditors", "clearUndo", "position", "names",
-                                             "loaded 411"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"dialog", "closeEditors", "clearUndo", "position",
+                                             "names", "loaded 411"}));
   EXPECT_TRUE(messages.Ids().empty());
 }
 
@@ -326,9 +339,9 @@ TEST_F(FileCommandsTest, ShortAndForeignFilesAreRefusedWithTheirTypesMessage) {
   const std::vector<uint8_t> thirteen(13, 'x');
   const std::vector<uint8_t> foreign(40, 'x');
   const std::pair<int16_t, int> cases[] = {
-      {kSongType, msg::kNotASongFile},          {kPatternType, msg::kNotAPatternFile},
-      {kDrumKitType, msg::kNotADrumFile},       {kPatchListType, msg::kNotAPatchListFile},
-      {kMidiType, msg::kBadDataAborted},        {kDefinitionsType, msg::kNotADefinitionFile},
+      {kSongType, msg::kNotASongFile},     {kPatternType, msg::kNotAPatternFile},
+      {kDrumKitType, msg::kNotADrumFile},  {kPatchListType, msg::kNotAPatchListFile},
+      {kMidiType, msg::kBadDataAborted},   {kDefinitionsType, msg::kNotADefinitionFile},
       {kLayoutType, msg::kNotALayoutFile},
   };
   for (auto [type, notA] : cases) {
@@ -337,7 +350,8 @@ TEST_F(FileCommandsTest, ShortAndForeignFilesAreRefusedWithTheirTypesMessage) {
     messages.reports.clear();
     EXPECT_FALSE(LoadFileOfType(session, type, Write("short." + extension, thirteen))) << type;
     EXPECT_FALSE(LoadFileOfType(session, type, Path("missing." + extension))) << type;
-    EXPECT_EQ(messages.Ids(), (std::vector<int>{msg::kCannotOpenFile, msg::kCannotOpenFile})) << type;
+    EXPECT_EQ(messages.Ids(), (std::vector<int>{msg::kCannotOpenFile, msg::kCannotOpenFile}))
+        << type;
     EXPECT_EQ(messages.reports[0].args, (std::vector<std::string>{"short." + extension}));
     messages.reports.clear();
     EXPECT_FALSE(LoadFileOfType(session, type, Write("foreign." + extension, foreign))) << type;
@@ -551,8 +565,8 @@ TEST_F(FileCommandsTest, NewEmptiesTheSongAndItsNamesUnlessCancelled) {
   EXPECT_EQ(song->selection.modifiedCount, 0);
   EXPECT_EQ(session.names.song, "");
   EXPECT_EQ(session.names.midi, "");
-  EXPECT_EQ(calls, (std::vector<std::string>{"closeEditors", "closeNotepad", "clearUndo", "position", "names",
-                                             "loaded 411"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"closeEditors", "closeNotepad", "clearUndo",
+                                             "position", "names", "loaded 411"}));
 }
 
 TEST_F(FileCommandsTest, DeleteAsksFirstAndReportsAFailure) {
@@ -605,7 +619,8 @@ TEST_F(FileCommandsTest, AFailedWriteKeepsTheOldFileAndShowsMessage26) {
   EXPECT_EQ(messages.reports[0].args, (std::vector<std::string>{"SONG.SNG"}));
   EXPECT_EQ(ReadText(path), "old");
   EXPECT_EQ(song->selection.modifiedCount, 1);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);  // config and SONG.SNG
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
+            2);  // config and SONG.SNG
 
   messages.reports.clear();
   session.names.song = Path("missing/SONG.SNG");

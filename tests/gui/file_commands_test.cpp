@@ -1,21 +1,19 @@
 #include "shell/file_commands.h"
 
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
-
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include <gtest/gtest.h>
 
 #include "engine/play_state.h"
 #include "gui/gui_fixture.h"
@@ -34,9 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A format 0 file of one note.
-const std::vector<uint8_t> kSmallMidiFile = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60,
-                                             'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, 0x90, 0x3C, 0x64,
-                                             0x60, 0x80, 0x3C, 0, 0, 0xFF, 0x2F, 0};
+const std::vector<uint8_t> kSmallMidiFile = {
+    'M', 'T', 'h', 'd', 0,  0, 0,    6,    0,    0,    0,    1,    0, 0x60, 'M',  'T',  'r',
+    'k', 0,   0,   0,   12, 0, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0, 0,    0xFF, 0x2F, 0};
 
 int16_t AddPattern(int16_t track) {
   Song& song = TheSong();
@@ -78,13 +76,14 @@ class FileCommandsGuiTest : public test::ShellTest {
     Shell().minimumBusyMs = 0;
     ASSERT_TRUE(files_.isValid());
     dir = fs::path(files_.path().toStdString());
-    SetFileDialogRunner([this](const FileDialogRequest& request) -> std::optional<FileDialogChoice> {
-      requests.push_back(request);
-      if (choices.empty()) return std::nullopt;
-      FileDialogChoice next = choices.front();
-      choices.pop_front();
-      return next;
-    });
+    SetFileDialogRunner(
+        [this](const FileDialogRequest& request) -> std::optional<FileDialogChoice> {
+          requests.push_back(request);
+          if (choices.empty()) return std::nullopt;
+          FileDialogChoice next = choices.front();
+          choices.pop_front();
+          return next;
+        });
   }
   void TearDown() override {
     SetFileDialogRunner({});
@@ -121,8 +120,8 @@ class FileCommandsGuiTest : public test::ShellTest {
 
 TEST_F(FileCommandsGuiTest, EveryFileCommandIsEnabledAndRunsItsDialog) {
   const std::pair<int, DialogMode> cases[] = {
-      {kCmdOpen, DialogMode::Open},          {kCmdSaveSong, DialogMode::Save},
-      {kCmdSave, DialogMode::Save},          {kCmdSaveAs, DialogMode::Save},
+      {kCmdOpen, DialogMode::Open},           {kCmdSaveSong, DialogMode::Save},
+      {kCmdSave, DialogMode::Save},           {kCmdSaveAs, DialogMode::Save},
       {kCmdMergeSong, DialogMode::MergeSong}, {kCmdMergeMidi, DialogMode::MergeMidi},
       {kCmdDeleteFile, DialogMode::Delete},
   };

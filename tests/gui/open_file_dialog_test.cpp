@@ -1,5 +1,7 @@
 #include "views/open_file_dialog.h"
 
+#include <gtest/gtest.h>
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,10 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "gui/gui_fixture.h"
 
@@ -68,7 +67,8 @@ TEST_F(OpenFileDialogTest, TheModeNamesTheDialogAndEnablesItsTypes) {
     EXPECT_EQ(dialog.NameEdit()->maxLength(), 80);
     TypeSet enabled = EnabledTypes(c.mode);
     for (const FileTypeInfo& info : FileTypes()) {
-      EXPECT_EQ(dialog.TypeRadio(info.type)->isEnabled(), TypeEnabled(enabled, info.type)) << info.type;
+      EXPECT_EQ(dialog.TypeRadio(info.type)->isEnabled(), TypeEnabled(enabled, info.type))
+          << info.type;
       EXPECT_EQ(dialog.TypeRadio(info.type)->isChecked(), info.type == c.type) << info.type;
     }
   }
@@ -184,7 +184,8 @@ TEST_F(OpenFileDialogTest, RunningTheDialogGivesTheChoiceAndWhereItEnded) {
     name->setText("songs/OTHER");
     modal->findChild<QPushButton*>("405")->click();
   });
-  std::optional<FileDialogChoice> choice = RunFileDialog(Request(DialogMode::Open, kSongType), where, nullptr);
+  std::optional<FileDialogChoice> choice =
+      RunFileDialog(Request(DialogMode::Open, kSongType), where, nullptr);
   ASSERT_TRUE(choice);
   EXPECT_EQ(choice->path, dir + "/songs/OTHER.SNG");
   EXPECT_EQ(where, dir + "/songs");
