@@ -549,6 +549,24 @@ TEST_F(FileCommandsTest, MergingNeverAsksAndAddsToTheSong) {
   EXPECT_TRUE(session.songOpen);
 }
 
+TEST_F(FileCommandsTest, AMergeWithoutFreeTracksSaysSoAndChangesNothing) {
+  for (int16_t track = 0; track < kTrackCount; ++track) InitTrackRecord(*song, track, 1, 1);
+  song->selection.modifiedCount = 0;
+  const std::pair<int16_t, std::string> cases[] = {
+      {kSongType, WriteSong("OTHER.SNG", 1)},
+      {kMidiType, Write("TUNE.MID", kSmallMidiFile)},
+  };
+  for (const auto& [type, path] : cases) {
+    messages.reports.clear();
+    Choose(path, type);
+    EXPECT_FALSE(MergeCommand(session, type)) << type;
+    ASSERT_EQ(messages.Ids(), (std::vector<int>{msg::kNotEnoughTracksToLoad})) << type;
+    EXPECT_EQ(messages.reports[0].args, (std::vector<std::string>{DisplayName(path)}));
+  }
+  EXPECT_EQ(CountUsedPatterns(*song), 0);
+  EXPECT_EQ(song->selection.modifiedCount, 0);
+}
+
 TEST_F(FileCommandsTest, NewEmptiesTheSongAndItsNamesUnlessCancelled) {
   AddParent(*song, 0);
   session.names.song = Path("SONG.SNG");
