@@ -129,6 +129,17 @@ TEST_F(SyncDialogTest, OkStoresTheSourceTheSendSwitchesAndThePorts) {
   EXPECT_EQ(PointersSent(), 1u);
 }
 
+TEST_F(SyncDialogTest, APortThatIsNotOpenDoesNotBecomeASyncPort) {
+  SyncDialog d = SyncDialogOf(*rig.transport);
+  d.sendPort = 2;     // in use elsewhere: it did not open
+  d.receivePort = 7;  // no such input
+  ApplySyncDialog(*rig.transport, d);
+  EXPECT_EQ(e().ports.syncOutput.port, 0);
+  EXPECT_EQ(e().ports.syncInput.port, 0);
+  EXPECT_EQ(d.sendPort, 0);
+  EXPECT_EQ(d.receivePort, 0);
+}
+
 TEST_F(SyncDialogTest, AnArmedTransportStaysArmedWithTheNewSettings) {
   ASSERT_GE(test::AddPattern(*rig.song, 0, 0, 7680), 0);
   ASSERT_TRUE(engine::ToggleSync(*rig.transport));
