@@ -3,6 +3,9 @@
 
 #include "commands.h"
 #include "files/file_io.h"
+#include "files/midi_export.h"
+#include "files/song_file.h"
+#include "model/memory.h"
 #include "load.h"
 
 namespace tessera::cli {
@@ -15,14 +18,9 @@ int RunConvert(const std::string& in, const std::string& out, CollectingSink&) {
   }
   LoadedFile loaded = LoadSongFromFile(in);
   if (loaded.exitCode != kExitDone) return loaded.exitCode;
-  if (ext == "SNG") {
-    // The one call site of the song file writer, which the core does not have yet.
-    Complain("writing song files is not available yet: " + out);
-    return kExitBadArguments;
-  }
-  // The one call site of the MIDI file writer, which the core does not have yet.
-  Complain("writing MIDI files is not available yet: " + out);
-  return kExitBadArguments;
+  bool saved = ext == "SNG" ? SaveSongFile(*loaded.song, out, {}) : SaveMidiFile(*loaded.song, out, 1);
+  if (saved) return kExitDone;
+  return AllocFailed() ? kExitOutOfMemory : kExitInputOutput;
 }
 
 }  // namespace tessera::cli

@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "files/file_io.h"
+#include "files/song_file.h"
 #include "model/events.h"
 #include "model/message_ids.h"
 #include "model/pattern_memory.h"
@@ -59,6 +60,22 @@ LoadedFile LoadMidiFile(const std::string& path) {
   return loaded;
 }
 
+LoadedFile LoadSongFileImage(const std::string& path) {
+  LoadedFile loaded;
+  loaded.kind = FileKind::SongFile;
+  loaded.song = MakeSong();
+  LoadOutcome outcome = LoadOutcome::Refused;
+  // No engine runs here, so track ports and stored port names are kept as stored.
+  LoadSongFile(*loaded.song, path, false, {}, &outcome);
+  switch (outcome) {
+    case LoadOutcome::Done: loaded.exitCode = kExitDone; break;
+    case LoadOutcome::Refused: loaded.exitCode = kExitRefused; break;
+    case LoadOutcome::OutOfMemory: loaded.exitCode = kExitOutOfMemory; break;
+    case LoadOutcome::InputOutput: loaded.exitCode = kExitInputOutput; break;
+  }
+  return loaded;
+}
+
 }  // namespace
 
 void CollectingSink::Show(const MessageReport& report) {
@@ -106,9 +123,7 @@ LoadedFile LoadSongFromFile(const std::string& path) {
     case FileKind::MidiFile:
       return LoadMidiFile(path);
     case FileKind::SongFile:
-      // The one call site of the song file reader, which the core does not have yet.
-      Complain("unsupported file type: " + path + " (song files cannot be read yet)");
-      return Failed(kExitBadArguments, FileKind::SongFile);
+      return LoadSongFileImage(path);
     case FileKind::Unsupported:
       break;
   }

@@ -11,6 +11,10 @@ namespace tessera {
 
 enum class FileResult { Ok, NotFound, ReadError, WriteError, TooLarge };
 
+// What a file command's load came to, for callers that tell the cases apart
+// (the command-line tool's exit codes).
+enum class LoadOutcome { Done, Refused, OutOfMemory, InputOutput };
+
 inline constexpr uint64_t kMaxFileImage = 256u << 20;  // no file of ours comes near this
 
 FileResult ReadWholeFile(const std::string& path, std::vector<uint8_t>& image,

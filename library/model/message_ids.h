@@ -24,6 +24,8 @@ inline constexpr int kUnableToAllocate = 20;
 inline constexpr int kNotEnoughTracksToLoad = 21;
 inline constexpr int kNotEnoughPatternsToLoad = 22;
 inline constexpr int kCannotOpenFile = 24;
+inline constexpr int kCannotCreateFile = 25;
+inline constexpr int kCannotWriteFile = 26;
 inline constexpr int kNotASongFile = 27;
 inline constexpr int kNoPatternEntries = 31;
 inline constexpr int kBadDataAborted = 39;
@@ -40,12 +42,13 @@ inline constexpr int kNoDrumSelected = 68;
 inline constexpr int kKeyChannelInUse = 70;
 inline constexpr int kNoteMatchesNoDrum = 77;
 inline constexpr int kRunningShortOfMemory = 1000;
+inline constexpr int kNotepadTruncated = 1100;
 // The host's texts for MIDI open errors.
-inline constexpr int kMidiErrorBadDevice = 1100;
-inline constexpr int kMidiErrorInUse = 1101;
-inline constexpr int kMidiErrorNoMemory = 1102;
-inline constexpr int kMidiErrorNotReady = 1103;
-inline constexpr int kMidiErrorNoMapper = 1104;
-inline constexpr int kMidiErrorOther = 1105;
+inline constexpr int kMidiErrorBadDevice = 1110;
+inline constexpr int kMidiErrorInUse = 1111;
+inline constexpr int kMidiErrorNoMemory = 1112;
+inline constexpr int kMidiErrorNotReady = 1113;
+inline constexpr int kMidiErrorNoMapper = 1114;
+inline constexpr int kMidiErrorOther = 1115;
 
 }  // namespace tessera::msg

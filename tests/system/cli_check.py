@@ -134,6 +134,33 @@ def case_dump(cli, folder, fixture):
     check([m["id"] for m in song["messages"]] == [54], f"messages {song['messages']}")
 
 
+def tracks_without_messages(song):
+    return {key: value for key, value in song.items() if key != "messages"}
+
+
+def case_convert(cli, folder, fixture):
+    original = json.loads(run(cli, "dump", fixture).stdout)
+    song_file = os.path.join(folder, "Fixture.SNG")
+    result = run(cli, "convert", fixture, song_file)
+    expect_exit(result, 0)
+    from_song = run(cli, "dump", song_file)
+    expect_exit(from_song, 0)
+    check(tracks_without_messages(json.loads(from_song.stdout)) == tracks_without_messages(original),
+          "a song file written from the MIDI file loads back the same song")
+
+    midi_again = os.path.join(folder, "again.mid")
+    expect_exit(run(cli, "convert", song_file, midi_again), 0)
+    again = json.loads(run(cli, "dump", midi_again).stdout)
+    for key in ("timebase", "tempo", "timeSig", "conductor"):
+        check(again[key] == original[key], f"{key} survives the MIDI round trip")
+    check([(t["name"], t["channel"], t["program"], t["volume"], t["pan"]) for t in again["tracks"]]
+          == [(t["name"], t["channel"], t["program"], t["volume"], t["pan"]) for t in original["tracks"]],
+          "track names and captured settings survive the MIDI round trip")
+
+    unwritable = os.path.join(folder, "no", "such", "dir", "out.sng")
+    expect_exit(run(cli, "convert", fixture, unwritable), 5)
+
+
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
 
 

@@ -1,0 +1,35 @@
+// Standard MIDI File export: the song as a format-0 or format-1 file that the
+// importer reads back. Format 1 writes a conductor chunk (reset events and the
+// conductor map as meta events) and one chunk per used track holding all of
+// that track's patterns merged in time, headed by the track's name and its
+// set program, bank, volume, pan, reverb and chorus as events, so that an
+// import captures them again. Format 0 merges everything into one chunk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/memory.h"
+
+namespace tessera {
+
+struct Song;
+
+// The importer refuses files of more chunks than the song has tracks.
+inline constexpr int kMaxMidiChunks = 100;
+
+// Writes the General MIDI (gs false) or GS reset with delta 0 at `out`:
+// 8 or 13 bytes, returned.
+int32_t ResetEvent(uint8_t* out, bool gs);
+
+// Builds the file image in a new block (BlockSize gives its length) that the
+// caller frees; 0 when memory ran out (already reported by the allocator).
+// Channel events go out on the pattern's channel, else the track's, else
+// their own, as they play.
+BlockHandle BuildMidiImage(const Song& song, int format);
+
+// Builds and saves the file; on success ModifiedCount becomes 0. Failures
+// are reported with the file's name; nothing is written when memory runs out.
+bool SaveMidiFile(Song& song, const std::string& path, int format);
+
+}  // namespace tessera
