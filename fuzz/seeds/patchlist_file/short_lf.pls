@@ -1,0 +1,5 @@
+patc
+Drums
+DR
+Kick
+Snare

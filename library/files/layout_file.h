@@ -1,0 +1,115 @@
+// Window layout files (.WND, 800 bytes, tag "wind"): eleven 64-byte window
+// blocks, each a placement record followed by the window's view options.
+// The parsed layout stays data; the shell places and opens the windows.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessera {
+
+inline constexpr size_t kLayoutFileSize = 800;
+inline constexpr int kLayoutWindowCount = 11;
+inline constexpr int kTrackColumnCount = 18;
+inline constexpr int kDrumColumnCount = 8;
+inline constexpr int kEventTypeCount = 7;
+inline constexpr int kTransportSwitchCount = 9;
+inline constexpr int kTransportConductorSwitch = 7;
+inline constexpr int kFastMenuSlotCount = 10;
+inline constexpr uint16_t kFastMenuNoCommand = 0xFFFF;
+inline constexpr uint16_t kHighestMenuCommand = 66;
+inline constexpr int kZoomFactorMax = 32;
+
+enum class LayoutWindow {
+  Track,
+  PianoRoll,
+  EventList,
+  Score,
+  Drum,
+  Conductor,
+  Notepad,
+  Mixer,
+  Transport,
+  FastMenu,
+  EditorsBar
+};
+
+struct WindowPlacement {
+  int16_t left = 0;
+  int16_t top = 0;
+  int16_t width = 0;
+  int16_t height = 0;
+  uint8_t minimised = 0;
+  uint8_t maximised = 0;
+  uint8_t titleBar = 1;
+  uint8_t open = 0;
+  int16_t hScroll = 0;
+  int16_t vScroll = 0;
+  bool operator==(const WindowPlacement&) const = default;
+};
+
+// Columns in table order: Name, Patch, Prog, Bank, Ch, P, Vol, Pan, Rev,
+// Chor, Vel, Tran, Time, Mute, Solo, Rec, Info..., Midi.
+struct TrackViewOptions {
+  std::array<uint8_t, kTrackColumnCount> columnShown{1, 0, 1, 0, 1, 1, 0, 0, 0,
+                                                     0, 0, 0, 0, 0, 0, 1, 0, 1};
+  int16_t listWidth = 0;
+  uint8_t zoom = 1;
+  std::array<uint8_t, 2> options{};
+  bool operator==(const TrackViewOptions&) const = default;
+};
+
+struct EventListViewOptions {
+  std::array<uint8_t, 5> view{};
+  // Notes, aftertouch, controllers, program changes, channel pressure,
+  // pitch bend, system exclusive.
+  std::array<uint8_t, kEventTypeCount> typeShown{1, 0, 0, 1, 0, 1, 0};
+  bool operator==(const EventListViewOptions&) const = default;
+};
+
+// Columns: Name, Ch, Key, Vel, Len, Mute, Solo, Info...
+struct DrumViewOptions {
+  std::array<uint8_t, kDrumColumnCount> columnShown{1, 1, 1, 1, 1, 1, 1, 0};
+  int16_t nameWidth = 0;
+  uint8_t zoom = 1;
+  std::array<uint8_t, 4> options{};
+  bool operator==(const DrumViewOptions&) const = default;
+};
+
+struct WindowLayout {
+  std::array<WindowPlacement, kLayoutWindowCount> placements{};
+  TrackViewOptions track;
+  std::array<uint8_t, 7> pianoRoll{1, 0, 0, 0, 0, 0, 0};  // [0] is the zoom value
+  EventListViewOptions eventList;
+  std::array<uint8_t, 32> score{};
+  DrumViewOptions drum;
+  uint8_t conductorZoom = 1;
+  uint8_t conductorOption = 0;
+  std::array<uint8_t, kTransportSwitchCount> transport{};
+  // Command numbers of the fast menu's buttons; kFastMenuNoCommand ends the list.
+  std::array<uint16_t, kFastMenuSlotCount> fastMenu{20, 21, 23, 22, 26, 12, 13, 14, 2, 4};
+
+  WindowPlacement& Placement(LayoutWindow w) { return placements[size_t(w)]; }
+  const WindowPlacement& Placement(LayoutWindow w) const { return placements[size_t(w)]; }
+  bool operator==(const WindowLayout&) const = default;
+};
+
+std::vector<uint8_t> BuildLayoutImage(const WindowLayout& layout);
+// A short image or a wrong tag shows message 29 with `name` and leaves
+// `layout` as it was. Flags read as 0/1, sizes and scroll positions are not
+// negative, zoom values are ones the views offer, and the fast menu list
+// ends at the first word that names no menu command.
+bool ParseLayoutImage(std::span<const uint8_t> image, WindowLayout& layout, std::string_view name);
+void LimitLayout(WindowLayout& layout);
+
+// Reports 24 (cannot open), 20 (too large) or 29; on failure nothing changes.
+bool LoadLayoutFile(const std::string& path, WindowLayout& layout);
+// Message 25 when the file cannot be written; the old file is kept.
+bool SaveLayoutFile(const std::string& path, const WindowLayout& layout);
+
+}  // namespace tessera
