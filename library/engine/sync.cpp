@@ -26,6 +26,7 @@ void LockToFrame(Sync& sync, TimeCode received) {
   int32_t rate100 = Rate100(sync);
   int32_t fps = FramesPerSecond(rate100);
   TimeCode start = SongStart(song);
+  sync.timeCode.lockedAt = received;
   if (TimeCodeFrameCount(received, fps) < TimeCodeFrameCount(start, fps)) received = start;
   TimeCode target = AddFrames(received, kLockLeadFrames, fps);
   TimeCode expected = AddFrames(received, kExpectedLeadFrames, fps);
@@ -92,8 +93,17 @@ void CompleteFrame(Sync& sync, const TimeCode& frame) {
   if (e.active != ActiveState::Stopped) tc.lastFrameCount = tc.callbackCount;
   if (!tc.located) {
     LockToFrame(sync, frame);
-  } else if (e.active == ActiveState::Stopped && frame == tc.expectedLock) {
+    return;
+  }
+  if (e.active != ActiveState::Stopped) return;
+  // Complete frames come every second frame, and at 25 fps (or after a
+  // drop-frame correction) they can step over the expected time by one.
+  int32_t fps = FramesPerSecond(Rate100(sync));
+  int64_t late = TimeCodeFrameCount(frame, fps) - TimeCodeFrameCount(tc.expectedLock, fps);
+  if (late == 0 || late == 1) {
     StartChase(sync);
+  } else if (late > 1 || TimeCodeFrameCount(frame, fps) < TimeCodeFrameCount(tc.lockedAt, fps)) {
+    LockToFrame(sync, frame);  // the master jumped: lock again from here
   }
 }
 

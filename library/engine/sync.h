@@ -38,6 +38,7 @@ struct SyncOutputQueue {
 
 struct TimeCodeSlave {
   QuarterFrameAssembly assembly;
+  TimeCode lockedAt;  // the frame the lock was taken from
   TimeCode lockTarget;
   TimeCode expectedLock;
   bool located = false;
