@@ -1,0 +1,354 @@
+#include "engine/recording.h"
+
+#include <gtest/gtest.h>
+
+#include "input_rig.h"
+#include "model/message_ids.h"
+#include "model/tracks.h"
+#include "support/test_support.h"
+
+namespace tessera::engine {
+namespace {
+
+using test::EventView;
+using test::NoteEvent;
+
+EventView Note(uint32_t time, uint8_t key, uint8_t velocity, uint16_t length,
+               uint8_t status = 0x90) {
+  return {time, status, key, velocity, length};
+}
+
+class RecordingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    song.settings.leftLocator = 768;
+    song.settings.rightLocator = 1536;
+  }
+  void NoteAt(int32_t position, uint8_t key, uint8_t velocity = 100) {
+    r.TickTo(position);
+    r.Send(0x90, key, velocity);
+  }
+  void OffAt(int32_t position, uint8_t key) {
+    r.TickTo(position);
+    r.Send(0x80, key, 0);
+  }
+  std::vector<int16_t> Track0() const { return test::PatternsOf(song, 0); }
+
+  test::InputRig r;
+  Engine& e = r.e;
+  Song& song = r.song;
+  Recorder& recorder = r.input.recorder;
+  test::MessageRecorder messages;
+};
+
+TEST_F(RecordingTest, CyclePassesBecomeTakesAtTheRightLocator) {
+  for (bool overdub : {true, false}) {
+    test::InputRig rig;
+    rig.song.settings.leftLocator = 768;
+    rig.song.settings.rightLocator = 1536;
+    rig.e.options.cycle = true;
+    rig.e.options.overdub = overdub;
+    rig.RecordFrom(768);
+    auto note = [&](int32_t at, uint8_t status, uint8_t key, uint8_t velocity) {
+      rig.TickTo(at);
+      rig.Send(status, key, velocity);
+    };
+    note(800, 0x90, 60, 100);
+    note(900, 0x80, 60, 0);
+    note(1400, 0x90, 62, 90);  // held across the end of the pass
+    note(1525, 0x90, 64, 80);  // within a twelfth of a beat of the right locator
+    note(1530, 0x80, 64, 0);
+    {
+      // The pass ends at interrupt time without copying or allocating.
+      test::AllocationCount allocations;
+      rig.TickTo(768);
+      EXPECT_EQ(allocations.Count(), 0u);
+    }
+    EXPECT_EQ(rig.e.active, ActiveState::Recording);
+    EXPECT_EQ(PendingTakes(rig.input.recorder.buffer), 1);
+    EXPECT_TRUE(test::PatternsOf(rig.song, 0).empty());
+    ASSERT_EQ(rig.Merge(), 1);
+    auto first = test::PatternsOf(rig.song, 0);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(rig.song.patterns[size_t(first[0])].start, 768);
+    EXPECT_EQ(rig.song.patterns[size_t(first[0])].end, 1536);
+    // The held note is cut at the pass end; the late note waits for the next pass.
+    EXPECT_EQ(test::EventsOf(rig.song, first[0]),
+              (std::vector<EventView>{Note(32, 60, 100, 100), Note(632, 62, 90, 136)}));
+
+    note(800, 0x80, 62, 0);
+    note(1000, 0x90, 65, 70);
+    note(1100, 0x80, 65, 0);
+    rig.TickTo(768);
+    ASSERT_EQ(rig.Merge(), 1);
+    auto merged = test::PatternsOf(rig.song, 0);
+    ASSERT_EQ(merged.size(), 1u);
+    // The second pass opens with the late note and the note held across.
+    std::vector<EventView> second{Note(0, 62, 90, 32), Note(0, 64, 80, 5), Note(232, 65, 70, 100)};
+    std::vector<EventView> expected = second;
+    if (overdub)
+      expected = {Note(0, 62, 90, 32), Note(0, 64, 80, 5), Note(32, 60, 100, 100),
+                  Note(232, 65, 70, 100), Note(632, 62, 90, 136)};
+    EXPECT_EQ(test::EventsOf(rig.song, merged[0]), expected) << (overdub ? "overdub" : "replace");
+  }
+}
+
+TEST_F(RecordingTest, AnEmptyPassReplacesNothing) {
+  e.options.cycle = true;
+  r.RecordFrom(768);
+  NoteAt(800, 60);
+  OffAt(810, 60);
+  r.TickTo(768);
+  r.TickTo(1000);
+  r.TickTo(768);
+  EXPECT_EQ(r.Merge(), 1);
+  ASSERT_EQ(Track0().size(), 1u);
+  EXPECT_EQ(test::EventsOf(song, Track0()[0]), std::vector<EventView>{Note(32, 60, 100, 10)});
+}
+
+TEST_F(RecordingTest, PunchRecordsExactlyBetweenTheLocators) {
+  recorder.punch = true;
+  r.Relocate(700);
+  e.active = ActiveState::Playing;
+  NoteAt(740, 50);
+  r.TickTo(767);
+  EXPECT_EQ(e.active, ActiveState::Playing);
+  r.TickTo(768);
+  EXPECT_EQ(e.active, ActiveState::Recording);
+  NoteAt(768, 60);
+  OffAt(800, 60);
+  NoteAt(1535, 62);
+  r.TickTo(1536);
+  EXPECT_EQ(e.active, ActiveState::Playing);
+  NoteAt(1600, 64);
+  ASSERT_EQ(r.Merge(), 1);
+  ASSERT_EQ(Track0().size(), 1u);
+  int16_t p = Track0()[0];
+  EXPECT_EQ(song.patterns[size_t(p)].start, 768);
+  EXPECT_EQ(song.patterns[size_t(p)].end, 1536);
+  EXPECT_EQ(test::EventsOf(song, p),
+            (std::vector<EventView>{Note(0, 60, 100, 32), Note(767, 62, 100, 1)}));
+}
+
+TEST_F(RecordingTest, PunchWithCycleRecordsEveryPass) {
+  recorder.punch = true;
+  e.options.cycle = true;
+  e.options.overdub = true;
+  r.Relocate(1000);  // playing inside the cycle: the first punch-in comes with the jump
+  e.active = ActiveState::Playing;
+  NoteAt(1100, 40);
+  r.TickTo(768);
+  EXPECT_EQ(e.active, ActiveState::Recording);
+  EXPECT_EQ(e.recordStart, 768);
+  NoteAt(800, 60);
+  OffAt(810, 60);
+  r.TickTo(1535);
+  r.TickTo(768);
+  EXPECT_EQ(e.active, ActiveState::Recording);
+  NoteAt(900, 62);
+  OffAt(910, 62);
+  r.TickTo(1535);
+  r.TickTo(768);
+  EXPECT_EQ(r.Merge(), 2);
+  ASSERT_EQ(Track0().size(), 1u);
+  EXPECT_EQ(test::EventsOf(song, Track0()[0]),
+            (std::vector<EventView>{Note(32, 60, 100, 10), Note(132, 62, 100, 10)}));
+}
+
+TEST_F(RecordingTest, TheRecordStartFollowsCycleAndTheOpenPattern) {
+  struct Case {
+    bool cycle;
+    bool open;
+    int32_t position;
+    int32_t recordStart;
+  };
+  const Case cases[] = {{false, false, 500, 500}, {true, false, 500, 768},
+                        {true, false, 1000, 1000}, {true, true, 1000, 768},
+                        {false, true, 1000, 1000}};
+  for (const Case& c : cases) {
+    test::InputRig rig;
+    rig.song.settings.leftLocator = 768;
+    rig.song.settings.rightLocator = 1536;
+    rig.e.options.cycle = c.cycle;
+    if (c.open) {
+      int16_t p = test::AddPattern(rig.song, 0, 0, 3000, {});
+      ASSERT_TRUE(OpenPatternForEdit(rig.song, p));
+    }
+    rig.RecordFrom(c.position);
+    EXPECT_EQ(rig.e.recordStart, c.recordStart)
+        << c.cycle << " " << c.open << " at " << c.position;
+    EXPECT_EQ(rig.input.recorder.openPattern >= 0, c.open);
+  }
+}
+
+TEST_F(RecordingTest, ATakeStartedInsideTheCycleKeepsItsSongTimes) {
+  e.options.cycle = true;
+  r.RecordFrom(1000);
+  NoteAt(1100, 60);
+  OffAt(1110, 60);
+  r.TickTo(768);
+  ASSERT_EQ(r.Merge(), 1);
+  int16_t p = Track0()[0];
+  EXPECT_EQ(song.patterns[size_t(p)].start, 768);
+  EXPECT_EQ(test::EventsOf(song, p), std::vector<EventView>{Note(332, 60, 100, 10)});
+}
+
+TEST_F(RecordingTest, PreRollBeforeTheStartIsRecordedAtTimeZero) {
+  // Before the left locator in cycle recording.
+  e.options.cycle = true;
+  r.RecordFrom(500);
+  NoteAt(600, 60);
+  OffAt(780, 60);
+  r.TickTo(1000);
+  {
+    InterruptsOff off(song);
+    CloseTake(recorder, e);
+  }
+  ASSERT_EQ(r.Merge(), 1);
+  EXPECT_EQ(test::EventsOf(song, Track0()[0]), std::vector<EventView>{Note(0, 60, 100, 12)});
+}
+
+TEST_F(RecordingTest, PreRollBeforeTheOpenPatternIsRecordedAtItsStart) {
+  int16_t p = test::AddPattern(song, 3, 1000, 2000, {});
+  ASSERT_TRUE(OpenPatternForEdit(song, p));
+  r.RecordFrom(900);
+  NoteAt(950, 60);
+  OffAt(1010, 60);
+  NoteAt(2100, 62);  // past the end: at the last tick, cut at the end
+  {
+    InterruptsOff off(song);
+    CloseTake(recorder, e);
+  }
+  ASSERT_EQ(r.Merge(), 1);
+  EXPECT_EQ(test::EventsOf(song, p),
+            (std::vector<EventView>{Note(0, 60, 100, 10), Note(999, 62, 100, 1)}));
+  EXPECT_TRUE(Track0().empty());
+}
+
+TEST_F(RecordingTest, ATakeTheEditBufferCannotHoldBecomesAPatternOfItsOwn) {
+  test::Bytes many;
+  for (int k = 0; k < 6272; ++k) {
+    test::Bytes n = NoteEvent(uint32_t(k % 700), 0x90, 60);
+    many.insert(many.end(), n.begin(), n.end());
+  }
+  int16_t open = test::AddPattern(song, 0, 768, 1536, many);
+  ASSERT_TRUE(OpenPatternForEdit(song, open));
+  uint32_t used = song.edit.endOffset;
+  e.options.overdub = true;
+  r.RecordFrom(768);
+  NoteAt(800, 61);
+  NoteAt(810, 62);
+  NoteAt(820, 63);
+  r.TickTo(900);
+  {
+    InterruptsOff off(song);
+    CloseTake(recorder, e);
+  }
+  ASSERT_EQ(r.Merge(), 1);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kTooLargeToEdit});
+  EXPECT_EQ(song.edit.endOffset, used);
+  auto patterns = Track0();
+  ASSERT_EQ(patterns.size(), 2u);
+  int16_t own = patterns[0] == open ? patterns[1] : patterns[0];
+  EXPECT_EQ(song.patterns[size_t(own)].start, 768);
+  EXPECT_EQ(test::EventsOf(song, own),
+            (std::vector<EventView>{Note(32, 61, 100, 100), Note(42, 62, 100, 90),
+                                    Note(52, 63, 100, 80)}));
+}
+
+TEST_F(RecordingTest, StopWhileCyclingEndsTheTakeAtTheRightLocator) {
+  for (bool cycle : {true, false}) {
+    test::InputRig rig;
+    rig.song.settings.leftLocator = 768;
+    rig.song.settings.rightLocator = 1536;
+    rig.e.options.cycle = cycle;
+    rig.RecordFrom(768);
+    rig.TickTo(800);
+    rig.Send(0x90, 60, 100);
+    rig.TickTo(1000);
+    {
+      InterruptsOff off(rig.song);
+      CloseTake(rig.input.recorder, rig.e);
+    }
+    ASSERT_EQ(rig.Merge(), 1);
+    int16_t p = test::PatternsOf(rig.song, 0)[0];
+    EXPECT_EQ(rig.song.patterns[size_t(p)].end, cycle ? 1536 : 1000);
+    // The note still held is cut at the take's end.
+    EXPECT_EQ(test::EventsOf(rig.song, p),
+              std::vector<EventView>{Note(32, 60, 100, uint16_t(cycle ? 736 : 200))});
+  }
+}
+
+TEST_F(RecordingTest, AnEmptyTakeAtStopMakesNoPattern) {
+  r.RecordFrom(0);
+  r.TickTo(100);
+  {
+    InterruptsOff off(song);
+    CloseTake(recorder, e);
+  }
+  EXPECT_EQ(r.Merge(), 0);
+  EXPECT_TRUE(Track0().empty());
+}
+
+TEST_F(RecordingTest, MultitrackTakesGoToTheFirstTrackOfEachChannel) {
+  song.tracks[1].record = 1;  // channel 2
+  song.tracks[16].inUse = 1;
+  song.tracks[16].channel = 1;
+  song.tracks[16].record = 1;  // a second track on channel 1 gets nothing
+  recorder.multitrack = true;
+  RebuildChannelMap(recorder, song);
+  r.RecordFrom(0);
+  NoteAt(10, 0x3C);
+  r.Send(0x91, 62, 90);
+  r.Send(0x92, 64, 80);  // channel 3: no track records it
+  r.TickTo(100);
+  {
+    InterruptsOff off(song);
+    CloseTake(recorder, e);
+  }
+  ASSERT_EQ(r.Merge(), 1);
+  auto on0 = test::PatternsOf(song, 0);
+  auto on1 = test::PatternsOf(song, 1);
+  ASSERT_EQ(on0.size(), 1u);
+  ASSERT_EQ(on1.size(), 1u);
+  EXPECT_TRUE(test::PatternsOf(song, 2).empty());
+  EXPECT_TRUE(test::PatternsOf(song, 16).empty());
+  // Both notes still sound at the stop and end with the take.
+  EXPECT_EQ(test::EventsOf(song, on0[0]), std::vector<EventView>{Note(10, 60, 100, 90)});
+  EXPECT_EQ(test::EventsOf(song, on1[0]), std::vector<EventView>{Note(10, 62, 90, 90, 0x91)});
+}
+
+TEST_F(RecordingTest, MixerMovesAreRecordedLikeInput) {
+  r.RecordFrom(0);
+  r.TickTo(10);
+  RecordMixerMove(recorder, e, 0xB2, 7, 100);
+  RecordMixerMove(recorder, e, 0xC2, 0xFF, 5);
+  RecordMixerMove(recorder, e, 0x92, 60, 90);
+  recorder.recordMixerMoves = false;
+  RecordMixerMove(recorder, e, 0xB2, 10, 64);
+  {
+    InterruptsOff off(song);
+    CloseTake(recorder, e);
+  }
+  ASSERT_EQ(r.Merge(), 1);
+  EXPECT_EQ(test::EventsOf(song, Track0()[0]),
+            (std::vector<EventView>{{10, 0xB2, 7, 100, 0}, {10, 0xC2, 5, 0, 0},
+                                    Note(10, 60, 90, 49, 0x92)}));
+}
+
+TEST_F(RecordingTest, AFullRecordBufferStopsWritingAndIsReported) {
+  r.RecordFrom(0);
+  for (int k = 0; k < 11000 && !recorder.buffer.overflow.load(); ++k) r.Send(0xB0, 1, 2);
+  EXPECT_TRUE(recorder.buffer.overflow.load());
+  EXPECT_FALSE(Recording(recorder, e));
+  {
+    InterruptsOff off(song);
+    CloseTake(recorder, e);
+  }
+  // The take so far is kept.
+  ASSERT_EQ(r.Merge(), 1);
+  EXPECT_GT(test::EventsOf(song, Track0()[0]).size(), 10000u);
+}
+
+}  // namespace
+}  // namespace tessera::engine
