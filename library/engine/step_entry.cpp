@@ -42,6 +42,11 @@ int32_t StepLength(const Song& song, int noteValue, int32_t position) {
   return pos.ticksPerBeat;
 }
 
+void QueueStepRest(MidiInput& input) {
+  InterruptsOff off(*input.engine->song);
+  input.steps.Push({kStepRest, 0, 0});
+}
+
 StepEntryResult ServiceStepEntry(MidiInput& input, StepEntryState& state, int noteValue) {
   StepEntryResult result;
   Engine& e = *input.engine;

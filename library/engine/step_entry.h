@@ -37,6 +37,8 @@ struct StepEntryResult {
   bool tooLarge = false;  // a note did not fit (message 7 shown)
 };
 
+// The Stop button while stopped, in step entry: a rest.
+void QueueStepRest(MidiInput& input);
 // Empties the step queue into the open pattern; entries that find no open
 // pattern, or the position outside it, are dropped.
 StepEntryResult ServiceStepEntry(MidiInput& input, StepEntryState& state, int noteValue);
