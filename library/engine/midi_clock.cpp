@@ -74,7 +74,7 @@ void ClockSlaveStart(Sync& sync, bool fromStart) {
 
 void ClockSlaveClock(Sync& sync) {
   Engine& e = *sync.engine;
-  if (e.active == ActiveState::Stopped || sync.source != SyncSource::MidiClock) return;
+  if (e.active == ActiveState::Stopped) return;
   CancelOneShot(sync);
   // A master faster than the song's tempo finds ticks still due: they play now.
   for (; sync.clock.remaining > 0; --sync.clock.remaining) ProcessOneTick(e);

@@ -239,6 +239,9 @@ void InstallMidiInput(MidiInput& input) {
   e.hooks.quarterFrame = &QuarterFrameSeam;
   e.hooks.timeCodeChase = &ChaseSeam;
   e.hooks.clearHeldNotes = &HeldNotesSeam;
+  e.ui.recordMixerMove = [&input](uint32_t packed) {
+    RecordMixerMove(input.recorder, *input.engine, packed);
+  };
 }
 
 void MidiInputCallback(void* context, int inputHandle, const host::MidiInputEvent& event) {

@@ -197,19 +197,20 @@ void RecordChannelInput(Recorder& recorder, Engine& engine, uint8_t status, uint
   RecordChannelMessage(recorder.buffer, TimeNow(recorder, engine), status, data1, data2);
 }
 
-void RecordMixerMove(Recorder& recorder, Engine& engine, uint8_t status, uint8_t data1,
-                     uint8_t value) {
+void RecordMixerMove(Recorder& recorder, Engine& engine, uint32_t packed) {
   InterruptsOff off(*engine.song);
   if (!recorder.recordMixerMoves || !Recording(recorder, engine)) return;
-  RecordTime t = TimeNow(recorder, engine);
+  uint8_t status = uint8_t(packed);
+  uint8_t data1 = uint8_t(packed >> 8) & 0x7F;
+  uint8_t data2 = uint8_t(packed >> 16) & 0x7F;
   if (status < 0x80 || status >= 0xF0) return;
+  RecordTime t = TimeNow(recorder, engine);
   if ((status & 0xF0) <= 0x90) {
-    RecordNote(recorder.buffer, t.time, uint8_t(0x90 | (status & 0x0F)), data1, value,
+    RecordNote(recorder.buffer, t.time, uint8_t(0x90 | (status & 0x0F)), data1, data2,
                kMixerNoteLength);
     return;
   }
-  bool oneByte = DataLength(status) == 1;
-  RecordChannelMessage(recorder.buffer, t, status, oneByte ? value : data1, value);
+  RecordChannelMessage(recorder.buffer, t, status, data1, data2);
 }
 
 void RecordDrumNote(Recorder& recorder, Engine& engine, uint8_t status, uint8_t note,

@@ -63,9 +63,9 @@ void PunchTick(Recorder& recorder, Engine& engine);
 // take at the current time.
 void RecordChannelInput(Recorder& recorder, Engine& engine, uint8_t status, uint8_t data1,
                         uint8_t data2);
-// A mixer move while recording: its message, a note with length 49.
-void RecordMixerMove(Recorder& recorder, Engine& engine, uint8_t status, uint8_t data1,
-                     uint8_t value);
+// A mixer move while recording (a packed message as the mixer sends it):
+// written like input, a note with length 49.
+void RecordMixerMove(Recorder& recorder, Engine& engine, uint32_t packed);
 // A drum played from the computer keyboard while recording.
 void RecordDrumNote(Recorder& recorder, Engine& engine, uint8_t status, uint8_t note,
                     uint8_t velocity, uint32_t length);

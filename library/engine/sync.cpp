@@ -208,12 +208,13 @@ void HandleSyncMessage(Sync& sync, uint32_t packed) {
     case kQuarterFrame:
       if (sync.source == SyncSource::TimeCode) ReceiveQuarterFrame(sync, data1);
       break;
+    // Following time code, a master's clock must not drive the song as well.
     case kMidiStart:
     case kMidiContinue:
-      ClockSlaveStart(sync, status == kMidiStart);
+      if (sync.source == SyncSource::MidiClock) ClockSlaveStart(sync, status == kMidiStart);
       break;
     case kMidiClock:
-      ClockSlaveClock(sync);
+      if (sync.source == SyncSource::MidiClock) ClockSlaveClock(sync);
       break;
     case kMidiStop:
       ClockSlaveStop(sync);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/instrument_settings.h"
 #include "input_rig.h"
 #include "model/message_ids.h"
 #include "model/tracks.h"
@@ -321,11 +322,12 @@ TEST_F(RecordingTest, MultitrackTakesGoToTheFirstTrackOfEachChannel) {
 TEST_F(RecordingTest, MixerMovesAreRecordedLikeInput) {
   r.RecordFrom(0);
   r.TickTo(10);
-  RecordMixerMove(recorder, e, 0xB2, 7, 100);
-  RecordMixerMove(recorder, e, 0xC2, 0xFF, 5);
-  RecordMixerMove(recorder, e, 0x92, 60, 90);
+  // As the mixer sends them.
+  SendMixerMessage(e, 0xB0, 2, 7, 100);
+  SendMixerMessage(e, 0xC0, 2, 0xFF, 5);
+  RecordMixerMove(recorder, e, host::PackShort(0x92, 60, 90));
   recorder.recordMixerMoves = false;
-  RecordMixerMove(recorder, e, 0xB2, 10, 64);
+  SendMixerMessage(e, 0xB0, 2, 10, 64);
   {
     InterruptsOff off(song);
     CloseTake(recorder, e);

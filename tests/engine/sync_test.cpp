@@ -241,6 +241,15 @@ TEST_F(TimeCodeSlaveTest, LockIsLostAfterAHundredPeriodsWithoutAFrame) {
   EXPECT_FALSE(r.input.sync.syncLost.load());
 }
 
+TEST_F(TimeCodeSlaveTest, AMastersClockDoesNotDriveASongFollowingTimeCode) {
+  r.Send(kMidiStart);
+  for (int k = 0; k < 10; ++k) r.Send(kMidiClock);
+  EXPECT_EQ(r.e.active, ActiveState::Stopped);
+  EXPECT_EQ(r.e.pos.songPosition, 0);
+  r.Send(kSongPositionPointer, 16, 0);  // the song position is still taken
+  EXPECT_EQ(r.e.pos.songPosition, 768);
+}
+
 TEST_F(TimeCodeSlaveTest, AnotherFrameRateNeverLocks) {
   master.Start(r, {0, 0, 10, 0}, 3000);
   r.rig.clock.RunFor(2000);
