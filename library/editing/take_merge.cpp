@@ -163,8 +163,7 @@ int16_t MergeTakeOnTrack(Song& song, int16_t track, const RecordedTake& take) {
   written += takeBytes;
   WriteEndMarker(out + written, 0);
 
-  int16_t merged =
-      NewPatternOnTrack(song, track, out, written + kEndMarkerSize, start, end);
+  int16_t merged = NewPatternOnTrack(song, track, out, written + kEndMarkerSize, start, end);
   if (merged < 0) return -1;
   bool selected = false;
   CopySettings(song.patterns[size_t(merged)], song.patterns[size_t(overlapped[0])]);

@@ -37,8 +37,8 @@ HeldNote* FreeSlot(RecordBuffer& rb) {
 }
 
 // A note-on with the length placeholder 1; takes a held-note slot when one is free.
-void WriteHeldNote(RecordBuffer& rb, int32_t time, int32_t position, bool nextPass,
-                   uint8_t status, uint8_t note, uint8_t velocity) {
+void WriteHeldNote(RecordBuffer& rb, int32_t time, int32_t position, bool nextPass, uint8_t status,
+                   uint8_t note, uint8_t velocity) {
   uint8_t* at = rb.bytes[size_t(rb.current)].get() + rb.offset;
   PutTime(at, time);
   at[3] = status;

@@ -83,8 +83,8 @@ void MergeOne(Song& song, const TakeInfo& info, uint8_t* bytes, uint32_t size) {
       AddTakePattern(song, track, own);
     return;
   }
-  int32_t start = info.cycle && info.recordStart >= info.leftLocator ? info.leftLocator
-                                                                      : info.recordStart;
+  int32_t start =
+      info.cycle && info.recordStart >= info.leftLocator ? info.leftLocator : info.recordStart;
   // Times count from the record start; the pattern may begin earlier.
   ShiftTimes(bytes, size, int64_t(info.recordStart) - start);
   RecordedTake take{bytes, size, start, info.takeEnd, replace};
@@ -217,8 +217,8 @@ void RecordDrumNote(Recorder& recorder, Engine& engine, uint8_t status, uint8_t 
                     uint8_t velocity, uint32_t length) {
   InterruptsOff off(*engine.song);
   if (!Recording(recorder, engine)) return;
-  RecordNote(recorder.buffer, TimeNow(recorder, engine).time, uint8_t(0x90 | (status & 0x0F)),
-             note, velocity, length);
+  RecordNote(recorder.buffer, TimeNow(recorder, engine).time, uint8_t(0x90 | (status & 0x0F)), note,
+             velocity, length);
 }
 
 int MergeFinishedTakes(Recorder& recorder, Engine& engine) {

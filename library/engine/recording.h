@@ -28,7 +28,7 @@ struct Recorder {
   int32_t patternStart = 0;
   int32_t patternEnd = 0;
 
-  std::atomic<uint32_t> takesEnded{0};  // counts every take handed to the merge
+  std::atomic<uint32_t> takesEnded{0};          // counts every take handed to the merge
   const std::atomic<bool>* syncLost = nullptr;  // nothing is written while it is set
 };
 

@@ -23,7 +23,7 @@ enum class SyncSource : uint8_t { MidiClock, TimeCode };
 inline constexpr int kSyncQueueSize = 32;
 inline constexpr uint32_t kTimeCodeTimerMs = 5;
 inline constexpr uint32_t kTimeCodeLossCallbacks = 100;
-inline constexpr int32_t kLockLeadFrames = 16;    // the lock target lies this far ahead
+inline constexpr int32_t kLockLeadFrames = 16;      // the lock target lies this far ahead
 inline constexpr int32_t kExpectedLeadFrames = 14;  // the start comes this far ahead
 
 struct SyncOutputQueue {
@@ -42,8 +42,8 @@ struct TimeCodeSlave {
   TimeCode lockTarget;
   TimeCode expectedLock;
   bool located = false;
-  uint32_t callbackCount = 0;    // sequencer timer periods while chasing
-  uint32_t lastFrameCount = 0;   // the count at the last complete frame
+  uint32_t callbackCount = 0;   // sequencer timer periods while chasing
+  uint32_t lastFrameCount = 0;  // the count at the last complete frame
   int64_t receivedQuarterFrames = 0;
 };
 

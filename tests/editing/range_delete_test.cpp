@@ -16,7 +16,8 @@ using test::NoteEvent;
 // Events of every kind at 0, 100, 200 and 300 from a pattern start of 1000.
 Bytes Mixed() {
   return Cat({NoteEvent(0, 0x90, 60), Event(100, 0xB0, {7, 90}), Event(100, 0xC0, {5}),
-              Event(200, 0xF0, {0x43, 0xF7}), Event(200, 0xE0, {0, 64}), NoteEvent(300, 0x91, 127)});
+              Event(200, 0xF0, {0x43, 0xF7}), Event(200, 0xE0, {0, 64}),
+              NoteEvent(300, 0x91, 127)});
 }
 
 TEST(RangeDelete, RemovesEveryKindInsideTheSpanOnly) {
@@ -27,8 +28,9 @@ TEST(RangeDelete, RemovesEveryKindInsideTheSpanOnly) {
   const Case cases[] = {
       {1100, 1300, Cat({NoteEvent(0, 0x90, 60), NoteEvent(300, 0x91, 127)})},
       {0, 1000, Mixed()},  // ends where the pattern starts: nothing goes
-      {1300, 1301, Cat({NoteEvent(0, 0x90, 60), Event(100, 0xB0, {7, 90}), Event(100, 0xC0, {5}),
-                        Event(200, 0xF0, {0x43, 0xF7}), Event(200, 0xE0, {0, 64})})},
+      {1300, 1301,
+       Cat({NoteEvent(0, 0x90, 60), Event(100, 0xB0, {7, 90}), Event(100, 0xC0, {5}),
+            Event(200, 0xF0, {0x43, 0xF7}), Event(200, 0xE0, {0, 64})})},
       {0, 5000, {}},
   };
   for (const Case& c : cases) {

@@ -59,10 +59,9 @@ TEST_F(TakeMergeTest, ReplaceClearsTheTakesSpanAndOverdubKeepsIt) {
   };
   for (const Case& c : cases) {
     auto s = MakeSong();
-    int16_t old = test::AddPattern(
-        *s, 0, 0, 3072,
-        Cat({NoteEvent(100, 0x90, 60), Event(900, 0xB0, {1, 9}), NoteEvent(900, 0x90, 62),
-             NoteEvent(2000, 0x90, 67)}));
+    int16_t old = test::AddPattern(*s, 0, 0, 3072,
+                                   Cat({NoteEvent(100, 0x90, 60), Event(900, 0xB0, {1, 9}),
+                                        NoteEvent(900, 0x90, 62), NoteEvent(2000, 0x90, 67)}));
     s->patterns[size_t(old)].transpose = 12;
     SetName(s->patterns[size_t(old)].name, "Verse");
     int16_t p = MergeTakeOnTrack(*s, 0, TakeOf(take, 768, 1536, c.replace));
@@ -151,7 +150,8 @@ TEST_F(OpenPatternMergeTest, TakesAreAddedAndSortedInReplaceOrOverdub) {
   Open(Cat({NoteEvent(10, 0x90, 60), NoteEvent(300, 0x90, 62)}));
   Bytes take = Cat({NoteEvent(200, 0x90, 64), NoteEvent(5, 0x90, 65)});
   // Replace clears 968..1068 from the take's span: the note at 300 stays.
-  EXPECT_EQ(MergeTakeIntoOpenPattern(*song, TakeOf(take, 968, 1068, true)), OpenPatternMerge::Merged);
+  EXPECT_EQ(MergeTakeIntoOpenPattern(*song, TakeOf(take, 968, 1068, true)),
+            OpenPatternMerge::Merged);
   EXPECT_EQ(test::EventBytesOf(*song, open),
             Cat({NoteEvent(5, 0x90, 65), NoteEvent(10, 0x90, 60), NoteEvent(200, 0x90, 64),
                  NoteEvent(300, 0x90, 62)}));
@@ -182,7 +182,8 @@ TEST_F(OpenPatternMergeTest, ReplacingMakesRoomBeforeTheSizeIsJudged) {
   Open(many);
   Bytes take = Cat({NoteEvent(1, 0x90, 61), NoteEvent(2, 0x90, 62), NoteEvent(3, 0x90, 63)});
   // The span 768..778 holds ten notes: room for three.
-  EXPECT_EQ(MergeTakeIntoOpenPattern(*song, TakeOf(take, 768, 778, true)), OpenPatternMerge::Merged);
+  EXPECT_EQ(MergeTakeIntoOpenPattern(*song, TakeOf(take, 768, 778, true)),
+            OpenPatternMerge::Merged);
   EXPECT_TRUE(messages.Ids().empty());
   EXPECT_EQ(song->edit.endOffset, (6272 - 10 + 3) * kNoteEventSize + kEndMarkerSize);
 }

@@ -29,9 +29,9 @@ TEST(SongPosition, MessageCountsSixteenthsAndStopsAtFourteenBits) {
     uint32_t message;
   };
   const Case cases[] = {
-      {1000, 192, PackShort(0xF2, 20, 0)},    // 20 sixteenths of 48 ticks, the rest dropped
+      {1000, 192, PackShort(0xF2, 20, 0)},      // 20 sixteenths of 48 ticks, the rest dropped
       {48 * 160, 192, PackShort(0xF2, 32, 1)},  // 160 = 1 x 128 + 32
-      {1000, 224, PackShort(0xF2, 17, 0)},    // sixteenths of 56 ticks at 224
+      {1000, 224, PackShort(0xF2, 17, 0)},      // sixteenths of 56 ticks at 224
       {48 * 16384 + 100, 192, PackShort(0xF2, 0x7F, 0x7F)},
       {-5, 192, PackShort(0xF2, 0, 0)},
   };
@@ -43,10 +43,10 @@ TEST(SongPosition, MessageCountsSixteenthsAndStopsAtFourteenBits) {
 }
 
 TEST(SongPosition, SpreadDelayFollowsTheTempoWithinTheResolution) {
-  EXPECT_EQ(ClockSpreadDelayMs(120, 192, 1), 3u);   // 2.6 ms a tick
-  EXPECT_EQ(ClockSpreadDelayMs(120, 192, 5), 5u);   // never below the resolution
-  EXPECT_EQ(ClockSpreadDelayMs(250, 720, 0), 1u);   // never below 1 ms
-  EXPECT_EQ(ClockSpreadDelayMs(30, 48, 1), 42u);    // 41.7 ms a tick
+  EXPECT_EQ(ClockSpreadDelayMs(120, 192, 1), 3u);  // 2.6 ms a tick
+  EXPECT_EQ(ClockSpreadDelayMs(120, 192, 5), 5u);  // never below the resolution
+  EXPECT_EQ(ClockSpreadDelayMs(250, 720, 0), 1u);  // never below 1 ms
+  EXPECT_EQ(ClockSpreadDelayMs(30, 48, 1), 42u);   // 41.7 ms a tick
 }
 
 class ClockMasterTest : public ::testing::Test {
@@ -148,7 +148,8 @@ TEST_F(ClockSlaveTest, FollowsMastersAtOtherTempos) {
         ASSERT_LT(r.e.pos.songPosition, due) << c.tempo << " bpm, clock " << k;
       }
       ClockAt(k, c.tempo);
-      ASSERT_EQ(r.e.pos.songPosition, due) << c.tempo << " bpm at " << c.timebase << ", clock " << k;
+      ASSERT_EQ(r.e.pos.songPosition, due)
+          << c.tempo << " bpm at " << c.timebase << ", clock " << k;
     }
     // Four quarter notes of clocks are exactly four quarter notes of song.
     EXPECT_EQ(r.e.pos.songPosition, 4 * c.timebase);

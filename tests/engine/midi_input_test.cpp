@@ -63,10 +63,14 @@ TEST_F(MidiInputTest, FilteredMessagesAreNeitherRecordedNorEchoed) {
     uint32_t message;
   };
   const Case cases[] = {
-      {kFilterNotes, -1, PackShort(0x90, 60, 100)}, {kFilterNotes, -1, PackShort(0x80, 60, 0)},
-      {kFilterAftertouch, -1, PackShort(0xA0, 60, 5)}, {kFilterControllers, -1, PackShort(0xB0, 7, 1)},
-      {kFilterProgram, -1, PackShort(0xC0, 3)},        {kFilterChannelPressure, -1, PackShort(0xD0, 9)},
-      {kFilterPitchBend, -1, PackShort(0xE0, 0, 64)},  {-1, 9, PackShort(0x99, 36, 100)},
+      {kFilterNotes, -1, PackShort(0x90, 60, 100)},
+      {kFilterNotes, -1, PackShort(0x80, 60, 0)},
+      {kFilterAftertouch, -1, PackShort(0xA0, 60, 5)},
+      {kFilterControllers, -1, PackShort(0xB0, 7, 1)},
+      {kFilterProgram, -1, PackShort(0xC0, 3)},
+      {kFilterChannelPressure, -1, PackShort(0xD0, 9)},
+      {kFilterPitchBend, -1, PackShort(0xE0, 0, 64)},
+      {-1, 9, PackShort(0x99, 36, 100)},
   };
   for (const Case& c : cases) {
     test::InputRig rig;
@@ -100,8 +104,8 @@ TEST_F(MidiInputTest, ThruPlaysOnTheRecordTracksChannelAndPort) {
   r.Send(0x80, 60, 0);  // echoed as it came, on the mapped channel
   r.Send(0xB5, 7, 90);
   EXPECT_EQ(Echoed(), (std::vector<std::pair<int, uint32_t>>{{1, PackShort(0x92, 60, 100)},
-                                                            {1, PackShort(0x82, 60, 0)},
-                                                            {1, PackShort(0xB2, 7, 90)}}));
+                                                             {1, PackShort(0x82, 60, 0)},
+                                                             {1, PackShort(0xB2, 7, 90)}}));
 }
 
 TEST_F(MidiInputTest, ThruWithoutAChannelTrackUsesTheRecordTracksPort) {
@@ -203,7 +207,8 @@ TEST_F(MidiInputTest, SystemMessagesAreEchoedByTheThruRules) {
     rig.e.options.clockOutput = c.clockOutput;
     if (c.active) rig.e.active = ActiveState::Playing;
     rig.Send(c.status, 0x12);
-    EXPECT_EQ(!rig.rig.Sent().empty(), c.echoed) << std::hex << int(c.status) << " " << c.thruRealTime;
+    EXPECT_EQ(!rig.rig.Sent().empty(), c.echoed)
+        << std::hex << int(c.status) << " " << c.thruRealTime;
   }
 }
 
@@ -310,8 +315,8 @@ TEST_F(MidiInputTest, InputThatFindsTheLockBusyWaitsAndKeepsItsOrder) {
   holder.join();
   r.Send(0x90, 62, 100);
   EXPECT_EQ(Echoed(), (std::vector<std::pair<int, uint32_t>>{{0, PackShort(0x90, 60, 100)},
-                                                            {0, PackShort(0x90, 61, 100)},
-                                                            {0, PackShort(0x90, 62, 100)}}));
+                                                             {0, PackShort(0x90, 61, 100)},
+                                                             {0, PackShort(0x90, 62, 100)}}));
 }
 
 TEST_F(MidiInputTest, TheUserInterfaceHandlesInputLeftWaiting) {

@@ -163,8 +163,10 @@ TEST_F(RecordingTest, TheRecordStartFollowsCycleAndTheOpenPattern) {
     int32_t position;
     int32_t recordStart;
   };
-  const Case cases[] = {{false, false, 500, 500}, {true, false, 500, 768},
-                        {true, false, 1000, 1000}, {true, true, 1000, 768},
+  const Case cases[] = {{false, false, 500, 500},
+                        {true, false, 500, 768},
+                        {true, false, 1000, 1000},
+                        {true, true, 1000, 768},
                         {false, true, 1000, 1000}};
   for (const Case& c : cases) {
     test::InputRig rig;
@@ -176,8 +178,7 @@ TEST_F(RecordingTest, TheRecordStartFollowsCycleAndTheOpenPattern) {
       ASSERT_TRUE(OpenPatternForEdit(rig.song, p));
     }
     rig.RecordFrom(c.position);
-    EXPECT_EQ(rig.e.recordStart, c.recordStart)
-        << c.cycle << " " << c.open << " at " << c.position;
+    EXPECT_EQ(rig.e.recordStart, c.recordStart) << c.cycle << " " << c.open << " at " << c.position;
     EXPECT_EQ(rig.input.recorder.openPattern >= 0, c.open);
   }
 }
@@ -334,8 +335,8 @@ TEST_F(RecordingTest, MixerMovesAreRecordedLikeInput) {
   }
   ASSERT_EQ(r.Merge(), 1);
   EXPECT_EQ(test::EventsOf(song, Track0()[0]),
-            (std::vector<EventView>{{10, 0xB2, 7, 100, 0}, {10, 0xC2, 5, 0, 0},
-                                    Note(10, 60, 90, 49, 0x92)}));
+            (std::vector<EventView>{
+                {10, 0xB2, 7, 100, 0}, {10, 0xC2, 5, 0, 0}, Note(10, 60, 90, 49, 0x92)}));
 }
 
 TEST_F(RecordingTest, AFullRecordBufferStopsWritingAndIsReported) {

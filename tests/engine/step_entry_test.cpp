@@ -44,8 +44,8 @@ TEST_F(StepEntryTest, AChordGoesInAtOneStepAndMovesThePositionOnce) {
   EXPECT_EQ(r.e.pos.beatInBar, 2);
   EXPECT_EQ(r.e.pos.tickInBeat, 96);
   EXPECT_EQ(test::EventsOf(r.song, open),
-            (std::vector<EventView>{{192, 0x90, 60, 90, 96}, {192, 0x90, 64, 90, 96},
-                                    {192, 0x90, 67, 90, 96}}));
+            (std::vector<EventView>{
+                {192, 0x90, 60, 90, 96}, {192, 0x90, 64, 90, 96}, {192, 0x90, 67, 90, 96}}));
 }
 
 TEST_F(StepEntryTest, RestsMoveOnWithoutANote) {
@@ -108,8 +108,10 @@ TEST(MidiEdit, OnlyAMessageOfTheEventsTypeChangesIt) {
   using test::Event;
   using test::NoteEvent;
   const Case cases[] = {
-      {NoteEvent(0, 0x90, 60, 100, 48), PackShort(0x91, 64, 70), true, NoteEvent(0, 0x90, 64, 70, 48)},
-      {NoteEvent(0, 0x90, 60, 100, 48), PackShort(0x90, 64, 0), false, NoteEvent(0, 0x90, 60, 100, 48)},
+      {NoteEvent(0, 0x90, 60, 100, 48), PackShort(0x91, 64, 70), true,
+       NoteEvent(0, 0x90, 64, 70, 48)},
+      {NoteEvent(0, 0x90, 60, 100, 48), PackShort(0x90, 64, 0), false,
+       NoteEvent(0, 0x90, 60, 100, 48)},
       {NoteEvent(0, 0x90, 60), PackShort(0xB0, 7, 1), false, NoteEvent(0, 0x90, 60)},
       {Event(0, 0xB0, {7, 90}), PackShort(0xB0, 7, 12), true, Event(0, 0xB0, {7, 12})},
       {Event(0, 0xB0, {7, 90}), PackShort(0xB0, 10, 12), false, Event(0, 0xB0, {7, 90})},

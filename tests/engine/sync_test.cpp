@@ -143,8 +143,8 @@ struct TimeCodeMaster {
     label = from;
     rate = rate100;
     // 819200000 / rate100 fixed ms: 10 ms a quarter frame at 25 fps.
-    id = r.rig.clock.SetEvent(uint32_t(1000 / (FramesPerSecond(rate100) * 4)), 0, &Fire, this,
-                              true);
+    id =
+        r.rig.clock.SetEvent(uint32_t(1000 / (FramesPerSecond(rate100) * 4)), 0, &Fire, this, true);
   }
   void Stop(test::InputRig& r) { r.rig.clock.KillEvent(id); }
   test::InputRig* rig = nullptr;
