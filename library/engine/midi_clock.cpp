@@ -25,12 +25,6 @@ void ArmOneShot(Sync& sync) {
 
 int32_t SixteenthTicks(int32_t timebase) { return std::max(timebase / 4, 1); }
 
-uint32_t SongPositionMessage(int32_t position, int32_t timebase) {
-  int64_t count = std::max(position, 0) / SixteenthTicks(timebase);
-  count = std::min<int64_t>(count, kMaxSongPositionCount);
-  return host::PackShort(kSongPositionPointer, uint8_t(count & 0x7F), uint8_t((count >> 7) & 0x7F));
-}
-
 int32_t SongPositionTicks(uint8_t low, uint8_t high, int32_t timebase) {
   int32_t count = (low & 0x7F) + (high & 0x7F) * 128;
   return count * std::max(timebase, 1) / 4;
@@ -42,30 +36,26 @@ uint32_t ClockSpreadDelayMs(int32_t tempo, int32_t timebase, int32_t resolutionM
   return uint32_t(std::max<int64_t>({delay, resolutionMs, 1}));
 }
 
-void SendSongPosition(Sync& sync, bool fromChase) {
-  Engine& e = *sync.engine;
-  if (!e.options.clockOutput && !fromChase) return;
-  SendToHandle(e.ports, e.ports.syncOutput.handle,
-               SongPositionMessage(e.pos.songPosition, e.song->settings.timebase));
-}
-
 void ClockSlaveStart(Sync& sync, bool fromStart) {
   Engine& e = *sync.engine;
-  if (e.active != ActiveState::Stopped || sync.armed == ActiveState::Stopped) return;
+  ActiveState armed = ArmedState(sync);
+  if (e.active != ActiveState::Stopped || armed == ActiveState::Stopped) return;
   if (fromStart && e.pos.songPosition != 0) {
     SetSongPosition(e, 0);
     Relocate(e);
   }
-  if (e.options.metronome && e.pos.tickInBeat == 0 && e.hooks.click)
-    e.hooks.click(e.hooks.context, e, e.pos.beatInBar == 1);
-  e.active = sync.armed;
+  if (e.options.metronome && e.pos.tickInBeat == 0 && e.hooks.click) {
+    void* context = e.hooks.transportContext ? e.hooks.transportContext : e.hooks.context;
+    e.hooks.click(context, e, e.pos.beatInBar == 1);
+  }
+  e.active = armed;
   if (e.options.timeCodeOutput) {
     SetSendTimeFromPosition(sync);
     StartTimeCodeTimer(sync);
   }
   sync.clock.remaining = 1;
   sync.clock.clockIndex = 0;
-  sync.startRequest.store(true, std::memory_order_release);
+  RequestStart(sync);
   if (!sync.clock.resolutionHeld) {
     e.timers->BeginPeriod(uint32_t(e.timing.resolutionMs));
     sync.clock.resolutionHeld = true;
@@ -88,7 +78,7 @@ void ClockSlaveClock(Sync& sync) {
 void ClockSlaveStop(Sync& sync) {
   Engine& e = *sync.engine;
   CancelOneShot(sync);
-  if (e.active != ActiveState::Stopped) sync.stopRequest.store(true, std::memory_order_release);
+  if (e.active != ActiveState::Stopped) RequestStop(sync);
 }
 
 void ClockSlaveSongPosition(Sync& sync, uint8_t low, uint8_t high) {

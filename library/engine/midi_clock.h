@@ -1,5 +1,4 @@
-// MIDI clock: the Song Position Pointer sent after a locate, and the clock
-// slave that follows an external master. Each incoming clock byte first
+// MIDI clock: the clock slave that follows an external master. Each incoming clock byte first
 // plays the ticks still due from the previous clock and then spreads the
 // next clock's ticks at the song's tempo with a one-shot timer. Clocks are
 // counted with the same error-diffusing divider the sender uses, so every
@@ -29,19 +28,11 @@ struct ClockSlave {
 
 // A sixteenth note: timebase / 4 (six clocks).
 int32_t SixteenthTicks(int32_t timebase);
-// The Song Position Pointer for a tick position: rounded down to a
-// sixteenth, at most 16,383 sixteenths; packed 0xF2, low 7 bits, high 7.
-uint32_t SongPositionMessage(int32_t position, int32_t timebase);
 // The tick of a received Song Position Pointer: sixteenths x timebase / 4.
 int32_t SongPositionTicks(uint8_t low, uint8_t high, int32_t timebase);
 // The one-shot's spacing at a tempo: ((96000000 / (tempo x 100)) / timebase
 // + 8) / 16 ms, at least the timer resolution and at least 1.
 uint32_t ClockSpreadDelayMs(int32_t tempo, int32_t timebase, int32_t resolutionMs);
-
-// Sends the song position on the sync output port when MIDI clock output
-// is on, or always when the time code chase asks. The caller holds the
-// engine lock.
-void SendSongPosition(Sync& sync, bool fromChase);
 
 // The slave's handlers, called from the input callback with the lock held.
 void ClockSlaveStart(Sync& sync, bool fromStart);  // Start (true) or Continue

@@ -207,14 +207,19 @@ void AssembleSysex(MidiInput& in, int port, const uint8_t* data, uint32_t size) 
   }
 }
 
-void PunchSeam(void* context, Engine& engine) {
-  auto& in = *static_cast<MidiInput*>(context);
-  DrainDeferredInput(in);
-  PunchTick(in.recorder, engine);
+void PunchIn(void* context, Engine& engine) {
+  PrepareTake(static_cast<MidiInput*>(context)->recorder, engine);
 }
 
+void PunchOut(void* context, Engine& engine, bool cyclePass) {
+  EndTake(static_cast<MidiInput*>(context)->recorder, engine, engine.pos.songPosition, cyclePass);
+}
+
+// Every quarter frame of the internal clock, so input that waited for the
+// lock is handled within a few milliseconds even when no more arrives.
 void QuarterFrameSeam(void* context, Engine&, int piece) {
   auto& in = *static_cast<MidiInput*>(context);
+  DrainDeferredInput(in);
   QueueQuarterFrame(in.sync, piece);
   FlushSyncQueue(in.sync);
 }
@@ -235,12 +240,77 @@ void InstallMidiInput(MidiInput& input) {
   e.ports.inputCallback = &MidiInputCallback;
   e.ports.inputContext = &input;
   e.hooks.context = &input;
-  e.hooks.punch = &PunchSeam;
   e.hooks.quarterFrame = &QuarterFrameSeam;
   e.hooks.timeCodeChase = &ChaseSeam;
   e.hooks.clearHeldNotes = &HeldNotesSeam;
   e.ui.recordMixerMove = [&input](uint32_t packed) {
     RecordMixerMove(input.recorder, *input.engine, packed);
+  };
+}
+
+void LinkTransport(MidiInput& input, Transport& transport) {
+  Engine& e = *input.engine;
+  Recorder& recorder = input.recorder;
+  Sync& sync = input.sync;
+  {
+    InterruptsOff off(*e.song);
+    sync.transport = &transport;
+    recorder.transportPunch = &transport.punch;
+  }
+  RecorderLink& r = transport.recorder;
+  r.context = &input;
+  r.punchIn = &PunchIn;
+  r.punchOut = &PunchOut;
+  r.clearBuffer = [&input] {
+    InterruptsOff off(*input.engine->song);
+    StartTake(input.recorder.buffer);
+  };
+  r.beginTake = [&input] {
+    InterruptsOff off(*input.engine->song);
+    PrepareTake(input.recorder, *input.engine);
+  };
+  r.endTake = [&input] {
+    {
+      InterruptsOff off(*input.engine->song);
+      EndTake(input.recorder, *input.engine, input.engine->pos.songPosition, false);
+    }
+    MergeFinishedTakes(input.recorder, *input.engine);
+  };
+  r.closeTake = [&input](int32_t takeEnd) {
+    {
+      InterruptsOff off(*input.engine->song);
+      CloseTake(input.recorder, *input.engine, takeEnd);
+    }
+    MergeFinishedTakes(input.recorder, *input.engine);
+  };
+  r.attachSysex = [&input] { AttachSysexBuffers(input); };
+  r.detachSysex = [&input] { DetachSysexBuffers(input); };
+  r.overflowed = [&input] { return input.recorder.buffer.overflow.load(); };
+  r.mergePending = [&input] {
+    ServiceMidiInput(input);
+    ServiceChaseRequest(input.sync);
+    MergeFinishedTakes(input.recorder, *input.engine);
+  };
+  r.enterRest = [&input] {
+    if (!input.stepRecord.load() || input.engine->song->selection.openPattern < 0) return false;
+    InterruptsOff off(*input.engine->song);
+    return input.steps.Push({kStepRest, 0, 0});
+  };
+  SyncLink& s = transport.sync;
+  s.setSendTimeFromPosition = [&sync] {
+    InterruptsOff off(*sync.engine->song);
+    SetSendTimeFromPosition(sync);
+  };
+  s.stopTimeCodeTimer = [&sync] { SyncStopped(sync); };
+  s.releaseResolution = [&sync] {
+    InterruptsOff off(*sync.engine->song);
+    ClockSlaveHalt(sync);
+  };
+  s.ticksToTimeCode = [&sync](int32_t ticks) {
+    return TicksToTimeCode(*sync.engine->song, ticks, ReadPosition(*sync.engine).tempo);
+  };
+  s.timeCodeToTicks = [&sync](const TimeCode& time) {
+    return TimeCodeToTicks(*sync.engine->song, time, ReadPosition(*sync.engine).tempo);
   };
 }
 

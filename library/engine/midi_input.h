@@ -135,9 +135,13 @@ struct MidiInput {
 };
 
 // Makes this the input callback of the ports and fills the scheduler's
-// recording and synchronisation seams (punch, quarter frames, time code
-// chase, held notes) with this as their context.
+// recording and synchronisation seams (quarter frames, time code chase,
+// held notes) with this as their context, and the mixer's record hook.
 void InstallMidiInput(MidiInput& input);
+// Connects the transport's recording and synchronisation links to this
+// input's recorder and sync, and makes the transport's sync switch, source,
+// override, run state and punch switch the ones in force.
+void LinkTransport(MidiInput& input, Transport& transport);
 
 void MidiInputCallback(void* context, int inputHandle, const host::MidiInputEvent& event);
 

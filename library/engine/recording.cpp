@@ -117,7 +117,9 @@ RecordTime TimeNow(const Recorder& recorder, const Engine& engine) {
   t.raw = TakeTime(recorder, engine, t.position);
   t.time = t.raw;
   const SongSettings& s = engine.song->settings;
-  if (Cycling(engine) && !recorder.punch && t.position < s.rightLocator &&
+  bool punch = recorder.transportPunch ? *recorder.transportPunch : recorder.punch;
+  // With punch on, the take ends at the right locator: nothing wraps.
+  if (Cycling(engine) && !punch && t.position < s.rightLocator &&
       t.position > s.rightLocator - engine.pos.beatTwelfth) {
     t.wrapped = true;
     t.time = NextPassTime(recorder, engine);
@@ -152,38 +154,11 @@ void EndTake(Recorder& recorder, Engine& engine, int32_t takeEnd, bool continues
   TakeInfo info = InfoOf(recorder, engine, takeEnd);
   if (EndTake(recorder.buffer, info, endTime, continues, NextPassTime(recorder, engine)))
     recorder.takesEnded.fetch_add(1, std::memory_order_release);
-  if (continues) {
-    engine.recordStart = engine.song->settings.leftLocator;
-  } else {
-    engine.active = ActiveState::Playing;
-  }
+  if (continues) engine.recordStart = engine.song->settings.leftLocator;
 }
 
-void CloseTake(Recorder& recorder, Engine& engine) {
-  if (TakeBytes(recorder.buffer) == 0) return;
-  int32_t position = engine.pos.songPosition;
-  int32_t right = engine.song->settings.rightLocator;
-  EndTake(recorder, engine, Cycling(engine) && position < right ? right : position, false);
-}
-
-void PunchTick(Recorder& recorder, Engine& engine) {
-  const SongSettings& s = engine.song->settings;
-  int32_t position = engine.pos.songPosition;
-  // The cycle jumps to the left locator later in this tick.
-  bool jump = Cycling(engine) && position == s.rightLocator;
-  if (engine.active == ActiveState::Recording && position == s.rightLocator) {
-    if (recorder.punch) {
-      EndTake(recorder, engine, position, false);
-    } else if (jump) {
-      EndTake(recorder, engine, position, true);
-      return;
-    }
-  }
-  if (recorder.punch && engine.active == ActiveState::Playing &&
-      (position == s.leftLocator || jump)) {
-    BeginTake(recorder, engine);
-    if (jump) engine.recordStart = s.leftLocator;
-  }
+void CloseTake(Recorder& recorder, Engine& engine, int32_t takeEnd) {
+  if (TakeBytes(recorder.buffer) > 0) EndTake(recorder, engine, takeEnd, false);
 }
 
 bool Recording(const Recorder& recorder, const Engine& engine) {

@@ -18,6 +18,7 @@ struct Recorder {
   Recorder() { channelTracks.fill(-1); }
   RecordBuffer buffer;
   bool punch = false;
+  const bool* transportPunch = nullptr;  // the transport's switch, when linked
   bool multitrack = false;
   bool recordMixerMoves = true;
   // Multitrack: the first track in use and set to record on each channel.
@@ -44,20 +45,16 @@ int16_t ChannelTrack(const Recorder& recorder, uint8_t channel);
 RecordTime TimeNow(const Recorder& recorder, const Engine& engine);
 
 // Record start: a fresh take, its destination and its record start. With
-// the lock held.
+// the lock held; the caller sets the song recording.
 void PrepareTake(Recorder& recorder, Engine& engine);
 // PrepareTake, and the song is recording.
 void BeginTake(Recorder& recorder, Engine& engine);
 // Hands the take ending at `takeEnd` to the merge. A cycle pass continues
-// recording from the left locator; otherwise the song goes on playing.
-// Safe at interrupt time: nothing is allocated or copied out here.
+// recording from the left locator; the caller sets the song playing
+// otherwise. Safe at interrupt time: nothing is allocated or copied out.
 void EndTake(Recorder& recorder, Engine& engine, int32_t takeEnd, bool continues);
-// Stop while recording: a take with bytes ends at the right locator when
-// cycling before it, else at the position.
-void CloseTake(Recorder& recorder, Engine& engine);
-// The scheduler's punch seam, after the position advanced: punch out or the
-// end of a cycle pass at the right locator, punch in at the left locator.
-void PunchTick(Recorder& recorder, Engine& engine);
+// Stop while recording: a take with bytes ends at `takeEnd`.
+void CloseTake(Recorder& recorder, Engine& engine, int32_t takeEnd);
 
 // Writes a channel message (note-offs as note-ons with velocity 0) into the
 // take at the current time.

@@ -14,6 +14,11 @@ constexpr uint8_t kQuarterFrame = 0xF1;
 
 int32_t Rate100(const Sync& sync) { return sync.engine->song->settings.frameRate100; }
 
+bool SyncOn(const Sync& sync) { return sync.transport ? sync.transport->syncOn : sync.syncOn; }
+bool Overridden(const Sync& sync) {
+  return sync.transport ? sync.transport->internalClockOverride : sync.internalOverride;
+}
+
 TimeCode AddFrames(const TimeCode& tc, int64_t frames, int32_t fps) {
   return TimeCodeFromFrameCount(TimeCodeFrameCount(tc, fps) + frames, fps);
 }
@@ -47,7 +52,7 @@ void LockToFrame(Sync& sync, TimeCode received) {
   int32_t sixteenth = SixteenthTicks(timebase);
   int64_t rounded = (int64_t(ticks) + timebase / 4) / sixteenth * sixteenth;
   SetSongPosition(e, int32_t(std::min<int64_t>(rounded, INT32_MAX)));
-  SendSongPosition(sync, true);
+  SendSongPositionPointer(e, true);
   Relocate(e);
   e.sync.skipCounter = int32_t(std::max<int64_t>(rounded - ticks, 0));
   sync.timeCode.lockTarget = target;
@@ -74,13 +79,14 @@ int64_t QuarterFramesToTarget(const Sync& sync) {
 
 void StartChase(Sync& sync) {
   Engine& e = *sync.engine;
-  if (sync.armed == ActiveState::Stopped) return;
-  e.active = sync.armed;
+  ActiveState armed = ArmedState(sync);
+  if (armed == ActiveState::Stopped) return;
+  e.active = armed;
   e.sync.timeCodeChase = true;
   sync.timeCode.receivedQuarterFrames = QuarterFramesToTarget(sync);
   sync.timeCode.callbackCount = 0;
   sync.timeCode.lastFrameCount = 0;
-  sync.startRequest.store(true, std::memory_order_release);
+  RequestStart(sync);
   if (!StartTimer(e)) {
     e.active = ActiveState::Stopped;
     e.sync.timeCodeChase = false;
@@ -123,10 +129,36 @@ Sync::~Sync() {
 }
 
 void UpdateClockSource(Sync& sync) {
-  sync.engine->sync.internalClock = !sync.syncOn || sync.internalOverride;
+  sync.engine->sync.internalClock = !SyncOn(sync) || Overridden(sync);
 }
 
-bool SlaveListening(const Sync& sync) { return sync.syncOn && !sync.internalOverride; }
+bool SlaveListening(const Sync& sync) { return SyncOn(sync) && !Overridden(sync); }
+
+SyncSource SourceOf(const Sync& sync) {
+  return sync.transport ? sync.transport->sync.source : sync.source;
+}
+
+ActiveState ArmedState(const Sync& sync) {
+  if (!sync.transport) return sync.armed;
+  switch (sync.transport->run.load(std::memory_order_acquire)) {
+    case RunState::Play:
+      return ActiveState::Playing;
+    case RunState::Record:
+      return ActiveState::Recording;
+    default:
+      return ActiveState::Stopped;
+  }
+}
+
+void RequestStart(Sync& sync) {
+  sync.startRequest.store(true, std::memory_order_release);
+  if (sync.transport) sync.transport->startRequest.store(true, std::memory_order_release);
+}
+
+void RequestStop(Sync& sync) {
+  sync.stopRequest.store(true, std::memory_order_release);
+  if (sync.transport) sync.transport->stopRequest.store(true, std::memory_order_release);
+}
 
 void QueueSyncMessage(Sync& sync, int handle, uint32_t packed) {
   SyncOutputQueue& q = sync.queue;
@@ -206,15 +238,15 @@ void HandleSyncMessage(Sync& sync, uint32_t packed) {
   uint8_t data2 = uint8_t(packed >> 16) & 0x7F;
   switch (status) {
     case kQuarterFrame:
-      if (sync.source == SyncSource::TimeCode) ReceiveQuarterFrame(sync, data1);
+      if (SourceOf(sync) == SyncSource::TimeCode) ReceiveQuarterFrame(sync, data1);
       break;
     // Following time code, a master's clock must not drive the song as well.
     case kMidiStart:
     case kMidiContinue:
-      if (sync.source == SyncSource::MidiClock) ClockSlaveStart(sync, status == kMidiStart);
+      if (SourceOf(sync) == SyncSource::MidiClock) ClockSlaveStart(sync, status == kMidiStart);
       break;
     case kMidiClock:
-      if (sync.source == SyncSource::MidiClock) ClockSlaveClock(sync);
+      if (SourceOf(sync) == SyncSource::MidiClock) ClockSlaveClock(sync);
       break;
     case kMidiStop:
       ClockSlaveStop(sync);
@@ -231,8 +263,9 @@ void ChaseTimeCode(Sync& sync) {
   Engine& e = *sync.engine;
   TimeCodeSlave& tc = sync.timeCode;
   ++tc.callbackCount;
-  if (tc.callbackCount - tc.lastFrameCount > kTimeCodeLossCallbacks)
-    sync.syncLost.store(true, std::memory_order_release);
+  if (tc.callbackCount - tc.lastFrameCount > kTimeCodeLossCallbacks &&
+      !sync.syncLost.exchange(true, std::memory_order_acq_rel))
+    RequestStop(sync);
   int64_t song = QuarterFramesAt(*e.song, e.pos.songPosition, e.timing.tempo);
   if (song < tc.receivedQuarterFrames)
     e.sync.hurry = true;

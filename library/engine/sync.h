@@ -15,10 +15,9 @@
 #include "engine/play_state.h"
 #include "engine/tick_timing.h"
 #include "engine/time_code.h"
+#include "engine/transport.h"
 
 namespace tessera::engine {
-
-enum class SyncSource : uint8_t { MidiClock, TimeCode };
 
 inline constexpr int kSyncQueueSize = 32;
 inline constexpr uint32_t kTimeCodeTimerMs = 5;
@@ -54,6 +53,9 @@ struct Sync {
   Sync& operator=(const Sync&) = delete;
 
   Engine* engine;
+  // When linked, the transport's sync switch, source, override and run state
+  // are the ones in force, and its request flags are raised too.
+  Transport* transport = nullptr;
 
   // Settings (the send switches are the engine's clockOutput and timeCodeOutput).
   bool syncOn = false;
@@ -85,6 +87,12 @@ struct Sync {
 void UpdateClockSource(Sync& sync);
 // Whether incoming system messages go to the slave logic.
 bool SlaveListening(const Sync& sync);
+SyncSource SourceOf(const Sync& sync);
+// The run state that an external start makes the active state.
+ActiveState ArmedState(const Sync& sync);
+// Requests for the user-interface update (also the linked transport's).
+void RequestStart(Sync& sync);
+void RequestStop(Sync& sync);
 
 // The sync output queue; the caller holds the engine lock. A full queue
 // drops the message (counted).

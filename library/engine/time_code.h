@@ -7,21 +7,11 @@
 
 #include <cstdint>
 
-namespace tessera {
-struct Song;
-}
+#include "engine/transport.h"  // TimeCode
 
 namespace tessera::engine {
 
 inline constexpr int32_t kDropFrameRate100 = 2997;
-
-struct TimeCode {
-  int32_t hours = 0;
-  int32_t minutes = 0;
-  int32_t seconds = 0;
-  int32_t frames = 0;
-  bool operator==(const TimeCode&) const = default;
-};
 
 // 24, 25 or 30 for rate x 100 of 2400, 2500, 2997 or 3000 (25 for anything else).
 int32_t FramesPerSecond(int32_t rate100);

@@ -23,23 +23,11 @@ int Count(const std::vector<uint8_t>& statuses, uint8_t status) {
   return int(std::count(statuses.begin(), statuses.end(), status));
 }
 
-TEST(SongPosition, MessageCountsSixteenthsAndStopsAtFourteenBits) {
-  struct Case {
-    int32_t position, timebase;
-    uint32_t message;
-  };
-  const Case cases[] = {
-      {1000, 192, PackShort(0xF2, 20, 0)},      // 20 sixteenths of 48 ticks, the rest dropped
-      {48 * 160, 192, PackShort(0xF2, 32, 1)},  // 160 = 1 x 128 + 32
-      {1000, 224, PackShort(0xF2, 17, 0)},      // sixteenths of 56 ticks at 224
-      {48 * 16384 + 100, 192, PackShort(0xF2, 0x7F, 0x7F)},
-      {-5, 192, PackShort(0xF2, 0, 0)},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(SongPositionMessage(c.position, c.timebase), c.message) << c.position;
+TEST(SongPosition, ReceivedSixteenthsBecomeTicks) {
   EXPECT_EQ(SongPositionTicks(16, 0, 192), 768);
   EXPECT_EQ(SongPositionTicks(0x7F, 0x7F, 192), 16383 * 48);
-  EXPECT_EQ(SongPositionTicks(3, 0, 224), 168);
+  EXPECT_EQ(SongPositionTicks(3, 0, 224), 168);  // sixteenths of 56 ticks, not 54
+  EXPECT_EQ(SixteenthTicks(224), 56);
 }
 
 TEST(SongPosition, SpreadDelayFollowsTheTempoWithinTheResolution) {
@@ -86,22 +74,7 @@ TEST_F(ClockMasterTest, NothingIsSentWithClockOutputOff) {
   ASSERT_TRUE(StartPlaying(r.e, 0));
   r.rig.clock.RunFor(200);
   StopPlaying(r.e);
-  InterruptsOff off(r.song);
-  SendSongPosition(r.input.sync, false);
   EXPECT_TRUE(SyncStatuses(r.rig).empty());
-  SendSongPosition(r.input.sync, true);  // the time code chase sends it anyway
-  EXPECT_EQ(SyncStatuses(r.rig), std::vector<uint8_t>{kSongPositionPointer});
-}
-
-TEST_F(ClockMasterTest, SongPositionGoesToTheSyncOutputPort) {
-  r.e.ports.syncOutput = {1, PortHandle(r.e.ports, 1)};
-  InterruptsOff off(r.song);
-  SetSongPosition(r.e, 1000);
-  SendSongPosition(r.input.sync, false);
-  auto sent = r.rig.Sent();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].device, 1);
-  EXPECT_EQ(sent[0].packed, PackShort(0xF2, 20, 0));
 }
 
 // A master at some tempo sends Start and then clocks; the song is armed.

@@ -43,7 +43,7 @@ class MidiInputTest : public ::testing::Test {
   std::vector<EventView> Take() {
     {
       InterruptsOff off(song);
-      CloseTake(r.input.recorder, r.e);
+      CloseTake(r.input.recorder, r.e, r.e.pos.songPosition);
     }
     r.Merge();
     auto patterns = test::PatternsOf(song, song.selection.recordTrack);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/instrument_settings.h"
+#include "engine/metronome.h"
+#include "engine/transport.h"
 #include "input_rig.h"
 #include "model/message_ids.h"
+#include "model/patterns.h"
 #include "model/tracks.h"
 #include "support/test_support.h"
 
@@ -42,61 +45,83 @@ class RecordingTest : public ::testing::Test {
   test::MessageRecorder messages;
 };
 
-TEST_F(RecordingTest, CyclePassesBecomeTakesAtTheRightLocator) {
-  for (bool overdub : {true, false}) {
-    test::InputRig rig;
-    rig.song.settings.leftLocator = 768;
-    rig.song.settings.rightLocator = 1536;
-    rig.e.options.cycle = true;
-    rig.e.options.overdub = overdub;
-    rig.RecordFrom(768);
-    auto note = [&](int32_t at, uint8_t status, uint8_t key, uint8_t velocity) {
-      rig.TickTo(at);
-      rig.Send(status, key, velocity);
-    };
-    note(800, 0x90, 60, 100);
-    note(900, 0x80, 60, 0);
-    note(1400, 0x90, 62, 90);  // held across the end of the pass
-    note(1525, 0x90, 64, 80);  // within a twelfth of a beat of the right locator
-    note(1530, 0x80, 64, 0);
-    {
-      // The pass ends at interrupt time without copying or allocating.
-      test::AllocationCount allocations;
-      rig.TickTo(768);
-      EXPECT_EQ(allocations.Count(), 0u);
-    }
-    EXPECT_EQ(rig.e.active, ActiveState::Recording);
-    EXPECT_EQ(PendingTakes(rig.input.recorder.buffer), 1);
-    EXPECT_TRUE(test::PatternsOf(rig.song, 0).empty());
-    ASSERT_EQ(rig.Merge(), 1);
-    auto first = test::PatternsOf(rig.song, 0);
-    ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(rig.song.patterns[size_t(first[0])].start, 768);
-    EXPECT_EQ(rig.song.patterns[size_t(first[0])].end, 1536);
-    // The held note is cut at the pass end; the late note waits for the next pass.
-    EXPECT_EQ(test::EventsOf(rig.song, first[0]),
-              (std::vector<EventView>{Note(32, 60, 100, 100), Note(632, 62, 90, 136)}));
-
-    note(800, 0x80, 62, 0);
-    note(1000, 0x90, 65, 70);
-    note(1100, 0x80, 65, 0);
-    rig.TickTo(768);
-    ASSERT_EQ(rig.Merge(), 1);
-    auto merged = test::PatternsOf(rig.song, 0);
-    ASSERT_EQ(merged.size(), 1u);
-    // The second pass opens with the late note and the note held across.
-    std::vector<EventView> second{Note(0, 62, 90, 32), Note(0, 64, 80, 5), Note(232, 65, 70, 100)};
-    std::vector<EventView> expected = second;
-    if (overdub)
-      expected = {Note(0, 62, 90, 32), Note(0, 64, 80, 5), Note(32, 60, 100, 100),
-                  Note(232, 65, 70, 100), Note(632, 62, 90, 136)};
-    EXPECT_EQ(test::EventsOf(rig.song, merged[0]), expected) << (overdub ? "overdub" : "replace");
+// The transport drives the takes through its links to the recorder.
+class TransportRecordingTest : public RecordingTest {
+ protected:
+  TransportRecordingTest() {
+    metronome.settings.countInBars = 0;
+    LinkTransport(r.input, transport);
+    test::AddPattern(song, 9, 0, 20000, {});  // the song's end lies far ahead
   }
+  void PlayFrom(int32_t position) {
+    {
+      InterruptsOff off(song);
+      SetSongPosition(e, position);
+    }
+    ASSERT_TRUE(Play(transport));
+  }
+  // Record start at a position, as the Record button does when stopped.
+  void RecordFrom(int32_t position) {
+    {
+      InterruptsOff off(song);
+      SetSongPosition(e, position);
+    }
+    RecordStart(transport);
+  }
+  void CyclePasses(bool overdub);
+  Metronome metronome;
+  Transport transport{e, metronome};
+};
+
+void TransportRecordingTest::CyclePasses(bool overdub) {
+  e.options.cycle = true;
+  e.options.overdub = overdub;
+  RecordFrom(768);
+  NoteAt(800, 60);
+  OffAt(900, 60);
+  NoteAt(1400, 62, 90);  // held across the end of the pass
+  NoteAt(1525, 64, 80);  // within a twelfth of a beat of the right locator
+  OffAt(1530, 64);
+  {
+    // The pass ends at interrupt time without copying or allocating.
+    test::AllocationCount allocations;
+    r.TickTo(768);
+    EXPECT_EQ(allocations.Count(), 0u);
+  }
+  EXPECT_EQ(e.active, ActiveState::Recording);
+  EXPECT_EQ(PendingTakes(recorder.buffer), 1);
+  EXPECT_TRUE(Track0().empty());
+  ASSERT_EQ(r.Merge(), 1);
+  auto first = Track0();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(song.patterns[size_t(first[0])].start, 768);
+  EXPECT_EQ(song.patterns[size_t(first[0])].end, 1536);
+  // The held note is cut at the pass end; the late note waits for the next pass.
+  EXPECT_EQ(test::EventsOf(song, first[0]),
+            (std::vector<EventView>{Note(32, 60, 100, 100), Note(632, 62, 90, 136)}));
+
+  OffAt(800, 62);
+  NoteAt(1000, 65, 70);
+  OffAt(1100, 65);
+  r.TickTo(768);
+  ASSERT_EQ(r.Merge(), 1);
+  auto merged = Track0();
+  ASSERT_EQ(merged.size(), 1u);
+  // The second pass opens with the late note and the note held across.
+  std::vector<EventView> expected{Note(0, 62, 90, 32), Note(0, 64, 80, 5), Note(232, 65, 70, 100)};
+  if (overdub)
+    expected = {Note(0, 62, 90, 32), Note(0, 64, 80, 5), Note(32, 60, 100, 100),
+                Note(232, 65, 70, 100), Note(632, 62, 90, 136)};
+  EXPECT_EQ(test::EventsOf(song, merged[0]), expected);
+  Stop(transport);
 }
 
-TEST_F(RecordingTest, AnEmptyPassReplacesNothing) {
+TEST_F(TransportRecordingTest, CyclePassesOverdubOneAnother) { CyclePasses(true); }
+TEST_F(TransportRecordingTest, CyclePassesReplaceOneAnother) { CyclePasses(false); }
+
+TEST_F(TransportRecordingTest, AnEmptyPassReplacesNothing) {
   e.options.cycle = true;
-  r.RecordFrom(768);
+  RecordFrom(768);
   NoteAt(800, 60);
   OffAt(810, 60);
   r.TickTo(768);
@@ -105,12 +130,25 @@ TEST_F(RecordingTest, AnEmptyPassReplacesNothing) {
   EXPECT_EQ(r.Merge(), 1);
   ASSERT_EQ(Track0().size(), 1u);
   EXPECT_EQ(test::EventsOf(song, Track0()[0]), std::vector<EventView>{Note(32, 60, 100, 10)});
+  Stop(transport);
 }
 
-TEST_F(RecordingTest, PunchRecordsExactlyBetweenTheLocators) {
-  recorder.punch = true;
-  r.Relocate(700);
-  e.active = ActiveState::Playing;
+TEST_F(TransportRecordingTest, ATakeStartedInsideTheCycleKeepsItsSongTimes) {
+  e.options.cycle = true;
+  RecordFrom(1000);
+  NoteAt(1100, 60);
+  OffAt(1110, 60);
+  r.TickTo(768);
+  ASSERT_EQ(r.Merge(), 1);
+  int16_t p = Track0()[0];
+  EXPECT_EQ(song.patterns[size_t(p)].start, 768);
+  EXPECT_EQ(test::EventsOf(song, p), std::vector<EventView>{Note(332, 60, 100, 10)});
+  Stop(transport);
+}
+
+TEST_F(TransportRecordingTest, PunchRecordsExactlyBetweenTheLocators) {
+  transport.punch = true;
+  PlayFrom(700);
   NoteAt(740, 50);
   r.TickTo(767);
   EXPECT_EQ(e.active, ActiveState::Playing);
@@ -129,31 +167,52 @@ TEST_F(RecordingTest, PunchRecordsExactlyBetweenTheLocators) {
   EXPECT_EQ(song.patterns[size_t(p)].end, 1536);
   EXPECT_EQ(test::EventsOf(song, p),
             (std::vector<EventView>{Note(0, 60, 100, 32), Note(767, 62, 100, 1)}));
+  Stop(transport);
 }
 
-TEST_F(RecordingTest, PunchWithCycleRecordsEveryPass) {
-  recorder.punch = true;
+TEST_F(TransportRecordingTest, StopWhileCyclingEndsTheTakeAtTheRightLocator) {
+  for (bool cycle : {true, false}) {
+    e.options.cycle = cycle;
+    RecordFrom(768);
+    ASSERT_EQ(e.active, ActiveState::Recording);
+    NoteAt(800, 60);
+    r.TickTo(1000);
+    Stop(transport);  // the take is merged at once
+    auto patterns = Track0();
+    ASSERT_EQ(patterns.size(), 1u);
+    int16_t p = patterns[0];
+    EXPECT_EQ(song.patterns[size_t(p)].end, cycle ? 1536 : 1000);
+    // The note still held is cut at the take's end.
+    EXPECT_EQ(test::EventsOf(song, p),
+              std::vector<EventView>{Note(32, 60, 100, uint16_t(cycle ? 736 : 200))});
+    DeletePattern(song, p);
+  }
+}
+
+TEST_F(TransportRecordingTest, PlayWhileRecordingMergesTheTakeAndPlaysOn) {
+  RecordFrom(0);
+  NoteAt(10, 60);
+  OffAt(20, 60);
+  PlayButton(transport);
+  EXPECT_EQ(e.active, ActiveState::Playing);
+  ASSERT_EQ(Track0().size(), 1u);
+  EXPECT_EQ(test::EventsOf(song, Track0()[0]), std::vector<EventView>{Note(10, 60, 100, 10)});
+  NoteAt(30, 62);  // playing: not recorded
+  Stop(transport);
+  EXPECT_EQ(Track0().size(), 1u);
+}
+
+TEST_F(TransportRecordingTest, ACyclePassTakeIsMergedByTheUserInterfaceUpdate) {
   e.options.cycle = true;
-  e.options.overdub = true;
-  r.Relocate(1000);  // playing inside the cycle: the first punch-in comes with the jump
-  e.active = ActiveState::Playing;
-  NoteAt(1100, 40);
-  r.TickTo(768);
-  EXPECT_EQ(e.active, ActiveState::Recording);
-  EXPECT_EQ(e.recordStart, 768);
+  RecordFrom(768);
   NoteAt(800, 60);
   OffAt(810, 60);
-  r.TickTo(1535);
   r.TickTo(768);
-  EXPECT_EQ(e.active, ActiveState::Recording);
-  NoteAt(900, 62);
-  OffAt(910, 62);
-  r.TickTo(1535);
-  r.TickTo(768);
-  EXPECT_EQ(r.Merge(), 2);
+  EXPECT_TRUE(Track0().empty());
+  TransportUiUpdate(transport);
   ASSERT_EQ(Track0().size(), 1u);
-  EXPECT_EQ(test::EventsOf(song, Track0()[0]),
-            (std::vector<EventView>{Note(32, 60, 100, 10), Note(132, 62, 100, 10)}));
+  EXPECT_EQ(e.active, ActiveState::Recording);
+  Stop(transport);
 }
 
 TEST_F(RecordingTest, TheRecordStartFollowsCycleAndTheOpenPattern) {
@@ -183,18 +242,6 @@ TEST_F(RecordingTest, TheRecordStartFollowsCycleAndTheOpenPattern) {
   }
 }
 
-TEST_F(RecordingTest, ATakeStartedInsideTheCycleKeepsItsSongTimes) {
-  e.options.cycle = true;
-  r.RecordFrom(1000);
-  NoteAt(1100, 60);
-  OffAt(1110, 60);
-  r.TickTo(768);
-  ASSERT_EQ(r.Merge(), 1);
-  int16_t p = Track0()[0];
-  EXPECT_EQ(song.patterns[size_t(p)].start, 768);
-  EXPECT_EQ(test::EventsOf(song, p), std::vector<EventView>{Note(332, 60, 100, 10)});
-}
-
 TEST_F(RecordingTest, PreRollBeforeTheStartIsRecordedAtTimeZero) {
   // Before the left locator in cycle recording.
   e.options.cycle = true;
@@ -204,7 +251,7 @@ TEST_F(RecordingTest, PreRollBeforeTheStartIsRecordedAtTimeZero) {
   r.TickTo(1000);
   {
     InterruptsOff off(song);
-    CloseTake(recorder, e);
+    CloseTake(recorder, e, e.pos.songPosition);
   }
   ASSERT_EQ(r.Merge(), 1);
   EXPECT_EQ(test::EventsOf(song, Track0()[0]), std::vector<EventView>{Note(0, 60, 100, 12)});
@@ -219,7 +266,7 @@ TEST_F(RecordingTest, PreRollBeforeTheOpenPatternIsRecordedAtItsStart) {
   NoteAt(2100, 62);  // past the end: at the last tick, cut at the end
   {
     InterruptsOff off(song);
-    CloseTake(recorder, e);
+    CloseTake(recorder, e, e.pos.songPosition);
   }
   ASSERT_EQ(r.Merge(), 1);
   EXPECT_EQ(test::EventsOf(song, p),
@@ -244,7 +291,7 @@ TEST_F(RecordingTest, ATakeTheEditBufferCannotHoldBecomesAPatternOfItsOwn) {
   r.TickTo(900);
   {
     InterruptsOff off(song);
-    CloseTake(recorder, e);
+    CloseTake(recorder, e, e.pos.songPosition);
   }
   ASSERT_EQ(r.Merge(), 1);
   EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kTooLargeToEdit});
@@ -258,35 +305,12 @@ TEST_F(RecordingTest, ATakeTheEditBufferCannotHoldBecomesAPatternOfItsOwn) {
                                     Note(52, 63, 100, 80)}));
 }
 
-TEST_F(RecordingTest, StopWhileCyclingEndsTheTakeAtTheRightLocator) {
-  for (bool cycle : {true, false}) {
-    test::InputRig rig;
-    rig.song.settings.leftLocator = 768;
-    rig.song.settings.rightLocator = 1536;
-    rig.e.options.cycle = cycle;
-    rig.RecordFrom(768);
-    rig.TickTo(800);
-    rig.Send(0x90, 60, 100);
-    rig.TickTo(1000);
-    {
-      InterruptsOff off(rig.song);
-      CloseTake(rig.input.recorder, rig.e);
-    }
-    ASSERT_EQ(rig.Merge(), 1);
-    int16_t p = test::PatternsOf(rig.song, 0)[0];
-    EXPECT_EQ(rig.song.patterns[size_t(p)].end, cycle ? 1536 : 1000);
-    // The note still held is cut at the take's end.
-    EXPECT_EQ(test::EventsOf(rig.song, p),
-              std::vector<EventView>{Note(32, 60, 100, uint16_t(cycle ? 736 : 200))});
-  }
-}
-
 TEST_F(RecordingTest, AnEmptyTakeAtStopMakesNoPattern) {
   r.RecordFrom(0);
   r.TickTo(100);
   {
     InterruptsOff off(song);
-    CloseTake(recorder, e);
+    CloseTake(recorder, e, e.pos.songPosition);
   }
   EXPECT_EQ(r.Merge(), 0);
   EXPECT_TRUE(Track0().empty());
@@ -306,7 +330,7 @@ TEST_F(RecordingTest, MultitrackTakesGoToTheFirstTrackOfEachChannel) {
   r.TickTo(100);
   {
     InterruptsOff off(song);
-    CloseTake(recorder, e);
+    CloseTake(recorder, e, e.pos.songPosition);
   }
   ASSERT_EQ(r.Merge(), 1);
   auto on0 = test::PatternsOf(song, 0);
@@ -331,7 +355,7 @@ TEST_F(RecordingTest, MixerMovesAreRecordedLikeInput) {
   SendMixerMessage(e, 0xB0, 2, 10, 64);
   {
     InterruptsOff off(song);
-    CloseTake(recorder, e);
+    CloseTake(recorder, e, e.pos.songPosition);
   }
   ASSERT_EQ(r.Merge(), 1);
   EXPECT_EQ(test::EventsOf(song, Track0()[0]),
@@ -346,7 +370,7 @@ TEST_F(RecordingTest, AFullRecordBufferStopsWritingAndIsReported) {
   EXPECT_FALSE(Recording(recorder, e));
   {
     InterruptsOff off(song);
-    CloseTake(recorder, e);
+    CloseTake(recorder, e, e.pos.songPosition);
   }
   // The take so far is kept.
   ASSERT_EQ(r.Merge(), 1);

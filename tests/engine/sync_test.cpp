@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "engine/metronome.h"
+#include "engine/transport.h"
 #include "input_rig.h"
 #include "model/message_ids.h"
 #include "support/test_support.h"
@@ -293,6 +295,45 @@ TEST_F(TimeCodeSlaveTest, QuarterFramesAreEchoedWhileChasingWithTimeCodeOutputOn
   master.Stop(r);
   StopPlaying(r.e);
   SyncStopped(r.input.sync);
+}
+
+// The transport's sync switch, source and run state are the ones the slave follows.
+class LinkedSyncTest : public ::testing::Test {
+ protected:
+  LinkedSyncTest() {
+    LinkTransport(r.input, transport);
+    test::AddPattern(r.song, 0, 0, 20000, {});
+  }
+  test::InputRig r;
+  Metronome metronome;
+  Transport transport{r.e, metronome};
+};
+
+TEST_F(LinkedSyncTest, AnArmedTransportStartsAndStopsWithTheMastersClock) {
+  ASSERT_TRUE(ToggleSync(transport));
+  ASSERT_TRUE(ArmedWaiting(transport));
+  r.Send(kMidiStart);
+  EXPECT_EQ(r.e.active, ActiveState::Playing);
+  EXPECT_TRUE(transport.startRequest.load());
+  for (int k = 0; k < 25; ++k) {
+    if (k > 0) r.rig.clock.RunFor(20);
+    r.Send(kMidiClock);
+  }
+  EXPECT_EQ(r.e.pos.songPosition, 192);  // one quarter note of clocks
+  r.Send(kMidiStop);
+  EXPECT_TRUE(transport.stopRequest.load());
+  TransportUiUpdate(transport);
+  EXPECT_EQ(r.e.active, ActiveState::Stopped);
+  EXPECT_TRUE(ArmedWaiting(transport));  // re-armed for the next start
+}
+
+TEST_F(LinkedSyncTest, TheTransportsSourceChoosesTheSlave) {
+  transport.sync.source = SyncSource::TimeCode;
+  ASSERT_TRUE(ToggleSync(transport));
+  r.Send(kMidiStart);
+  EXPECT_EQ(r.e.active, ActiveState::Stopped);
+  EXPECT_EQ(transport.sync.ticksToTimeCode(384), (TimeCode{0, 0, 1, 0}));
+  EXPECT_EQ(transport.sync.timeCodeToTicks({0, 0, 1, 0}), 384);
 }
 
 }  // namespace
