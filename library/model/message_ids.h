@@ -47,7 +47,12 @@ inline constexpr int kNoDrumSelected = 68;
 inline constexpr int kKeyChannelInUse = 70;
 inline constexpr int kNotADrumFile = 74;
 inline constexpr int kNoteMatchesNoDrum = 77;
+inline constexpr int kRetainingTrackWindow = 43;
 inline constexpr int kRunningShortOfMemory = 1000;
+inline constexpr int kInsufficientMemoryToRun = 1001;
+inline constexpr int kWorkingText = 1002;
+inline constexpr int kReallyQuit = 1009;
+inline constexpr int kMemoryFreeFormat = 1010;
 inline constexpr int kNotepadTruncated = 1100;
 // The host's texts for MIDI open errors.
 inline constexpr int kMidiErrorBadDevice = 1110;

@@ -1,0 +1,142 @@
+// The child-window framework: the common part of every window inside the
+// frame (paint through the control table, scroll bars, close rules, moves
+// stored in the descriptor, Ctrl+F6), the opening of windows by type with
+// the rules for the event editors, and Cascade, Tile, Arrange Icons and
+// Close All over the editor windows.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "shell/window_descriptor.h"
+#include "shell/window_geometry.h"
+
+class QMdiSubWindow;
+class QMenu;
+class QPainter;
+class QScrollBar;
+
+namespace tessera {
+
+class ChildView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ChildView(int windowType, QWidget* parent = nullptr);
+  ~ChildView() override;
+
+  int Type() const { return type_; }
+  WindowDescriptor& OwnDescriptor() const { return Descriptor(type_); }
+  // The MDI child holding this view; nullptr for the plain child windows.
+  QMdiSubWindow* SubWindow() const;
+  // The private editor query: the eight editor windows answer true.
+  bool IsEditorWindow() const { return IsEditorWindowType(type_); }
+
+  // The area inside the scroll bars.
+  QRect ClientArea() const;
+  // The part below the header and right of the name columns; the whole
+  // client area unless the view says otherwise.
+  virtual QRect DataArea() const { return ClientArea(); }
+  void InvalidateDataArea();
+
+  void SetScrollBar(Qt::Orientation bar, int visible, int total);
+  const ScrollBarState& ScrollState(Qt::Orientation bar) const;
+  // The scroll routine: line, page and eighth-page steps, thumb track and end.
+  void Scroll(Qt::Orientation bar, int code, int thumbPosition = 0);
+  // A restored position (the layout file); the view's next range keeps it when it fits.
+  void SetScrollPosition(Qt::Orientation bar, int position);
+  QScrollBar* ScrollBarWidget(Qt::Orientation bar) const;
+
+  // "Track - SONG.SNG" from the descriptor's name and a file or pattern name.
+  void SetTitle(const std::string& fileOrPatternName);
+  // Removes or gives back an editor window's title bar, keeping its top-left corner.
+  void SetCaptionShown(bool shown);
+
+  // A command sent by a child button or a header popup item.
+  virtual void Command(int number);
+  // The header popup built from the descriptor's popup items; nullptr when it has none.
+  QMenu* HeaderPopup();
+
+ protected:
+  // Hooks for the views, called by the common routines.
+  virtual void PrepareView() {}
+  virtual bool DrawControl(QPainter& painter, const ControlRecord& control);
+  virtual void AfterPaint(QPainter&) {}
+  virtual void Scrolled(Qt::Orientation bar, const ScrollResult& result);
+  virtual bool ExtendsPastEnd(Qt::Orientation) const { return false; }
+  virtual QColor Background() const;
+  // The view's own part of closing (the mixer's handles, the notepad's text).
+  virtual void EndEditing() {}
+
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  void DrawCommonControl(QPainter& painter, const ControlRecord& control);
+
+ private:
+  void CreateChildButtons();
+  void PlaceScrollBars();
+  void StorePlace();
+  void RecoverTooLarge();
+  QScrollBar* EnsureScrollBar(Qt::Orientation bar);
+
+  int type_;
+  ScrollBarState hState_, vState_;
+  QScrollBar* hBar_ = nullptr;
+  QScrollBar* vBar_ = nullptr;
+  QMenu* headerPopup_ = nullptr;
+  bool recoveryQueued_ = false;
+};
+
+enum class OpenResult { Opened, AlreadyOpen, NoPattern, Unavailable, PatternTooLarge };
+
+using ViewFactory = std::function<ChildView*()>;
+// The view that a window type opens with; the track window opens the
+// framework's own child until its view registers.
+void RegisterViewFactory(int type, ViewFactory factory);
+bool HasViewFactory(int type);
+void ClearViewFactories();
+
+// Opens a window of a type by the rules of the open request.
+OpenResult OpenWindow(int type);
+// The editors bar's button: opens, or restores and focuses an open window;
+// message 13 when no pattern can be chosen.
+void OpenFromEditorsBar(int type);
+// The transport and the fast menu: plain children of the MDI client made by
+// their registered views at their descriptors' places; nullptr without a view.
+ChildView* OpenPlainWindow(int type);
+ChildView* OpenView(int type);
+void RestoreAndFocus(int type);
+void FocusTrackWindow();
+// Writes the open pattern back once and closes every event editor; false
+// (nothing closed) when the pattern could not be stored.
+bool CloseEventEditors();
+void InvalidateWindow(int type);
+// Titles the track window, the conductor and the notepad with the song file name.
+void RetitleSongWindows();
+void RepaintAllWindows();
+
+// The view of the active MDI child, and its type (-1 for none).
+ChildView* ActiveChildView();
+int16_t ActiveWindowType();
+// The MDI children that answer the editor query, in creation order.
+std::vector<ChildView*> EditorViews();
+// Ctrl+F6: focuses the editor after `view` and moves `view` to the bottom.
+void FocusNextEditor(ChildView* view);
+
+void CascadeEditorWindows();
+void TileEditorWindows();
+void ArrangeEditorIcons();
+void CloseAllEditorWindows();
+
+// The area below the transport row in which editor windows are arranged.
+Rect16 EditorArrangeArea();
+
+}  // namespace tessera
