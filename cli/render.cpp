@@ -32,8 +32,11 @@ double WallSeconds() {
 // goes back, so the synthesizer applies them in the order played.
 class RenderFeed {
  public:
-  RenderFeed(PlayRig& rig, Playback& playback, int64_t songMicros)
-      : rig_(rig), playback_(playback), songMicros_(songMicros), tty_(isatty(STDERR_FILENO) != 0) {}
+  RenderFeed(PlayRig& rig, Playback& playback)
+      : rig_(rig),
+        playback_(playback),
+        songMicros_(SongTimeMicros(rig.song(), SongEnd(rig.song()))),
+        tty_(isatty(STDERR_FILENO) != 0) {}
 
   void Drain() {
     lost_ += DrainCapture(*rig_.virtualBackend(),
@@ -58,16 +61,17 @@ class RenderFeed {
 
   void Progress(bool done) {
     double now = WallSeconds();
-    int64_t at = std::min(last_, songMicros_);
+    int64_t at = done ? songMicros_
+                      : std::min(SongTimeMicros(rig_.song(), playback_.position().songPosition),
+                                 songMicros_);
     int percent = songMicros_ > 0 ? int(at * 100 / songMicros_) : 100;
-    if (done) percent = 100;
     if (tty_) {
       if (!done && (now - lastShown_) * 1e6 < kProgressIntervalMicros) return;
       std::fprintf(stderr, "\rrendering %s of %s (%d%%)\033[K%s", SongTimeText(at).c_str(),
                    SongTimeText(songMicros_).c_str(), percent, done ? "\n" : "");
     } else {
       // A log gets a line at every tenth.
-      if (!done && percent / 10 == lastTenth_) return;
+      if (percent / 10 == lastTenth_) return;
       lastTenth_ = percent / 10;
       std::fprintf(stderr, "rendering %s of %s (%d%%)\n", SongTimeText(at).c_str(),
                    SongTimeText(songMicros_).c_str(), percent);
@@ -132,7 +136,7 @@ int RunRender(const RenderArgs& args) {
       return kExitInputOutput;
   }
 
-  RenderFeed feed(rig, playback, SongTimeMicros(song, range.songEnd));
+  RenderFeed feed(rig, playback);
   feed.Drain();
   host::OfflineRenderOptions render;
   render.soundFont = args.soundFont;
