@@ -18,7 +18,7 @@ constexpr const char* kUsage =
     "                                      the output and input ports and their backends\n"
     "       tessera-cli play FILE [--port NAME|LETTER] [--backend alsa|jack|synth|virtual]\n"
     "                        [--from BAR] [--to BAR] [--loop] [--period MS]\n"
-    "                        [--capture OUT.tsv] [--clock real|virtual] [--soundfont F]\n"
+    "                        [--capture OUT.tsv] [--clock real|virtual] [--soundfont F] [--verbose]\n"
     "                                      play in real time; Ctrl+C stops\n"
     "       tessera-cli render FILE OUT.wav [--soundfont F] [--rate 44100]\n"
     "                                      the built-in synthesizer's sound, faster than real time\n"

@@ -133,6 +133,12 @@ int RunPlay(const PlayArgs& args) {
       return kExitInputOutput;
   }
 
+  engine::Engine& e = rig.engine();
+  if (args.verbose) {
+    // Where the play's time line lies on the engine clock, for timing measurements.
+    std::fprintf(stderr, "first tick %d due at %lld us on the engine clock\n", int(range.start),
+                 (long long)(e.startMicros + int64_t(e.timing.periodMs) * 1000));
+  }
   PositionLine line(stdout, isatty(STDOUT_FILENO) != 0);
   auto show = [&] {
     const engine::PositionSnapshot& p = playback.position();
@@ -151,6 +157,10 @@ int RunPlay(const PlayArgs& args) {
   std::printf("Stopped at %s (%s)\n", PositionText(p.bar, p.beat, p.tick, songMicros).c_str(),
               StopReasonText(playback.reason()));
   std::fflush(stdout);
+  if (args.verbose) {
+    std::fprintf(stderr, "timer: %lld periods, %u skipped while the engine lock was busy, %llu caught up\n",
+                 (long long)e.periodsRun, e.missedCallbacks.load(), (unsigned long long)e.catchUpPasses);
+  }
 
   if (!args.capture.empty()) {
     if (capture.Lost() > 0)

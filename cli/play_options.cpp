@@ -150,6 +150,9 @@ Parsed<PlayArgs> ParsePlayArgs(const std::vector<std::string>& words) {
     } else if (name == "loop") {
       w.TakeFlag(error);
       a.loop = true;
+    } else if (name == "verbose") {
+      w.TakeFlag(error);
+      a.verbose = true;
     } else if (name == "period") {
       IntOption(w, a.periodMs, kMinPeriodMs, kMaxPeriodMs, error);
     } else if (name == "capture") {

@@ -31,6 +31,7 @@ struct PlayArgs {
   std::string capture;  // a TSV file of every message sent (virtual backend only)
   ClockChoice clock = ClockChoice::RealTime;
   std::string soundFont;  // for the synth backend
+  bool verbose = false;   // the timer's figures on stderr
 };
 
 struct RenderArgs {

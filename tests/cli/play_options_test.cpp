@@ -28,7 +28,7 @@ TEST(PlayArgs, EveryOptionWithItsValueAfterABlankOrAnEqualsSign) {
   Parsed<PlayArgs> p =
       ParsePlayArgs({"--port=B", "--backend", "Virtual", "--from", "2", "--to=4", "--loop",
                      "song.sng", "--period", "4", "--capture", "out.tsv", "--clock=virtual",
-                     "--soundfont", "gm.sf2"});
+                     "--soundfont", "gm.sf2", "--verbose"});
   ASSERT_TRUE(p.Ok()) << p.error;
   EXPECT_EQ(p.args.file, "song.sng");
   EXPECT_EQ(p.args.port, "B");
@@ -40,6 +40,7 @@ TEST(PlayArgs, EveryOptionWithItsValueAfterABlankOrAnEqualsSign) {
   EXPECT_EQ(p.args.capture, "out.tsv");
   EXPECT_EQ(p.args.clock, ClockChoice::Virtual);
   EXPECT_EQ(p.args.soundFont, "gm.sf2");
+  EXPECT_TRUE(p.args.verbose);
 }
 
 TEST(PlayArgs, APortNameMayHoldBlanksAndColons) {
