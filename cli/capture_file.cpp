@@ -52,13 +52,14 @@ bool CaptureFile::Open(const std::string& path, const PortLetters& letters, int6
 }
 
 void CaptureFile::Drain(host::VirtualMidiBackend& backend) {
-  lost_ += DrainCapture(backend, [&](const host::CapturedMessage& m, const uint8_t* bytes,
-                                     size_t size) {
-    char port = m.device >= 0 && m.device < int(letters_.size()) ? letters_[size_t(m.device)] : '?';
-    int64_t ideal = m.idealMicros < 0 ? -1 : m.idealMicros - origin_;
-    pending_ += CaptureLine(m.sendMicros - origin_, ideal, m.tick, port, bytes, size);
-    ++written_;
-  });
+  lost_ +=
+      DrainCapture(backend, [&](const host::CapturedMessage& m, const uint8_t* bytes, size_t size) {
+        char port =
+            m.device >= 0 && m.device < int(letters_.size()) ? letters_[size_t(m.device)] : '?';
+        int64_t ideal = m.idealMicros < 0 ? -1 : m.idealMicros - origin_;
+        pending_ += CaptureLine(m.sendMicros - origin_, ideal, m.tick, port, bytes, size);
+        ++written_;
+      });
 }
 
 void CaptureFile::Write() {

@@ -12,7 +12,7 @@ extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
 
 InterruptFlag::InterruptFlag() {
   gInterrupted.store(false);
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &formerInt_);

@@ -17,8 +17,8 @@ class InterruptFlag {
   const std::atomic<bool>* flag() const;
 
  private:
-  struct sigaction formerInt_{};
-  struct sigaction formerTerm_{};
+  struct sigaction formerInt_ {};
+  struct sigaction formerTerm_ {};
 };
 
 }  // namespace tessera::cli

@@ -57,7 +57,8 @@ void WaitForDelivery(PlayRig& rig) {
   for (int i = 0; i < rig.midi().BackendCount(); ++i) {
     std::string name = rig.midi().Backend(i)->Name();
     if (name == "virtual") continue;
-    waitMs = std::max(waitMs, rig.periodMs() + (name == "synth" ? kSynthRingOutMs : kDeliveryWaitMs));
+    waitMs =
+        std::max(waitMs, rig.periodMs() + (name == "synth" ? kSynthRingOutMs : kDeliveryWaitMs));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
 }
@@ -158,8 +159,9 @@ int RunPlay(const PlayArgs& args) {
               StopReasonText(playback.reason()));
   std::fflush(stdout);
   if (args.verbose) {
-    std::fprintf(stderr, "timer: %lld periods, %u skipped while the engine lock was busy, %llu caught up\n",
-                 (long long)e.periodsRun, e.missedCallbacks.load(), (unsigned long long)e.catchUpPasses);
+    std::fprintf(
+        stderr, "timer: %lld periods, %u skipped while the engine lock was busy, %llu caught up\n",
+        (long long)e.periodsRun, e.missedCallbacks.load(), (unsigned long long)e.catchUpPasses);
   }
 
   if (!args.capture.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/transport.h"
 #include "model/conductor.h"
 #include "model/song.h"
 
@@ -24,17 +25,6 @@ int32_t BarLineAtOrAfter(const Song& song, int32_t tick) {
 }
 
 }  // namespace
-
-int32_t SongEnd(const Song& song) {
-  int32_t end = 0;
-  for (const PatternRecord& p : song.patterns) {
-    if (!p.inUse) continue;
-    int64_t played = int64_t(p.end) + p.timeAdjust;
-    if (p.track >= 0 && p.track < kTrackCount) played += song.tracks[size_t(p.track)].timeAdjust;
-    end = std::max<int32_t>(end, int32_t(std::clamp<int64_t>(played, 0, kConductorEnd)));
-  }
-  return end;
-}
 
 int64_t SongTimeMicros(const Song& song, int32_t tick) {
   const double timebase = std::max<int>(song.settings.timebase, 1);
@@ -59,7 +49,7 @@ int64_t SongTimeMicros(const Song& song, int32_t tick) {
 
 PlayRange PlanRange(const Song& song, int32_t fromBar, int32_t toBar, bool loop) {
   PlayRange range;
-  range.songEnd = SongEnd(song);
+  range.songEnd = engine::SongEnd(song);
   range.start = BarToTicks(song, std::max(fromBar, 1)).tick;
   if (toBar > 0) range.stop = BarToTicks(song, toBar + 1).tick;
   range.loop = loop;
@@ -85,10 +75,14 @@ bool NothingToPlay(const PlayRange& range) {
 
 const char* StopReasonText(StopReason reason) {
   switch (reason) {
-    case StopReason::SongEnd: return "the song's end";
-    case StopReason::RangeEnd: return "the last bar asked for";
-    case StopReason::Interrupted: return "interrupted";
-    case StopReason::None: break;
+    case StopReason::SongEnd:
+      return "the song's end";
+    case StopReason::RangeEnd:
+      return "the last bar asked for";
+    case StopReason::Interrupted:
+      return "interrupted";
+    case StopReason::None:
+      break;
   }
   return "playing";
 }
@@ -126,9 +120,15 @@ PortChoice FindOutputPort(const engine::PortTables& ports, std::string_view spec
       std::string device = engine::PortDeviceName(p);
       bool match = false;
       switch (pass) {
-        case 0: match = engine::PortName(p) == spec; break;
-        case 1: match = device == spec; break;
-        case 2: match = Lower(device) == Lower(spec); break;
+        case 0:
+          match = engine::PortName(p) == spec;
+          break;
+        case 1:
+          match = device == spec;
+          break;
+        case 2:
+          match = Lower(device) == Lower(spec);
+          break;
         case 3:
           match = device.size() == kDeviceNameRoom && spec.size() > device.size() &&
                   spec.substr(0, device.size()) == device;

@@ -1,6 +1,7 @@
-// The decisions of `play` and `render`, as plain functions: where the song
-// ends, which ticks the bars asked for cover, when play stops, the song time
-// of a tick, and which output port a name or letter picks.
+// The decisions of `play` and `render`, as plain functions: which ticks the
+// bars asked for cover, when play stops (at the song's end as the
+// transport finds it), the song time of a tick, and which output port a name
+// or letter picks.
 #pragma once
 
 #include <cstdint>
@@ -15,19 +16,15 @@ struct Song;
 
 namespace tessera::cli {
 
-// The largest end of a pattern in use as it plays: its end moved by its
-// own and its track's time adjust (never before 0).
-int32_t SongEnd(const Song& song);
-
 // The time of a tick from the song start through the tempo map (the
 // conductor's tempo list when it is on, else the song's tempo), in µs.
 int64_t SongTimeMicros(const Song& song, int32_t tick);
 
 struct PlayRange {
-  int32_t start = 0;     // the first tick played
-  int32_t stop = -1;     // the first tick not played (--to); -1: the song's end decides
+  int32_t start = 0;  // the first tick played
+  int32_t stop = -1;  // the first tick not played (--to); -1: the song's end decides
   int32_t songEnd = 0;
-  bool loop = false;     // cycle from left to right (exclusive) until interrupted
+  bool loop = false;  // cycle from left to right (exclusive) until interrupted
   int32_t left = 0;
   int32_t right = 0;
 };

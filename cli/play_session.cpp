@@ -21,8 +21,10 @@ int32_t SongPositionOf(void* context) {
   return static_cast<engine::Engine*>(context)->pos.songPosition;
 }
 
-void PrintTable(std::FILE* out, const char* title, const std::array<engine::Port, engine::kPorts>& table,
-                host::MidiBackend* (*backendOf)(const host::MidiHost&, int), const host::MidiHost& midi) {
+void PrintTable(std::FILE* out, const char* title,
+                const std::array<engine::Port, engine::kPorts>& table,
+                host::MidiBackend* (*backendOf)(const host::MidiHost&, int),
+                const host::MidiHost& midi) {
   std::fprintf(out, "%s\n", title);
   int listed = 0;
   for (const engine::Port& p : table) {
@@ -37,10 +39,12 @@ void PrintTable(std::FILE* out, const char* title, const std::array<engine::Port
 }  // namespace
 
 void PrintPortTables(std::FILE* out, const engine::PortTables& ports, const host::MidiHost& midi) {
-  PrintTable(out, "Output ports:", ports.outputs,
-             [](const host::MidiHost& m, int device) { return m.OutputBackend(device); }, midi);
-  PrintTable(out, "Input ports:", ports.inputs,
-             [](const host::MidiHost& m, int device) { return m.InputBackend(device); }, midi);
+  PrintTable(
+      out, "Output ports:", ports.outputs,
+      [](const host::MidiHost& m, int device) { return m.OutputBackend(device); }, midi);
+  PrintTable(
+      out, "Input ports:", ports.inputs,
+      [](const host::MidiHost& m, int device) { return m.InputBackend(device); }, midi);
   std::vector<std::string> problems = midi.Problems();
   if (problems.empty()) return;
   std::fprintf(out, "Backends without devices:\n");
@@ -66,7 +70,8 @@ PlayRig::PlayRig(Song& song, const RigOptions& options) : song_(song), periodMs_
       midi_.AddBackend(host::MakeMidiBackend(name));
     }
   }
-  for (int i = 0; i < midi_.BackendCount(); ++i) midi_.Backend(i)->SetTimerPeriod(uint32_t(periodMs_));
+  for (int i = 0; i < midi_.BackendCount(); ++i)
+    midi_.Backend(i)->SetTimerPeriod(uint32_t(periodMs_));
   engine_ = std::make_unique<engine::Engine>(song_, midi_, *timers_);
   // The Preferences pair a period with half of it as the resolution.
   engine::SetTimerPeriod(*engine_, periodMs_, periodMs_ / 2);
@@ -145,8 +150,8 @@ bool Playback::Step() {
   e.update.Done();
   position_ = engine::ReadPosition(e);
   bool interrupted = interrupted_ && interrupted_->load();
-  reason_ = CheckStop(range_, position_.songPosition, held_.load(std::memory_order_acquire),
-                      interrupted);
+  reason_ =
+      CheckStop(range_, position_.songPosition, held_.load(std::memory_order_acquire), interrupted);
   if (reason_ == StopReason::None) return true;
   Stop();
   return false;

@@ -11,6 +11,7 @@
 #include "capture_file.h"
 #include "commands.h"
 #include "engine/host/synth_midi.h"
+#include "engine/transport.h"
 #include "interrupt.h"
 #include "load.h"
 #include "play_session.h"
@@ -35,7 +36,7 @@ class RenderFeed {
   RenderFeed(PlayRig& rig, Playback& playback)
       : rig_(rig),
         playback_(playback),
-        songMicros_(SongTimeMicros(rig.song(), SongEnd(rig.song()))),
+        songMicros_(SongTimeMicros(rig.song(), engine::SongEnd(rig.song()))),
         tty_(isatty(STDERR_FILENO) != 0) {}
 
   void Drain() {

@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
   }
   capture.port =
       jack_port_register(capture.client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-  if (capture.port == nullptr || jack_set_process_callback(capture.client, &Process, &capture) != 0 ||
+  if (capture.port == nullptr ||
+      jack_set_process_callback(capture.client, &Process, &capture) != 0 ||
       jack_activate(capture.client) != 0) {
     std::fprintf(stderr, "timing_capture: cannot register the MIDI input\n");
     jack_client_close(capture.client);

@@ -25,10 +25,9 @@ TEST(PlayArgs, AFileAloneTakesTheDefaults) {
 }
 
 TEST(PlayArgs, EveryOptionWithItsValueAfterABlankOrAnEqualsSign) {
-  Parsed<PlayArgs> p =
-      ParsePlayArgs({"--port=B", "--backend", "Virtual", "--from", "2", "--to=4", "--loop",
-                     "song.sng", "--period", "4", "--capture", "out.tsv", "--clock=virtual",
-                     "--soundfont", "gm.sf2", "--verbose"});
+  Parsed<PlayArgs> p = ParsePlayArgs({"--port=B", "--backend", "Virtual", "--from", "2", "--to=4",
+                                      "--loop", "song.sng", "--period", "4", "--capture", "out.tsv",
+                                      "--clock=virtual", "--soundfont", "gm.sf2", "--verbose"});
   ASSERT_TRUE(p.Ok()) << p.error;
   EXPECT_EQ(p.args.file, "song.sng");
   EXPECT_EQ(p.args.port, "B");

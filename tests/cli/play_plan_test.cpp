@@ -27,21 +27,6 @@ class PlayPlanTest : public ::testing::Test {
   std::unique_ptr<Song> song = MakeSong();
 };
 
-TEST_F(PlayPlanTest, TheSongEndsWhereItsLatestPatternEndsAsItPlays) {
-  EXPECT_EQ(SongEnd(*song), 0);
-  AddPattern(*song, 0, 0, 1000, NoteEvent(0, 0x90, 60));
-  int16_t late = AddPattern(*song, 1, 500, 1200, NoteEvent(0, 0x90, 62));
-  EXPECT_EQ(SongEnd(*song), 1200);
-  // Both time adjusts move where the pattern's events play, so the end too.
-  song->patterns[size_t(late)].timeAdjust = 30;
-  song->tracks[1].timeAdjust = -10;
-  EXPECT_EQ(SongEnd(*song), 1220);
-  song->patterns[size_t(late)].inUse = 0;
-  EXPECT_EQ(SongEnd(*song), 1000);
-  song->tracks[0].timeAdjust = -5000;
-  EXPECT_EQ(SongEnd(*song), 0);
-}
-
 TEST_F(PlayPlanTest, SongTimeFollowsTheTempoMap) {
   EXPECT_EQ(SongTimeMicros(*song, 192), 500'000);  // conductor off: the song's 120
   song->settings.tempo = 60;
@@ -92,13 +77,11 @@ TEST_P(LoopRange, EndsAtTheLastBarOrTheBarLineAfterTheLastTick) {
 }
 
 // An imported pattern ends one tick after its last event: 3073 loops four bars.
-INSTANTIATE_TEST_SUITE_P(Table, LoopRange,
-                         ::testing::Values(LoopCase{3073, 1, 0, 0, 3072},
-                                           LoopCase{3072, 1, 0, 0, 3072},
-                                           LoopCase{3000, 1, 0, 0, 3072},
-                                           LoopCase{3073, 2, 3, 768, 2304},
-                                           LoopCase{1, 1, 0, 0, 768},
-                                           LoopCase{3073, 5, 0, 3072, 3840}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoopRange,
+    ::testing::Values(LoopCase{3073, 1, 0, 0, 3072}, LoopCase{3072, 1, 0, 0, 3072},
+                      LoopCase{3000, 1, 0, 0, 3072}, LoopCase{3073, 2, 3, 768, 2304},
+                      LoopCase{1, 1, 0, 0, 768}, LoopCase{3073, 5, 0, 3072, 3840}));
 
 TEST_F(PlayPlanTest, NothingPlaysFromTheSongsEndOnOrInAnEmptyRange) {
   AddPattern(*song, 0, 0, 1536, NoteEvent(0, 0x90, 60));
@@ -179,11 +162,11 @@ TEST_F(OutputPortChoice, ByLetterNameOrDeviceName) {
     const char* spec;
     int16_t port;
   };
-  for (const Case& c : {Case{"b", 1}, Case{"A", 0}, Case{"B: Midi Through Port-0", 1},
-                        Case{"Midi Through Port-0", 1}, Case{"midi through PORT-0", 1},
-                        Case{"Synth", 4}, Case{"synth", 3}, Case{"SYNTH", 3},
-                        Case{"tessera-timing-client-with-a-long-name:in", 2},
-                        Case{"tessera-timing-client-with-a", 2}}) {
+  for (const Case& c :
+       {Case{"b", 1}, Case{"A", 0}, Case{"B: Midi Through Port-0", 1},
+        Case{"Midi Through Port-0", 1}, Case{"midi through PORT-0", 1}, Case{"Synth", 4},
+        Case{"synth", 3}, Case{"SYNTH", 3}, Case{"tessera-timing-client-with-a-long-name:in", 2},
+        Case{"tessera-timing-client-with-a", 2}}) {
     PortChoice choice = FindOutputPort(ports, c.spec);
     EXPECT_EQ(choice.port, c.port) << c.spec;
     EXPECT_EQ(choice.error, "") << c.spec;
@@ -194,7 +177,7 @@ TEST_F(OutputPortChoice, NamesThatMatchNothingAreRefused) {
   PortChoice letter = FindOutputPort(ports, "q");
   EXPECT_EQ(letter.port, -1);
   EXPECT_EQ(letter.error, "there is no output port Q");
-  EXPECT_EQ(FindOutputPort(ports, "Tessera").port, -1);  // no partial names
+  EXPECT_EQ(FindOutputPort(ports, "Tessera").port, -1);                       // no partial names
   EXPECT_EQ(FindOutputPort(ports, "Midi Through Port-0 and more").port, -1);  // not cut short
   EXPECT_EQ(FindOutputPort(ports, "G: Nothing").error, "there is no output port named G: Nothing");
 }

@@ -42,8 +42,7 @@ class PlaySessionTest : public ::testing::Test {
     return *rig;
   }
   // Plays the range to its stop, draining the capture after every step.
-  StopReason PlayThrough(const PlayRange& range, int maxSteps = 100000,
-                         int interruptAfter = -1) {
+  StopReason PlayThrough(const PlayRange& range, int maxSteps = 100000, int interruptAfter = -1) {
     Playback playback(*rig, range, &interrupted);
     EXPECT_EQ(playback.Begin(), Playback::Start::Started);
     Drain();
@@ -210,7 +209,7 @@ TEST(InterruptFlag, TheHandlerOnlySetsTheFlagAndTheFormerOneReturns) {
     std::raise(SIGINT);
     EXPECT_TRUE(interrupt.flag()->load());
   }
-  struct sigaction now{};
+  struct sigaction now {};
   sigaction(SIGINT, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_IGN);
   std::signal(SIGINT, SIG_DFL);
