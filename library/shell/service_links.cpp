@@ -6,8 +6,10 @@
 #include "engine/host/midi_host.h"
 #include "engine/host/sound.h"
 #include "engine/host/timer.h"
+#include "engine/metronome.h"
 #include "engine/play_state.h"
 #include "engine/ports.h"
+#include "engine/transport.h"
 #include "files/definitions_file.h"
 #include "files/drumkit_file.h"
 #include "files/file_io.h"
@@ -17,12 +19,14 @@
 #include "files/song_file.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
+#include "model/play_change.h"
 #include "shell/child_window.h"
 #include "shell/engine_link.h"
 #include "shell/main_frame.h"
 #include "shell/shell_state.h"
 #include "shell/startup_files.h"
 #include "shell/window_layout.h"
+#include "views/transport_window.h"
 
 namespace tessera {
 namespace {
@@ -31,6 +35,8 @@ struct EngineServices {
   std::unique_ptr<host::MidiHost> midi;
   std::unique_ptr<host::TimerService> timers;
   std::unique_ptr<engine::Engine> engine;
+  std::unique_ptr<engine::Metronome> metronome;
+  std::unique_ptr<engine::Transport> transport;
   bool soundOpen = false;
 };
 
@@ -95,9 +101,11 @@ bool OpenMidiFile(const std::string& path) {
 
 }  // namespace
 
-void RegisterViewsAndCommands() {}
+void RegisterViewsAndCommands() { RegisterTransportWindows(); }
 
 engine::Engine* TheEngine() { return Services().engine.get(); }
+engine::Transport* TheTransport() { return Services().transport.get(); }
+engine::Metronome* TheMetronome() { return Services().metronome.get(); }
 
 void OpenSoundAndMidi() {
   EngineServices& s = Services();
@@ -109,6 +117,17 @@ void OpenSoundAndMidi() {
   s.timers = host::MakeRealTimeTimers();
   s.engine = std::make_unique<engine::Engine>(TheSong(), *s.midi, *s.timers);
   engine::StartPorts(s.engine->ports, TheSong());
+  s.metronome = std::make_unique<engine::Metronome>();
+  s.transport = std::make_unique<engine::Transport>(*s.engine, *s.metronome);
+  Shell().transportStates = [] {
+    TransportStates states;
+    if (engine::Transport* t = TheTransport()) {
+      InterruptsOff off(*t->engine->song);
+      states.activeState = int16_t(t->engine->active);
+      states.runState = int16_t(t->run.load());
+    }
+    return states;
+  };
   if (MainFrame* frame = Frame()) {
     engine::PositionUpdate& update = s.engine->update;
     frame->WatchPositionMessages(
@@ -121,6 +140,10 @@ void CloseSoundAndMidi() {
   if (MainFrame* frame = Frame()) frame->WatchPositionMessages(-1, {}, {});
   if (s.soundOpen) host::CloseSound();
   s.soundOpen = false;
+  Shell().transportStates = nullptr;
+  // The transport stops its winding timer and leaves the engine's seams first.
+  s.transport.reset();
+  s.metronome.reset();
   if (s.engine) engine::CloseAllPorts(s.engine->ports);
   s.engine.reset();
   s.timers.reset();
