@@ -128,6 +128,7 @@ void OpenSoundAndMidi() {
     }
     return states;
   };
+  if (TransportWindow* window = TheTransportWindow()) window->Refresh();
   if (MainFrame* frame = Frame()) {
     engine::PositionUpdate& update = s.engine->update;
     frame->WatchPositionMessages(

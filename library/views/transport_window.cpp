@@ -318,10 +318,11 @@ void TransportWindow::RunUpdate(bool positionMessage) {
   if (!t) return;
   engine::UiUpdateInput input;
   input.positionMessage = positionMessage;
-  std::vector<ChildView*> views;
+  // The update may close the Count In window: the list must notice.
+  std::vector<QPointer<ChildView>> views;
   if (MainFrame* frame = Frame())
     for (ChildView* view : frame->findChildren<ChildView*>())
-      if (view != this) views.push_back(view);
+      if (view != this) views.emplace_back(view);
   for (ChildView* view : views) input.userDragging = input.userDragging || view->Dragging();
   engine::TransportUpdate u = engine::TransportUiUpdate(*t, input);
   Show(u.view);
@@ -334,13 +335,14 @@ void TransportWindow::RunUpdate(bool positionMessage) {
   if (u.redrawTempo) RepaintTarget(TransportTarget::TempoDisplay);
   if (u.redrawTimeSignature) RepaintTarget(TransportTarget::TimeSignatureDisplay);
   if (u.redrawButtons) update();
-  if (!transport_) ShowCountIn(u.countIn);
+  ShowCountIn(u.countIn);
   if (t->fileCommandsGrayed != fileCommandsGreyed_) {
     fileCommandsGreyed_ = t->fileCommandsGrayed;
     if (MainFrame* frame = Frame()) frame->RefreshMenuGreying();
   }
   if (u.repaintAll) RepaintAllWindows();
-  for (ChildView* view : views) view->TransportUpdated(u);
+  for (const QPointer<ChildView>& view : views)
+    if (view) view->TransportUpdated(u);
 }
 
 void TransportWindow::AfterAction() {
