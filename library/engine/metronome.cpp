@@ -3,26 +3,37 @@
 #include <algorithm>
 
 #include "engine/host/midi.h"
+#include "engine/host/sound.h"
 #include "engine/play_state.h"
 #include "model/midi_names.h"
 
 namespace tessera::engine {
 namespace {
 
-std::atomic<SpeakerClickFn> gSpeakerClick{nullptr};
+std::atomic<SpeakerClickFn> gSpeakerClick{&host::PlayTone};
 
 uint8_t ClampedByte(int value, int low, int high) { return uint8_t(std::clamp(value, low, high)); }
 
 }  // namespace
 
-void SetSpeakerClick(SpeakerClickFn fn) { gSpeakerClick.store(fn, std::memory_order_release); }
+void SetSpeakerClick(SpeakerClickFn fn) {
+  gSpeakerClick.store(fn ? fn : &host::PlayTone, std::memory_order_release);
+}
 
 void PlaySpeakerClick(uint32_t frequencyHz, uint32_t durationMs) {
   if (SpeakerClickFn fn = gSpeakerClick.load(std::memory_order_acquire))
     fn(frequencyHz, durationMs);
 }
 
+bool OpenSpeaker() {
+  bool open = host::OpenSound();
+  ReadySpeaker();
+  return open;
+}
+
 void ReadySpeaker() { PlaySpeakerClick(kSpeakerReadyHz, 1); }
+
+void CloseSpeaker() { host::CloseSound(); }
 
 void DiffusedDivider::Reset(int32_t totalTicks, int32_t partCount, int32_t first) {
   total = std::max(totalTicks, 1);

@@ -22,14 +22,18 @@ inline constexpr uint32_t kClickMs = 20;
 inline constexpr uint32_t kSpeakerReadyHz = 61440;
 inline constexpr int kMaxCountInBars = 4;
 
-// The speaker seam: the shell links the sound service's tone here. Until
-// then speaker clicks are silent. The function is called at interrupt time
-// and must not block.
+// Speaker clicks go to the sound service's tone, which is silent while the
+// sound is closed; another tone function (called at interrupt time, never
+// blocking) can take its place, nullptr giving the sound service back.
 using SpeakerClickFn = void (*)(uint32_t frequencyHz, uint32_t durationMs);
 void SetSpeakerClick(SpeakerClickFn fn);
 void PlaySpeakerClick(uint32_t frequencyHz, uint32_t durationMs);
-// Start-up: readies the speaker with the inaudible tone.
+// Start-up: opens the sound and readies it with the inaudible tone; false
+// when there is no audio output (the speaker clicks are then not heard).
+bool OpenSpeaker();
 void ReadySpeaker();
+// Exit.
+void CloseSpeaker();
 
 struct MetronomeSettings {
   bool speaker = false;

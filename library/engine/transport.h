@@ -61,8 +61,10 @@ struct RecorderLink {
   // Prepares the take's destination, clears the overflow flag and the wrap
   // mark and sets the record start.
   std::function<void()> beginTake;
-  std::function<void()> endTake;                   // Play while recording
-  std::function<void(int32_t takeEnd)> closeTake;  // Stop while recording
+  std::function<void()> endTake;  // Play while recording: the take is merged
+  // Stop while recording (not during a count-in): the take, unless the
+  // buffer is empty, is merged ending at `takeEnd`.
+  std::function<void(int32_t takeEnd)> closeTake;
   std::function<void()> attachSysex;
   std::function<void()> detachSysex;
   std::function<bool()> overflowed;

@@ -724,6 +724,38 @@ TEST_F(TransportTest, TheUpdateClearsThePositionMessageAndIsNotReentered) {
   EXPECT_FALSE(e.update.Pending());
 }
 
+int gSilentTones = 0;
+void SilentTone(uint32_t, uint32_t) { ++gSilentTones; }
+
+TEST_F(TransportTest, TheRealTimeSideNeverAllocates) {
+  int punches = 0;
+  t.recorder.context = &punches;
+  t.recorder.punchIn = [](void* c, Engine&) { ++*static_cast<int*>(c); };
+  t.recorder.punchOut = [](void* c, Engine&, bool) { ++*static_cast<int*>(c); };
+  AddSong(8000);
+  Locators(384, 768);
+  ToggleCycle(t);
+  ToggleMetronome(t);
+  metronome.settings.recordOnly = false;
+  metronome.settings.speaker = true;
+  metronome.settings.countInBars = 1;
+  SetSpeakerClick(&SilentTone);
+  gSilentTones = 0;
+  Locate(t, 384);
+  RecordButton(t);
+  ASSERT_TRUE(StartWinding(t, WindDirection::FastForward, false, ChildKind::Other));
+  {
+    test::AllocationCount count;
+    Run(6000);  // the count-in, then cycle passes with clicks
+    EXPECT_EQ(count.Count(), 0u);
+  }
+  SetSpeakerClick(nullptr);
+  EXPECT_GT(punches, 2);
+  EXPECT_GT(gSilentTones, 10);
+  EXPECT_GT(t.windUpdates.load(), 100u);
+  StopWinding(t);
+}
+
 TEST(TransportSpinners, PositionStepsByBarBeatOrTickAndNeverBelowZero) {
   auto song = MakeSong();
   struct Case {
