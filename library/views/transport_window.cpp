@@ -93,6 +93,11 @@ void DrawSunkenFrame(QPainter& p, const QRect& r) {
 
 QRect RectOf(const ControlRecord& c) { return QRect(c.x, c.y, c.width, c.height); }
 
+bool IsPicture(const ControlRecord& c) {
+  return c.kind == kControlPictureButton ||
+         (c.kind >= kKindSyncToggle && c.kind <= kKindEditSoloToggle);
+}
+
 QString KeyName(const QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Left:
@@ -167,7 +172,8 @@ TransportWindow::TransportWindow(engine::Transport* transport, QWidget* parent)
   repeat_->setSingleShot(true);
   connect(repeat_, &QTimer::timeout, this, [this] {
     StepSpin();
-    repeat_->start(int(SpinnerRepeatDelay(spin_.repeats)));
+    if (spin_.target != TransportTarget::None)
+      repeat_->start(int(SpinnerRepeatDelay(spin_.repeats)));
   });
   if (!transport_) {
     gTransportWindow = this;
@@ -194,12 +200,8 @@ engine::Transport* TransportWindow::Driven() const {
 }
 
 QString TransportWindow::PictureShown(TransportPicture picture) const {
-  for (const ControlRecord& c : Controls())
-    if ((c.kind == kControlPictureButton ||
-         (c.kind >= kKindSyncToggle && c.kind <= kKindEditSoloToggle)) &&
-        c.index == picture)
-      return QString::fromUtf8(kPictureNames[picture][c.command ? 1 : 0]);
-  return {};
+  if (picture < 0 || picture >= kTransportPictureCount) return {};
+  return QString::fromUtf8(kPictureNames[picture][pictureOn_[size_t(picture)] ? 1 : 0]);
 }
 
 QString TransportWindow::TextShown(TransportTarget target) const {
@@ -283,11 +285,14 @@ std::vector<int> TransportWindow::SeparatorsOf(TransportTarget target) const {
   return separators;
 }
 
+// Each window keeps its own states; the program's also writes them into the
+// descriptor's state words, where the rest of the program reads them.
 void TransportWindow::SetPictureStates() {
+  for (int picture = 0; picture < kTransportPictureCount; ++picture)
+    pictureOn_[size_t(picture)] = PictureOn(shown_.buttons, picture);
+  if (transport_) return;
   for (ControlRecord& c : OwnDescriptor().laidOut)
-    if (c.kind == kControlPictureButton ||
-        (c.kind >= kKindSyncToggle && c.kind <= kKindEditSoloToggle))
-      c.command = PictureOn(shown_.buttons, c.index) ? 1 : 0;
+    if (IsPicture(c)) c.command = pictureOn_[size_t(std::clamp<int>(c.index, 0, 11))] ? 1 : 0;
 }
 
 void TransportWindow::Show(const engine::TransportView& view) {
@@ -476,6 +481,11 @@ void TransportWindow::StartSpin(TransportTarget target, int delta, QPoint at) {
 }
 
 void TransportWindow::StepSpin() {
+  if (!Driven()) {
+    repeat_->stop();
+    spin_ = Spin{};
+    return;
+  }
   engine::Transport& t = *Driven();
   const Song& song = *t.engine->song;
   auto field = engine::PositionField(std::clamp(spin_.field, 0, 2));
@@ -512,6 +522,10 @@ void TransportWindow::StepSpin() {
 
 void TransportWindow::EndSpin() {
   repeat_->stop();
+  if (!Driven()) {
+    spin_ = Spin{};
+    return;
+  }
   engine::Transport& t = *Driven();
   Spin ended = spin_;
   spin_ = Spin{};
@@ -561,8 +575,14 @@ bool TransportWindow::DrawControl(QPainter& p, const ControlRecord& c) {
                TextShown(target));
     return true;
   }
-  if (target != TransportTarget::None && Greyed(target)) {
-    p.setOpacity(0.45);
+  if (target != TransportTarget::None && Greyed(target)) p.setOpacity(0.45);
+  if (IsPicture(c)) {
+    ControlRecord own = c;
+    own.command = pictureOn_[size_t(std::clamp<int>(c.index, 0, 11))] ? 1 : 0;
+    DrawCommonControl(p, own);
+    return true;
+  }
+  if (p.opacity() < 1.0) {
     DrawCommonControl(p, c);
     return true;
   }

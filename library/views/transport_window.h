@@ -8,6 +8,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,7 @@ class TransportWindow : public ChildView {
 
   engine::Transport* transport_;
   engine::TransportView shown_;
+  std::array<bool, kTransportPictureCount> pictureOn_{};
   Spin spin_;
   QTimer* repeat_;
   TransportTarget held_ = TransportTarget::None;
