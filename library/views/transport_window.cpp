@@ -424,7 +424,12 @@ void TransportWindow::Press(TransportTarget target, Qt::MouseButton button, bool
     if (engine::StartWinding(*t, direction, button == Qt::RightButton, ActiveChildKind()))
       held_ = target;
   } else if (IsDisplayTarget(target)) {
-    if (spin_.target != TransportTarget::None) return;
+    if (spin_.target != TransportTarget::None) {
+      // The second button down makes the held spinner step by ten.
+      if (buttonsDown_.testFlag(Qt::LeftButton) && buttonsDown_.testFlag(Qt::RightButton))
+        spin_.delta = spin_.delta < 0 ? -10 : 10;
+      return;
+    }
     SpinnerPress press;
     press.leftDown = buttonsDown_.testFlag(Qt::LeftButton);
     press.rightDown = buttonsDown_.testFlag(Qt::RightButton);
@@ -595,13 +600,17 @@ void TransportWindow::AfterPaint(QPainter& p) {
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
+// The buttons held come from the event: a release that went to a message
+// box opened by the press must not count as held.
 void TransportWindow::mousePressEvent(QMouseEvent* event) {
+  buttonsDown_ = event->buttons() & ~Qt::MouseButtons(event->button());
   QPoint at = event->position().toPoint();
   Press(TargetAt(Controls(), at.x(), at.y()), event->button(),
         event->modifiers().testFlag(Qt::ShiftModifier), at);
 }
 
 void TransportWindow::mouseReleaseEvent(QMouseEvent* event) {
+  buttonsDown_ = event->buttons() | event->button();
   Release(held_ != TransportTarget::None ? held_ : spin_.target, event->button());
 }
 

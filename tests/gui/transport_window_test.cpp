@@ -278,6 +278,16 @@ TEST_F(TransportWindowTest, SpinnersStepTheFieldThatWasPressed) {
   }
 }
 
+TEST_F(TransportWindowTest, AReleaseThatNeverCameDoesNotMakeTheNextSpinnerStepTen) {
+  // A press whose release went elsewhere (to the message box it opened).
+  test::MessageRecorder messages;
+  window->Press(TransportTarget::Record, Qt::LeftButton, false,
+                window->CentreOf(TransportTarget::Record));
+  QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier,
+                    FieldPoint(TransportTarget::LeftLocatorDisplay, 0));
+  EXPECT_EQ(rig.song->settings.leftLocator, 768);
+}
+
 TEST_F(TransportWindowTest, TheHeldPositionSpinnerShowsTheCueAndLocatesOnRelease) {
   QPoint bar = FieldPoint(TransportTarget::SongPositionDisplay, 0);
   window->Press(TransportTarget::SongPositionDisplay, Qt::RightButton, false, bar);
