@@ -10,22 +10,13 @@
 #include "engine/play_state.h"
 #include "engine/ports.h"
 #include "engine/transport.h"
-#include "files/definitions_file.h"
-#include "files/drumkit_file.h"
-#include "files/file_io.h"
-#include "files/layout_file.h"
-#include "files/midi_import.h"
 #include "files/patchlist_file.h"
-#include "files/song_file.h"
-#include "model/message_ids.h"
-#include "model/messages.h"
 #include "model/play_change.h"
-#include "shell/child_window.h"
 #include "shell/engine_link.h"
+#include "shell/file_commands.h"
 #include "shell/main_frame.h"
 #include "shell/shell_state.h"
 #include "shell/startup_files.h"
-#include "shell/window_layout.h"
 #include "views/transport_window.h"
 
 namespace tessera {
@@ -45,9 +36,6 @@ EngineServices& Services() {
   return services;
 }
 
-// Every loader refuses a file of 13 bytes or less.
-constexpr size_t kSmallestFile = 14;
-
 ProgramDirectories Directories() {
   std::vector<std::filesystem::path> directories = DefaultDirectories();
   ProgramDirectories dirs;
@@ -56,52 +44,30 @@ ProgramDirectories Directories() {
   return dirs;
 }
 
-// A song or MIDI file became the song: the editors were closed, the titles
-// follow the new names and nothing is modified.
-void AdoptLoadedSong(const std::string& songName, const std::string& midiName) {
-  ShellState& shell = Shell();
-  shell.songFileName = songName;
-  shell.midiFileName = midiName;
-  TheSong().selection.modifiedCount = 0;
-  RetitleSongWindows();
-  RepaintAllWindows();
-}
-
-bool OpenSong(const std::string& path) {
-  if (!CloseEventEditors()) return false;
-  if (!LoadSongFile(TheSong(), path, false, {})) return false;
-  AdoptLoadedSong(FileNameOf(path), {});
-  return true;
-}
-
-// The song is named after a MIDI file with ".SNG", so that Save Song writes beside it.
-bool OpenMidiFile(const std::string& path) {
-  std::string name = FileNameOf(path);
-  std::vector<uint8_t> image;
-  FileResult read = ReadWholeFile(path, image);
-  if (read == FileResult::TooLarge) {
-    ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, {name});
-    return false;
+int16_t TypeOfKind(DefaultFileKind kind) {
+  switch (kind) {
+    case DefaultFileKind::Definitions:
+      return kDefinitionsType;
+    case DefaultFileKind::WindowLayout:
+      return kLayoutType;
+    case DefaultFileKind::PatchList:
+      return kPatchListType;
+    case DefaultFileKind::DrumKit:
+      return kDrumKitType;
+    case DefaultFileKind::Song:
+      return kSongType;
+    case DefaultFileKind::MidiFile:
+      return kMidiType;
   }
-  if (read != FileResult::Ok || image.size() < kSmallestFile) {
-    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {name});
-    return false;
-  }
-  if (!CloseEventEditors()) return false;
-  MidiImportReport report = ImportMidiFile(TheSong(), image, true);
-  if (report.result == ImportResult::NotEnoughTracks)
-    ShowMessage(msg::kNotEnoughTracksToLoad, {}, MessageIcon::Warning, {name});
-  else if (report.result == ImportResult::NotEnoughPatterns)
-    ShowMessage(msg::kNotEnoughPatternsToLoad, {}, MessageIcon::Warning, {name});
-  if (report.result != ImportResult::Done) return false;
-  size_t dot = name.rfind('.');
-  AdoptLoadedSong((dot == std::string::npos ? name : name.substr(0, dot)) + ".SNG", name);
-  return true;
+  return kSongType;
 }
 
 }  // namespace
 
-void RegisterViewsAndCommands() { RegisterTransportWindows(); }
+void RegisterViewsAndCommands() {
+  RegisterFileCommands();
+  RegisterTransportWindows();
+}
 
 engine::Engine* TheEngine() { return Services().engine.get(); }
 engine::Transport* TheTransport() { return Services().transport.get(); }
@@ -152,40 +118,13 @@ void CloseSoundAndMidi() {
 }
 
 bool LoadFileQuietly(DefaultFileKind kind, const std::string& path) {
-  switch (kind) {
-    case DefaultFileKind::Definitions:
-      return LoadDefinitionsFile(path, TheSong(), TheDefinitions(), ThePatchLists(), Directories());
-    case DefaultFileKind::WindowLayout:
-      if (!LoadLayoutFile(path, TheWindowLayout())) return false;
-      ApplyWindowLayout(TheWindowLayout());
-      return true;
-    case DefaultFileKind::DrumKit:
-      if (!LoadDrumKitFile(path, TheDrumKit())) return false;
-      Shell().drumKitFileName = FileNameOf(path);
-      if (ChildView* drum = OpenView(kDrumWindow)) drum->SetTitle(Shell().drumKitFileName);
-      return true;
-    case DefaultFileKind::Song:
-      return OpenSong(path);
-    case DefaultFileKind::MidiFile:
-      return OpenMidiFile(path);
-    case DefaultFileKind::PatchList:
-      break;
-  }
-  return false;
+  return LoadFileOfTypeQuietly(TypeOfKind(kind), path);
 }
 
 void LoadDefaultPatchLists() { LoadPatchListSlots(ThePatchLists(), Directories()); }
 
 bool SaveFileQuietly(DefaultFileKind kind, const std::string& path) {
-  switch (kind) {
-    case DefaultFileKind::Definitions:
-      return SaveDefinitionsFile(path, TheSong(), TheDefinitions(), ThePatchLists());
-    case DefaultFileKind::WindowLayout:
-      GatherWindowLayout(TheWindowLayout());
-      return SaveLayoutFile(path, TheWindowLayout());
-    default:
-      return false;
-  }
+  return SaveFileOfTypeQuietly(TypeOfKind(kind), path);
 }
 
 void ClearUndoAndRedo() {}
