@@ -201,14 +201,14 @@ TransportTarget TargetOfKey(std::string_view key, bool keypad) {
     TransportTarget target;
   };
   static constexpr Binding kBindings[] = {
-      {"Left", TransportTarget::Rewind},     {"Right", TransportTarget::FastForward},
-      {"Space", TransportTarget::Stop},      {"Enter", TransportTarget::Play},
-      {"Return", TransportTarget::Play},     {"Home", TransportTarget::ReturnToZero},
-      {"End", TransportTarget::GoToEnd},     {"L", TransportTarget::LeftLocator},
-      {"R", TransportTarget::RightLocator},  {"S", TransportTarget::Sync},
-      {"M", TransportTarget::Metronome},     {"C", TransportTarget::Cycle},
-      {"P", TransportTarget::Punch},         {"F", TransportTarget::Follow},
-      {"O", TransportTarget::Conductor},     {"E", TransportTarget::EditSolo},
+      {"Left", TransportTarget::Rewind},    {"Right", TransportTarget::FastForward},
+      {"Space", TransportTarget::Stop},     {"Enter", TransportTarget::Play},
+      {"Return", TransportTarget::Play},    {"Home", TransportTarget::ReturnToZero},
+      {"End", TransportTarget::GoToEnd},    {"L", TransportTarget::LeftLocator},
+      {"R", TransportTarget::RightLocator}, {"S", TransportTarget::Sync},
+      {"M", TransportTarget::Metronome},    {"C", TransportTarget::Cycle},
+      {"P", TransportTarget::Punch},        {"F", TransportTarget::Follow},
+      {"O", TransportTarget::Conductor},    {"E", TransportTarget::EditSolo},
   };
   // Only the numeric pad's plus records: the other one types a character.
   if (key == "Plus") return keypad ? TransportTarget::Record : TransportTarget::None;
@@ -229,6 +229,8 @@ int SpinnerDelta(const SpinnerPress& press, bool rightButtonPressed) {
                              press.shift || (press.leftDown && press.rightDown));
 }
 
-uint32_t SpinnerRepeatDelay(int repeatsSoFar) { return repeatsSoFar == 0 ? engine::kSpinFirstRepeatMs : engine::kSpinRepeatMs; }
+uint32_t SpinnerRepeatDelay(int repeatsSoFar) {
+  return repeatsSoFar == 0 ? engine::kSpinFirstRepeatMs : engine::kSpinRepeatMs;
+}
 
 }  // namespace tessera

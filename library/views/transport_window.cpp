@@ -26,12 +26,18 @@ constexpr int kBorder = 1;
 constexpr int kDisplayMargin = 3;
 
 constexpr const char* kPictureNames[kTransportPictureCount][2] = {
-    {"SYNC_OFF", "SYNC_ON"},         {"METRO_OFF", "METRO_ON"},
-    {"CYCLE_OFF", "CYCLE_ON"},       {"PUNCH_OFF", "PUNCH_ON"},
-    {"FOLLOW_OFF", "FOLLOW_ON"},     {"CONDUCTOR_OFF", "CONDUCTOR_ON"},
-    {"EDSOLO_OFF", "EDSOLO_ON"},     {"REWIND_BUT", "REWIND_PRESSED"},
-    {"FASTFWD_BUT", "FASTFWD_PRESSED"}, {"STOP_BUT", "STOP_PRESSED"},
-    {"PLAY_BUT", "PLAY_PRESSED"},    {"RECORD_BUT", "RECORD_PRESSED"},
+    {"SYNC_OFF", "SYNC_ON"},
+    {"METRO_OFF", "METRO_ON"},
+    {"CYCLE_OFF", "CYCLE_ON"},
+    {"PUNCH_OFF", "PUNCH_ON"},
+    {"FOLLOW_OFF", "FOLLOW_ON"},
+    {"CONDUCTOR_OFF", "CONDUCTOR_ON"},
+    {"EDSOLO_OFF", "EDSOLO_ON"},
+    {"REWIND_BUT", "REWIND_PRESSED"},
+    {"FASTFWD_BUT", "FASTFWD_PRESSED"},
+    {"STOP_BUT", "STOP_PRESSED"},
+    {"PLAY_BUT", "PLAY_PRESSED"},
+    {"RECORD_BUT", "RECORD_PRESSED"},
 };
 
 bool PictureOn(const engine::TransportButtons& b, int picture) {
@@ -141,8 +147,8 @@ class TransportKeys : public QObject {
     auto* key = static_cast<QKeyEvent*>(event);
     Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    TransportTarget target = TargetOfKey(KeyName(key).toStdString(),
-                                         key->modifiers().testFlag(Qt::KeypadModifier));
+    TransportTarget target =
+        TargetOfKey(KeyName(key).toStdString(), key->modifiers().testFlag(Qt::KeypadModifier));
     if (target == TransportTarget::None) return false;
     if (key->isAutoRepeat()) return true;
     if (event->type() == QEvent::KeyPress)
@@ -213,7 +219,7 @@ QString TransportWindow::TextShown(TransportTarget target) const {
       break;
     case TransportTarget::TimeCodeDisplay:
       text = spin_.target == TransportTarget::TimeCodeDisplay ? engine::FormatTimeCode(spin_.time)
-                                                               : v.timeCode;
+                                                              : v.timeCode;
       break;
     case TransportTarget::LeftLocatorDisplay:
       text = v.leftLocator;
@@ -315,7 +321,8 @@ void TransportWindow::Refresh() {
 }
 
 void TransportWindow::RepaintTarget(TransportTarget target) {
-  if (const ControlRecord* c = ControlOf(Controls(), target)) update(RectOf(*c).adjusted(-2, -2, 2, 2));
+  if (const ControlRecord* c = ControlOf(Controls(), target))
+    update(RectOf(*c).adjusted(-2, -2, 2, 2));
 }
 
 void TransportWindow::RunUpdate(bool positionMessage) {
@@ -500,8 +507,9 @@ void TransportWindow::StepSpin() {
       engine::HoldCue(t, spin_.value);
       break;
     case TransportTarget::TimeCodeDisplay:
-      spin_.time = engine::StepTimeCode(spin_.time, engine::TimeCodeField(std::clamp(spin_.field, 0, 3)),
-                                        spin_.delta, Shell().definitions ? TheDefinitions().frameRate100 : 2500);
+      spin_.time = engine::StepTimeCode(
+          spin_.time, engine::TimeCodeField(std::clamp(spin_.field, 0, 3)), spin_.delta,
+          Shell().definitions ? TheDefinitions().frameRate100 : 2500);
       break;
     case TransportTarget::LeftLocatorDisplay:
       spin_.value = engine::StepPosition(song, spin_.value, field, spin_.delta);
@@ -576,8 +584,8 @@ bool TransportWindow::DrawControl(QPainter& p, const ControlRecord& c) {
     p.fillRect(r, Drawing().lightGrey);
     p.setFont(FontOf(1));
     p.setPen(Greyed(target) ? QColor(96, 96, 96) : QColor(Qt::black));
-    p.drawText(r.adjusted(0, 0, -kDisplayMargin, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-               TextShown(target));
+    p.drawText(r.adjusted(0, 0, -kDisplayMargin, 0),
+               Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, TextShown(target));
     return true;
   }
   if (target != TransportTarget::None && Greyed(target)) p.setOpacity(0.45);

@@ -13,7 +13,8 @@ TEST(TransportLayoutTest, PicturesKeepTheirPixelsAndTextsGoByCharactersAndRows) 
   ASSERT_NE(play, nullptr);
   EXPECT_EQ(Rect16({play->x, play->y, play->width, play->height}), Rect16({193, 27, 32, 32}));
   const ControlRecord* follow = ControlOf(laid, TransportTarget::Follow);
-  EXPECT_EQ(Rect16({follow->x, follow->y, follow->width, follow->height}), Rect16({165, 4, 20, 18}));
+  EXPECT_EQ(Rect16({follow->x, follow->y, follow->width, follow->height}),
+            Rect16({165, 4, 20, 18}));
   EXPECT_EQ(follow->command, 1);  // on at start
   EXPECT_EQ(ControlOf(laid, TransportTarget::Stop)->command, 1);
   // Rows are a character height and two pixels apart; texts one character high.
@@ -33,16 +34,20 @@ TEST(TransportLayoutTest, APressFindsTheControlUnderIt) {
     int x, y;
     TransportTarget target;
   } cases[] = {
-      {104, 28, TransportTarget::Rewind},       {224, 58, TransportTarget::Record},
-      {89, 4, TransportTarget::Sync},           {222, 21, TransportTarget::EditSolo},
-      {231, 5, TransportTarget::ReturnToZero},  {250, 5, TransportTarget::GoToEnd},
+      {104, 28, TransportTarget::Rewind},
+      {224, 58, TransportTarget::Record},
+      {89, 4, TransportTarget::Sync},
+      {222, 21, TransportTarget::EditSolo},
+      {231, 5, TransportTarget::ReturnToZero},
+      {250, 5, TransportTarget::GoToEnd},
       {72 * 6 + 3, 2, TransportTarget::LeftLocator},
       {72 * 6 + 3, 13 + 2, TransportTarget::LeftLocatorDisplay},
       {2 * 6 + 1, 13 + 1, TransportTarget::AutoReturn},
       {2 * 6 + 1, 3 * 13 + 1, TransportTarget::RecordMode},
       {88 * 6 + 1, 3 * 13 + 1, TransportTarget::TimeSignatureDisplay},
       {56 * 6 + 1, 13 + 1, TransportTarget::TimeCodeDisplay},
-      {300, 62, TransportTarget::None},         {56 * 6 + 1, 0, TransportTarget::None},
+      {300, 62, TransportTarget::None},
+      {56 * 6 + 1, 0, TransportTarget::None},
   };
   for (const Case& c : cases) EXPECT_EQ(TargetAt(laid, c.x, c.y), c.target) << c.x << "," << c.y;
 }
@@ -53,16 +58,16 @@ TEST(TransportLayoutTest, TheTransportKeys) {
     bool keypad;
     TransportTarget target;
   } cases[] = {
-      {"Left", false, TransportTarget::Rewind},      {"Right", false, TransportTarget::FastForward},
-      {"Space", false, TransportTarget::Stop},       {"Enter", true, TransportTarget::Play},
-      {"Return", false, TransportTarget::Play},      {"Plus", true, TransportTarget::Record},
-      {"Plus", false, TransportTarget::None},        {"Home", false, TransportTarget::ReturnToZero},
-      {"End", false, TransportTarget::GoToEnd},      {"L", false, TransportTarget::LeftLocator},
-      {"R", false, TransportTarget::RightLocator},   {"S", false, TransportTarget::Sync},
-      {"M", false, TransportTarget::Metronome},      {"C", false, TransportTarget::Cycle},
-      {"P", false, TransportTarget::Punch},          {"F", false, TransportTarget::Follow},
-      {"O", false, TransportTarget::Conductor},      {"E", false, TransportTarget::EditSolo},
-      {"Q", false, TransportTarget::None},           {"W", false, TransportTarget::None},
+      {"Left", false, TransportTarget::Rewind},    {"Right", false, TransportTarget::FastForward},
+      {"Space", false, TransportTarget::Stop},     {"Enter", true, TransportTarget::Play},
+      {"Return", false, TransportTarget::Play},    {"Plus", true, TransportTarget::Record},
+      {"Plus", false, TransportTarget::None},      {"Home", false, TransportTarget::ReturnToZero},
+      {"End", false, TransportTarget::GoToEnd},    {"L", false, TransportTarget::LeftLocator},
+      {"R", false, TransportTarget::RightLocator}, {"S", false, TransportTarget::Sync},
+      {"M", false, TransportTarget::Metronome},    {"C", false, TransportTarget::Cycle},
+      {"P", false, TransportTarget::Punch},        {"F", false, TransportTarget::Follow},
+      {"O", false, TransportTarget::Conductor},    {"E", false, TransportTarget::EditSolo},
+      {"Q", false, TransportTarget::None},         {"W", false, TransportTarget::None},
   };
   for (const Case& c : cases) EXPECT_EQ(TargetOfKey(c.key, c.keypad), c.target) << c.key;
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QFile>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QTest>
 #include <cstring>
@@ -425,7 +425,10 @@ class ProgramTransportTest : public test::ShellTest {
     track.append(QByteArray::fromHex("00ff2f00"));
     QByteArray file = QByteArray::fromHex("4d546864000000060000000100c04d54726b");
     uint32_t size = uint32_t(track.size());
-    file.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
+    file.append(char(size >> 24))
+        .append(char(size >> 16))
+        .append(char(size >> 8))
+        .append(char(size));
     file.append(track);
     QString path = config_.filePath("tune.mid");
     QFile out(path);
