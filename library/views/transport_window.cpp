@@ -314,7 +314,7 @@ void TransportWindow::Refresh() {
   Show(engine::ViewTransport(*t));
   update();
   bool greyed = t->fileCommandsGrayed;
-  if (greyed != fileCommandsGreyed_ || !transport_) {
+  if (greyed != fileCommandsGreyed_) {
     fileCommandsGreyed_ = greyed;
     if (MainFrame* frame = Frame()) frame->RefreshMenuGreying();
   }
