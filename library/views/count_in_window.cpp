@@ -1,5 +1,6 @@
 #include "views/count_in_window.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
 
@@ -31,9 +32,12 @@ void CountInWindow::AfterPaint(QPainter& p) {
   p.fillRect(all, Qt::white);
   p.fillRect(QRect(0, 0, all.width(), caption), QColor(0, 0, 128));
   p.setPen(Qt::white);
-  p.setFont(FontOf(1));
-  p.drawText(QRect(0, 0, all.width(), caption), Qt::AlignCenter | Qt::TextSingleLine,
-             QString::fromUtf8(OwnDescriptor().name));
+  // The window is five characters wide: a caption that does not fit wraps.
+  QString title = QString::fromUtf8(OwnDescriptor().name);
+  bool fits = QFontMetrics(FontOf(1)).horizontalAdvance(title) <= all.width() - 2;
+  p.setFont(FontOf(fits ? 1 : 0));
+  p.drawText(QRect(0, 0, all.width(), caption),
+             Qt::AlignCenter | (fits ? Qt::TextSingleLine : Qt::TextWordWrap), title);
   p.setPen(Qt::black);
   p.setFont(FontOf(0));
   p.drawText(QRect(0, caption, all.width(), all.height() - caption),
