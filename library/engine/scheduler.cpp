@@ -120,7 +120,7 @@ void TickPart(Engine& e) {
     } else if (!e.sync.hold) {
       if (--t.clockDivider <= 0) {
         if (e.options.clockOutput) SendSync(e, 0xF8);
-        t.clockDivider = t.ticksPerClock;
+        ReloadClockDivider(t);
       }
       ProcessOneTick(e);
       if (e.sync.hurry) ProcessOneTick(e);
@@ -153,6 +153,7 @@ bool StartTimer(Engine& engine) {
     TickTiming& t = engine.timing;
     RecomputeTiming(engine);
     t.clockDivider = 1;
+    t.clockIndex = 0;
     if (engine.options.clockOutput) SendSync(engine, engine.pos.songPosition == 0 ? 0xFA : 0xFB);
     t.halfPeriod = t.periodMs / 2;
     StartFrameClock(t, engine.song->settings.frameRate100);
