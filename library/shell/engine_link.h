@@ -6,11 +6,16 @@
 
 namespace tessera::engine {
 struct Engine;
+struct Metronome;
+struct Transport;
 }
 
 namespace tessera {
 
 // nullptr before start-up has opened it and after shutdown.
 engine::Engine* TheEngine();
+// The transport and the metronome on that engine; nullptr when it is not open.
+engine::Transport* TheTransport();
+engine::Metronome* TheMetronome();
 
 }  // namespace tessera
