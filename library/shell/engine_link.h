@@ -15,10 +15,10 @@ namespace tessera {
 
 // nullptr before start-up has opened it and after shutdown.
 engine::Engine* TheEngine();
-// Made with the engine and gone with it: the transport, the metronome it
-// clicks with, and the MIDI Settings' options and input filters.
+// The transport and the metronome on that engine; nullptr when it is not open.
 engine::Transport* TheTransport();
 engine::Metronome* TheMetronome();
+// The MIDI Settings' options and input filters, made with the engine.
 engine::MidiSettings* TheMidiSettings();
 
 }  // namespace tessera

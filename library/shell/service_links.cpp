@@ -12,6 +12,7 @@
 #include "engine/ports.h"
 #include "engine/transport.h"
 #include "files/patchlist_file.h"
+#include "model/play_change.h"
 #include "shell/commands.h"
 #include "shell/engine_link.h"
 #include "shell/file_commands.h"
@@ -23,6 +24,7 @@
 #include "views/metronome_dialog.h"
 #include "views/preferences_dialog.h"
 #include "views/sync_dialog.h"
+#include "views/transport_window.h"
 
 namespace tessera {
 namespace {
@@ -72,6 +74,7 @@ int16_t TypeOfKind(DefaultFileKind kind) {
 
 void RegisterViewsAndCommands() {
   RegisterFileCommands();
+  RegisterTransportWindows();
   RegisterCommand(kCmdSynchronization, [](const CommandContext&) { RunSyncDialog(); });
   RegisterCommand(kCmdMidiSettings, [](const CommandContext&) { RunDefinitionDialog(); });
   RegisterCommand(kCmdPreferences, [](const CommandContext&) { RunPreferencesDialog(); });
@@ -97,6 +100,16 @@ void OpenSoundAndMidi() {
   s.metronome = std::make_unique<engine::Metronome>();
   s.transport = std::make_unique<engine::Transport>(*s.engine, *s.metronome);
   s.midiSettings = std::make_unique<engine::MidiSettings>();
+  Shell().transportStates = [] {
+    TransportStates states;
+    if (engine::Transport* t = TheTransport()) {
+      InterruptsOff off(*t->engine->song);
+      states.activeState = int16_t(t->engine->active);
+      states.runState = int16_t(t->run.load());
+    }
+    return states;
+  };
+  if (TransportWindow* window = TheTransportWindow()) window->Refresh();
   if (MainFrame* frame = Frame()) {
     engine::PositionUpdate& update = s.engine->update;
     frame->WatchPositionMessages(
@@ -109,10 +122,12 @@ void CloseSoundAndMidi() {
   if (MainFrame* frame = Frame()) frame->WatchPositionMessages(-1, {}, {});
   if (s.soundOpen) host::CloseSound();
   s.soundOpen = false;
-  if (s.engine) engine::CloseAllPorts(s.engine->ports);
+  Shell().transportStates = nullptr;
+  // The transport stops its winding timer and leaves the engine's seams first.
   s.transport.reset();
   s.metronome.reset();
   s.midiSettings.reset();
+  if (s.engine) engine::CloseAllPorts(s.engine->ports);
   s.engine.reset();
   s.timers.reset();
   s.midi.reset();
