@@ -22,5 +22,6 @@ int RunConvert(const std::string& in, const std::string& out, CollectingSink& me
 int RunPorts(const PortsArgs& args);
 int RunPlay(const PlayArgs& args);
 int RunRender(const RenderArgs& args);
+int RunRecord(const RecordArgs& args);
 
 }  // namespace tessera::cli

@@ -22,6 +22,10 @@ constexpr const char* kUsage =
     "                                      play in real time; Ctrl+C stops\n"
     "       tessera-cli render FILE OUT.wav [--soundfont F] [--rate 44100]\n"
     "                                      the built-in synthesizer's sound, faster than real time\n"
+    "       tessera-cli record IN OUT [--backend jack|virtual] [--input PORT] [--bars N]\n"
+    "                        [--count-in N] [--overdub] [--punch L R] [--cycle L R]\n"
+    "                                      record from an input port into IN (- for a new song)\n"
+    "                                      and save OUT (.sng or .mid); Ctrl+C stops\n"
     "FILE, IN: .mid, .midi or .sng (any case). LIST: backend names separated by commas.\n"
     "exit codes: 0 done, 2 bad arguments, 3 file refused, 4 out of memory, 5 input/output error,\n"
     "            6 no output port or no SoundFont\n";
@@ -56,6 +60,10 @@ int Dispatch(const std::vector<std::string>& args, tessera::cli::CollectingSink&
   if (command == "play") {
     Parsed<PlayArgs> parsed = ParsePlayArgs(rest);
     return parsed.Ok() ? RunPlay(parsed.args) : BadArguments(parsed.error);
+  }
+  if (command == "record") {
+    Parsed<RecordArgs> parsed = ParseRecordArgs(rest);
+    return parsed.Ok() ? RunRecord(parsed.args) : BadArguments(parsed.error);
   }
   if (command == "render") {
     Parsed<RenderArgs> parsed = ParseRenderArgs(rest);

@@ -15,6 +15,7 @@ constexpr int kMinSampleRate = 8000;
 constexpr int kMaxSampleRate = 192000;
 // Bars are counted in 32 bits of ticks; no song reaches this many.
 constexpr int32_t kMaxBar = 1'000'000;
+constexpr int32_t kMaxCountInBars = 99;
 
 // Walks the words: positional arguments in order, and options with or
 // without a value. Any refusal ends the walk.
@@ -84,6 +85,30 @@ void BackendOption(Words& w, std::vector<std::string>& field, std::string& error
   Parsed<std::vector<std::string>> names = ParseBackendList(list);
   if (!names.Ok()) error = names.error;
   field = names.args;
+}
+
+// Two bar numbers, as two words or "L,R"; the right one not before the left.
+void SpanOption(Words& w, BarSpan& span, std::string& error) {
+  std::string name = w.Name();
+  std::string first = w.TakeValue(error);
+  if (!error.empty()) return;
+  std::string second;
+  size_t comma = first.find(',');
+  if (comma != std::string::npos) {
+    second = first.substr(comma + 1);
+    first.resize(comma);
+  } else if (w.Next() && !w.IsOption()) {
+    second = w.TakePositional();
+  }
+  std::optional<int32_t> left = ParseInt(first, 1, kMaxBar);
+  std::optional<int32_t> right = ParseInt(second, 1, kMaxBar);
+  if (!left || !right) {
+    error = "--" + name + " takes two bar numbers L R from 1 to " + std::to_string(kMaxBar);
+  } else if (*right < *left) {
+    error = "--" + name + " ends at bar " + second + ", before bar " + first;
+  } else {
+    span = {*left, *right};
+  }
 }
 
 std::string Unknown(Words& w) { return "unknown option --" + w.Name(); }
@@ -217,6 +242,82 @@ Parsed<RenderArgs> ParseRenderArgs(const std::vector<std::string>& words) {
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
   if (ext != ".wav") error = "render writes a .wav file, not " + a.wav;
+  return out;
+}
+
+}  // namespace tessera::cli
+
+namespace tessera::cli {
+
+Parsed<RecordArgs> ParseRecordArgs(const std::vector<std::string>& words) {
+  Parsed<RecordArgs> out;
+  RecordArgs& a = out.args;
+  std::string& error = out.error;
+  std::vector<std::string> files;
+  Words w(words);
+  while (w.Next() && error.empty()) {
+    // "-" alone is the new song, not an option.
+    if (!w.IsOption()) {
+      files.push_back(w.TakePositional());
+      continue;
+    }
+    std::string name = w.Name();
+    if (name == "backend") {
+      BackendOption(w, a.backends, error);
+    } else if (name == "input") {
+      a.input = w.TakeValue(error);
+    } else if (name == "bars") {
+      IntOption(w, a.bars, 1, kMaxBar, error);
+    } else if (name == "count-in") {
+      IntOption(w, a.countIn, 0, kMaxCountInBars, error);
+    } else if (name == "overdub") {
+      w.TakeFlag(error);
+      a.overdub = true;
+    } else if (name == "punch") {
+      SpanOption(w, a.punch, error);
+    } else if (name == "cycle") {
+      SpanOption(w, a.cycle, error);
+    } else if (name == "period") {
+      IntOption(w, a.periodMs, kMinPeriodMs, kMaxPeriodMs, error);
+    } else if (name == "clock") {
+      std::string clock = w.TakeValue(error);
+      if (clock == "virtual") {
+        a.clock = ClockChoice::Virtual;
+      } else if (clock == "real") {
+        a.clock = ClockChoice::RealTime;
+      } else if (error.empty()) {
+        error = "--clock takes real or virtual, not " + clock;
+      }
+    } else if (name == "inject") {
+      a.inject = w.TakeValue(error);
+    } else {
+      error = Unknown(w);
+    }
+  }
+  if (!error.empty()) return out;
+  if (files.size() != 2) {
+    error = "record takes a song to start from (or -) and an output file name";
+    return out;
+  }
+  a.in = files[0];
+  a.out = files[1];
+  std::string ext = a.out.substr(std::min(a.out.rfind('.'), a.out.size()));
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  if (ext != ".sng" && ext != ".mid" && ext != ".midi") {
+    error = "record writes a .sng or .mid file, not " + a.out;
+  } else if (a.punch.left > 0 && a.cycle.left > 0 &&
+             (a.punch.left != a.cycle.left || a.punch.right != a.cycle.right)) {
+    // Punch and cycle both work between the one pair of locators.
+    error = "--punch and --cycle share the locators: give them the same bars";
+  } else if (!a.inject.empty() && !OnlyVirtual(a.backends)) {
+    error = "--inject needs --backend virtual";
+  } else if (a.clock == ClockChoice::Virtual && !OnlyVirtual(a.backends)) {
+    error = "--clock virtual needs --backend virtual";
+  } else if (a.clock == ClockChoice::Virtual && a.bars == 0) {
+    // Nothing interrupts simulated time; it would record for ever.
+    error = "--clock virtual needs --bars";
+  }
   return out;
 }
 

@@ -1,4 +1,4 @@
-// The command lines of `ports`, `play` and `render` as plain records. A
+// The command lines of `ports`, `play`, `render` and `record` as plain records. A
 // refusal names what was wrong, for the caller to print with the usage.
 #pragma once
 
@@ -41,6 +41,27 @@ struct RenderArgs {
   int sampleRate = kDefaultSampleRate;
 };
 
+struct BarSpan {
+  int32_t left = 0;  // first bar, 0: not asked for
+  int32_t right = 0;  // last bar, inclusive
+};
+
+struct RecordArgs {
+  std::string in;  // "-": a new song
+  std::string out;  // .sng or .mid
+  std::vector<std::string> backends;
+  std::string input;  // an input port letter or name; empty: the first input
+  int32_t bars = 0;   // 0: until Ctrl+C
+  int32_t countIn = 0;
+  bool overdub = false;
+  BarSpan punch;
+  BarSpan cycle;
+  int32_t periodMs = kDefaultPeriodMs;
+  ClockChoice clock = ClockChoice::RealTime;
+  std::string inject;  // "TICK STATUS DATA1 DATA2" lines played in (virtual backend only)
+};
+
+
 template <typename Args>
 struct Parsed {
   Args args;
@@ -53,6 +74,7 @@ struct Parsed {
 Parsed<PortsArgs> ParsePortsArgs(const std::vector<std::string>& words);
 Parsed<PlayArgs> ParsePlayArgs(const std::vector<std::string>& words);
 Parsed<RenderArgs> ParseRenderArgs(const std::vector<std::string>& words);
+Parsed<RecordArgs> ParseRecordArgs(const std::vector<std::string>& words);
 
 // The backend names of a comma-separated list; an error names the first
 // unknown one.

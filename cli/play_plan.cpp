@@ -1,6 +1,7 @@
 #include "play_plan.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "engine/transport.h"
@@ -101,14 +102,17 @@ bool HoldsBeforeTick(const PlayRange& range, int32_t position, bool firstTick) {
   return next >= range.stop;
 }
 
-PortChoice FindOutputPort(const engine::PortTables& ports, std::string_view spec) {
+namespace {
+
+PortChoice FindPortIn(const std::array<engine::Port, engine::kPorts>& table, std::string_view spec,
+                      const std::string& role) {
   PortChoice choice;
-  auto listed = [&](int k) { return ports.outputs[size_t(k)].name[0] != 0; };
+  auto listed = [&](int k) { return table[size_t(k)].name[0] != 0; };
   if (spec.size() == 1 && std::isalpha(static_cast<unsigned char>(spec[0]))) {
     char letter = char(std::toupper(static_cast<unsigned char>(spec[0])));
     for (int k = 0; k < engine::kPorts; ++k)
-      if (listed(k) && ports.outputs[size_t(k)].name[0] == letter) choice.port = int16_t(k);
-    if (choice.port < 0) choice.error = "there is no output port " + std::string(1, letter);
+      if (listed(k) && table[size_t(k)].name[0] == letter) choice.port = int16_t(k);
+    if (choice.port < 0) choice.error = "there is no " + role + " port " + std::string(1, letter);
     return choice;
   }
   // The closest kind of match wins: full name, device name, device name
@@ -116,7 +120,7 @@ PortChoice FindOutputPort(const engine::PortTables& ports, std::string_view spec
   for (int pass = 0; pass < 4 && choice.port < 0; ++pass) {
     for (int k = 0; k < engine::kPorts && choice.port < 0; ++k) {
       if (!listed(k)) continue;
-      const engine::Port& p = ports.outputs[size_t(k)];
+      const engine::Port& p = table[size_t(k)];
       std::string device = engine::PortDeviceName(p);
       bool match = false;
       switch (pass) {
@@ -137,8 +141,18 @@ PortChoice FindOutputPort(const engine::PortTables& ports, std::string_view spec
       if (match) choice.port = int16_t(k);
     }
   }
-  if (choice.port < 0) choice.error = "there is no output port named " + std::string(spec);
+  if (choice.port < 0) choice.error = "there is no " + role + " port named " + std::string(spec);
   return choice;
+}
+
+}  // namespace
+
+PortChoice FindOutputPort(const engine::PortTables& ports, std::string_view spec) {
+  return FindPortIn(ports.outputs, spec, "output");
+}
+
+PortChoice FindInputPort(const engine::PortTables& ports, std::string_view spec) {
+  return FindPortIn(ports.inputs, spec, "input");
 }
 
 }  // namespace tessera::cli

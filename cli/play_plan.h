@@ -57,5 +57,7 @@ struct PortChoice {
 // its device name (exact, then in any case), or a longer device name that
 // the port's 32-byte name cut short.
 PortChoice FindOutputPort(const engine::PortTables& ports, std::string_view spec);
+// The same among the input ports.
+PortChoice FindInputPort(const engine::PortTables& ports, std::string_view spec);
 
 }  // namespace tessera::cli

@@ -85,9 +85,9 @@ void PlayRig::EnumeratePorts() {
   engine::EnumerateDevices(engine_->ports);
 }
 
-bool PlayRig::OpenPorts(int16_t chosen) {
+bool PlayRig::OpenPorts(int16_t chosen, int16_t input) {
   engine::PortTables& ports = engine_->ports;
-  for (engine::Port& p : ports.inputs) p.enabled = 0;
+  for (int k = 0; k < engine::kPorts; ++k) ports.inputs[size_t(k)].enabled = k == input;
   if (chosen >= 0) {
     for (int k = 0; k < engine::kPorts; ++k) ports.outputs[size_t(k)].enabled = k == chosen;
     ports.firstOpen = false;  // the one port asked for says why it cannot open

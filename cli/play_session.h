@@ -46,9 +46,9 @@ class PlayRig {
   // Lists the devices as the port tables name them; nothing opens yet.
   void EnumeratePorts();
   // Opens `chosen` only (every track then plays through it), or every
-  // output port as at the program's start when it is -1; no input opens.
-  // False when no output port opened.
-  bool OpenPorts(int16_t chosen);
+  // output port as at the program's start when it is -1. Only the input
+  // port `input` opens (none when -1). False when no output port opened.
+  bool OpenPorts(int16_t chosen, int16_t input = -1);
 
  private:
   Song& song_;

@@ -1,0 +1,190 @@
+// `record`: the record button of the transport from the command line. The
+// input port feeds the engine's recorder; the takes are merged on this
+// thread after each update, and the song is saved when recording stops.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "commands.h"
+#include "engine/metronome.h"
+#include "engine/midi_input.h"
+#include "engine/recording.h"
+#include "engine/transport.h"
+#include "files/file_io.h"
+#include "files/midi_export.h"
+#include "files/song_file.h"
+#include "interrupt.h"
+#include "load.h"
+#include "model/memory.h"
+#include "model/message_ids.h"
+#include "model/messages.h"
+#include "model/play_change.h"
+#include "play_plan.h"
+#include "play_session.h"
+#include "position_line.h"
+#include "record_plan.h"
+
+namespace tessera::cli {
+namespace {
+
+constexpr auto kRealTimePoll = std::chrono::milliseconds(5);
+
+std::unique_ptr<Song> StartingSong(const std::string& in, int& exitCode) {
+  exitCode = kExitDone;
+  if (in == "-") return MakeSong();
+  LoadedFile loaded = LoadSongFromFile(in);
+  exitCode = loaded.exitCode;
+  return std::move(loaded.song);
+}
+
+bool ReadInject(const std::string& path, std::vector<InjectedMessage>& out) {
+  std::ifstream file(path);
+  if (!file) {
+    Complain("cannot read " + path);
+    return false;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  Parsed<std::vector<InjectedMessage>> parsed = ParseInjectLines(text.str());
+  if (!parsed.Ok()) {
+    Complain(path + ": " + parsed.error);
+    return false;
+  }
+  out = std::move(parsed.args);
+  return true;
+}
+
+int SaveRecorded(Song& song, const std::string& out) {
+  std::string ext = UpperExtension(out);
+  bool saved = ext == "SNG" ? SaveSongFile(song, out, {}) : SaveMidiFile(song, out, 1);
+  if (saved) return kExitDone;
+  return AllocFailed() ? kExitOutOfMemory : kExitInputOutput;
+}
+
+}  // namespace
+
+int RunRecord(const RecordArgs& args) {
+  int exitCode = kExitDone;
+  std::unique_ptr<Song> owned = StartingSong(args.in, exitCode);
+  if (exitCode != kExitDone) return exitCode;
+  Song& song = *owned;
+  if (song.selection.recordTrack < 0) song.selection.recordTrack = 0;
+
+  std::vector<InjectedMessage> inject;
+  if (!args.inject.empty() && !ReadInject(args.inject, inject)) return kExitInputOutput;
+
+  RigOptions options;
+  options.clock = args.clock;
+  options.backends = args.backends.empty() ? host::ChooseMidiBackends({}) : args.backends;
+  options.periodMs = args.periodMs;
+  PlayRig rig(song, options);
+  rig.EnumeratePorts();
+  engine::Engine& e = rig.engine();
+
+  int16_t input = 0;
+  if (!args.input.empty()) {
+    PortChoice choice = FindInputPort(e.ports, args.input);
+    if (choice.port < 0) {
+      Complain(choice.error);
+      PrintPortTables(stderr, e.ports, rig.midi());
+      return kExitBadArguments;
+    }
+    input = choice.port;
+  } else if (e.ports.inputs[0].name[0] == 0) {
+    Complain("there is no input port to record from");
+    PrintPortTables(stderr, e.ports, rig.midi());
+    return kExitNoDevice;
+  }
+
+  engine::MidiInput midiInput(e);
+  engine::InstallMidiInput(midiInput);
+  if (!rig.OpenPorts(-1, input)) {
+    ShowMessage(msg::kNoOutputPorts, {}, MessageIcon::Warning);
+    PrintPortTables(stderr, e.ports, rig.midi());
+    return kExitNoDevice;
+  }
+  if (e.ports.inputs[size_t(input)].handle == 0) {
+    Complain("cannot open " + engine::PortName(e.ports.inputs[size_t(input)]));
+    return kExitNoDevice;
+  }
+
+  engine::Metronome metronome;
+  metronome.settings.countInBars = int16_t(args.countIn);
+  engine::Transport transport(e, metronome);
+  engine::LinkTransport(midiInput, transport);
+  e.options.overdub = args.overdub;
+  BarSpan span = args.cycle.left > 0 ? args.cycle : args.punch;
+  PlayRange locators = PlanRange(song, std::max(span.left, 1), std::max(span.right, 1), false);
+  if (span.left > 0) {
+    engine::SetLeftLocator(transport, locators.start);
+    engine::SetRightLocator(transport, locators.stop);
+  }
+  if (args.cycle.left > 0) engine::ToggleCycle(transport);
+  if (args.punch.left > 0) engine::TogglePunch(transport);
+  // Punch plays up to the left locator and records from there; cycle
+  // recording starts at the left locator; otherwise at the song's start.
+  engine::Locate(transport, args.cycle.left > 0 ? locators.start : 0);
+  int32_t start = engine::ReadPosition(e).songPosition;
+
+  std::printf("Recording into %s from %s through %s%s\n", args.out.c_str(),
+              args.in == "-" ? "a new song" : args.in.c_str(),
+              engine::PortName(e.ports.inputs[size_t(input)]).c_str(),
+              args.overdub ? ", overdub" : "");
+  std::fflush(stdout);
+  if (args.punch.left > 0) {
+    engine::Play(transport);
+  } else {
+    engine::RecordStart(transport);
+  }
+  if (!engine::TransportEngaged(transport)) {
+    Complain("the sequencer timer cannot be started");
+    return kExitInputOutput;
+  }
+
+  int64_t limit = 0;
+  if (args.bars > 0) limit = int64_t(PlanRange(song, 1, args.bars, false).stop);
+  InterruptFlag interrupt;
+  PositionLine line(stdout, isatty(STDOUT_FILENO) != 0);
+  size_t next = 0;
+  int64_t recorded = 0;
+  int32_t last = start;
+  bool punchedIn = false;
+  RecordStop reason = RecordStop::None;
+  while (reason == RecordStop::None) {
+    if (host::VirtualClock* clock = rig.virtualClock()) {
+      clock->RunFor(1);
+    } else {
+      std::this_thread::sleep_for(kRealTimePoll);
+    }
+    engine::PositionSnapshot p = engine::ReadPosition(e);
+    bool recording = transport.run.load() == engine::RunState::Record &&
+                     e.active == engine::ActiveState::Recording;
+    if (recording) {
+      recorded += TicksRecorded(last, p.songPosition, e.options.cycle, song.settings.leftLocator,
+                                song.settings.rightLocator);
+      punchedIn = true;
+    }
+    last = p.songPosition;
+    while (rig.virtualBackend() && next < inject.size() && inject[next].tick <= p.songPosition)
+      rig.virtualBackend()->InjectShort(e.ports.inputs[size_t(input)].device, inject[next++].packed);
+    engine::TransportUpdate u = engine::TransportUiUpdate(transport);
+    bool punchedOut = args.punch.left > 0 && punchedIn && !recording;
+    reason = CheckRecordStop(recorded, limit, punchedOut, u.stopped, interrupt.flag()->load());
+    line.Show(p.bar, p.beat, p.tick, SongTimeMicros(song, p.songPosition), 0);
+  }
+  if (engine::TransportEngaged(transport)) engine::Stop(transport, {false, false, false});
+  engine::MergeFinishedTakes(midiInput.recorder, e);
+  engine::PositionSnapshot p = engine::ReadPosition(e);
+  line.Finish(p.bar, p.beat, p.tick, SongTimeMicros(song, p.songPosition));
+  std::printf("Stopped at %s (%s)\n",
+              PositionText(p.bar, p.beat, p.tick, SongTimeMicros(song, p.songPosition)).c_str(),
+              RecordStopText(reason));
+  std::fflush(stdout);
+  return SaveRecorded(song, args.out);
+}
+
+}  // namespace tessera::cli
