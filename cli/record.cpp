@@ -136,7 +136,11 @@ int RunRecord(const RecordArgs& args) {
               args.overdub ? ", overdub" : "");
   std::fflush(stdout);
   if (args.punch.left > 0) {
-    engine::Play(transport);
+    // As Play: nothing starts at the song's end, so an empty song has no punch in.
+    if (!engine::Play(transport)) {
+      Complain("--punch plays the song up to the punch in, and this song has nothing to play");
+      return kExitRefused;
+    }
   } else {
     engine::RecordStart(transport);
   }

@@ -1,0 +1,204 @@
+#!/usr/bin/python3
+"""Checks `tessera-cli record` end to end: a known phrase goes into an input
+port, the saved song is read back with `tessera-cli dump`, and its notes
+must match the phrase within one tick.
+
+The virtual cases inject the phrase through the virtual backend's input on
+the virtual clock; the jack case plays it from a JACK client of its own
+(record_phrase) on a private dummy JACK server.
+
+Usage: record_check.py TESSERA_CLI CASE [RECORD_PHRASE]
+CASE: phrase, punch, overdub, refusals, jack.
+Exits 0 when everything matches, 1 otherwise, 77 (skipped) when jackd is
+missing or does not start.
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from jack_server import JackServer, Processes, Skip  # noqa: E402
+
+TIMEBASE = 192
+BAR = 4 * TIMEBASE
+# (tick, key, velocity, length): one bar and a half, the last note held
+# across the bar line.
+PHRASE = [(0, 60, 100, 96), (96, 62, 90, 96), (192, 64, 80, 48), (384, 65, 70, 192),
+          (700, 67, 110, 300), (1100, 72, 64, 20)]
+
+
+def run(cli, *args, timeout=60):
+    return subprocess.run([cli, *args], capture_output=True, text=True, errors="replace",
+                          timeout=timeout)
+
+
+def inject_text(phrase, offset=0):
+    rows = []
+    for tick, key, velocity, length in phrase:
+        rows.append((tick + offset, 0x90, key, velocity))
+        rows.append((tick + offset + length, 0x80, key, 0))
+    rows.sort(key=lambda r: r[0])
+    return "# tick status data1 data2\n" + "".join(f"{t} {s} {a} {b}\n" for t, s, a, b in rows)
+
+
+def recorded_notes(cli, path, track=0):
+    """The notes of the track, in song time, as (tick, key, velocity, length)."""
+    dump = run(cli, "dump", path)
+    if dump.returncode != 0:
+        raise AssertionError(f"dump {path} failed: {dump.stderr}")
+    song = json.loads(dump.stdout)
+    if song["timebase"] != TIMEBASE:
+        raise AssertionError(f"timebase {song['timebase']}, expected {TIMEBASE}")
+    notes = []
+    for row in song["tracks"]:
+        if row["row"] != track:
+            continue
+        for pattern in row["patterns"]:
+            for e in pattern["events"]:
+                if e["status"] & 0xF0 == 0x90 and e["data"][1] > 0:
+                    notes.append((pattern["start"] + e["t"], e["data"][0], e["data"][1],
+                                  e["length"]))
+    return sorted(notes)
+
+
+def compare(expected, got, slack):
+    problems = []
+    if len(expected) != len(got):
+        problems.append(f"{len(got)} notes recorded, {len(expected)} played: {got}")
+        return problems
+    for want, have in zip(sorted(expected), got):
+        if want[1:3] != have[1:3] or abs(want[0] - have[0]) > slack or \
+                abs(want[3] - have[3]) > 2 * slack:
+            problems.append(f"played {want}, recorded {have}")
+    return problems
+
+
+def record_virtual(cli, folder, out, phrase, *options, start="-"):
+    inject = os.path.join(folder, "phrase.txt")
+    with open(inject, "w") as f:
+        f.write(inject_text(phrase))
+    result = run(cli, "record", start, out, "--backend", "virtual", "--clock", "virtual",
+                 "--period", "1", "--inject", inject, *options)
+    if result.returncode != 0:
+        raise AssertionError(f"record exited {result.returncode}: {result.stderr}")
+    return result
+
+
+def case_phrase(cli, folder):
+    problems = []
+    for name in ("take.sng", "take.mid"):
+        out = os.path.join(folder, name)
+        result = record_virtual(cli, folder, out, PHRASE, "--bars", "2")
+        if "the bars asked for were recorded" not in result.stdout:
+            problems.append(f"{name}: stop reason not reported: {result.stdout}")
+        problems += [f"{name}: {p}" for p in compare(PHRASE, recorded_notes(cli, out), 1)]
+    return problems
+
+
+def case_punch(cli, folder):
+    # A song of two bars, then a punch in bar 2: bar 1 keeps the first take,
+    # bar 2 holds only what was played there.
+    base = os.path.join(folder, "base.sng")
+    first = [(0, 48, 100, 96), (BAR + 100, 50, 100, 96)]
+    record_virtual(cli, folder, base, first, "--bars", "2")
+    out = os.path.join(folder, "punched.sng")
+    second = [(10, 55, 90, 50), (BAR + 20, 57, 90, 100), (2 * BAR + 20, 59, 90, 100)]
+    result = record_virtual(cli, folder, out, second, "--bars", "3", "--punch", "2", "2",
+                            start=base)
+    problems = []
+    if "punched out" not in result.stdout:
+        problems.append(f"no punch out reported: {result.stdout}")
+    expected = [(0, 48, 100, 96), (BAR + 20, 57, 90, 100)]
+    return problems + compare(expected, recorded_notes(cli, out), 1)
+
+
+def case_overdub(cli, folder):
+    base = os.path.join(folder, "base.sng")
+    first = [(0, 48, 100, 96)]
+    record_virtual(cli, folder, base, first, "--bars", "1")
+    out = os.path.join(folder, "overdubbed.sng")
+    second = [(192, 52, 80, 96)]
+    record_virtual(cli, folder, out, second, "--bars", "1", "--overdub", start=base)
+    problems = compare(first + second, recorded_notes(cli, out), 1)
+    replaced = os.path.join(folder, "replaced.sng")
+    record_virtual(cli, folder, replaced, second, "--bars", "1", start=base)
+    return problems + [f"replace: {p}" for p in compare(second, recorded_notes(cli, replaced), 1)]
+
+
+def case_refusals(cli, folder):
+    problems = []
+    empty_punch = run(cli, "record", "-", os.path.join(folder, "x.sng"), "--backend", "virtual",
+                      "--clock", "virtual", "--bars", "1", "--punch", "1", "1")
+    if empty_punch.returncode != 3 or "nothing to play" not in empty_punch.stderr:
+        problems.append(f"punch into an empty song: {empty_punch.returncode} {empty_punch.stderr}")
+    no_port = run(cli, "record", "-", os.path.join(folder, "x.sng"), "--backend", "virtual",
+                  "--clock", "virtual", "--bars", "1", "--input", "Q")
+    if no_port.returncode != 2 or "there is no input port Q" not in no_port.stderr:
+        problems.append(f"unknown input port: {no_port.returncode} {no_port.stderr}")
+    missing = run(cli, "record", os.path.join(folder, "missing.sng"),
+                  os.path.join(folder, "x.sng"), "--backend", "virtual")
+    if missing.returncode == 0 or os.path.exists(os.path.join(folder, "x.sng")):
+        problems.append(f"a missing song was recorded into: {missing.returncode}")
+    bad = run(cli, "record", "-", "x.wav")
+    if bad.returncode != 2 or "record writes a .sng or .mid file" not in bad.stderr:
+        problems.append(f"a .wav output: {bad.returncode} {bad.stderr}")
+    return problems
+
+
+def case_jack(cli, folder, phrase_client):
+    processes = Processes()
+    try:
+        server = JackServer(processes, folder, "tessera-record")
+        env = server.env
+        out = os.path.join(folder, "jack.sng")
+        phrase_file = os.path.join(folder, "phrase.txt")
+        with open(phrase_file, "w") as f:
+            f.write(inject_text(PHRASE))
+        recorder = processes.start([cli, "record", "-", out, "--backend", "jack", "--bars", "3"],
+                                   env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True)
+        server.wait_for_port(recorder, "input")
+        # The client follows the recorder's clock output: tick times from its start.
+        player = processes.start([phrase_client, phrase_file, "120", str(TIMEBASE)], env=env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        stdout, stderr = recorder.communicate(timeout=60)
+        player_out, player_err = player.communicate(timeout=10)
+        if recorder.returncode != 0:
+            return [f"record exited {recorder.returncode}: {stderr}"]
+        if player.returncode != 0:
+            return [f"record_phrase exited {player.returncode}: {player_err}"]
+        got = recorded_notes(cli, out)
+        print(f"jack: {len(got)} notes; played {PHRASE}; recorded {got}")
+        return compare(PHRASE, got, 1)
+    finally:
+        processes.end_all()
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    cli, case = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as folder:
+        try:
+            if case == "jack":
+                problems = case_jack(cli, folder, sys.argv[3])
+            else:
+                problems = {"phrase": case_phrase, "punch": case_punch, "overdub": case_overdub,
+                            "refusals": case_refusals}[case](cli, folder)
+        except Skip as why:
+            print(f"skipped: {why}")
+            return 77
+        except AssertionError as why:
+            problems = [str(why)]
+    for p in problems:
+        print(p)
+    print(f"{case}: {'ok' if not problems else f'{len(problems)} problems'}")
+    return 0 if not problems else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
