@@ -10,6 +10,8 @@
 #include "capture_file.h"
 #include "commands.h"
 #include "engine/instrument_settings.h"
+#include "engine/midi_input.h"
+#include "engine/time_code.h"
 #include "interrupt.h"
 #include "load.h"
 #include "model/message_ids.h"
@@ -78,6 +80,18 @@ int RunPlay(const PlayArgs& args) {
   PlayRig rig(song, options);
   rig.EnumeratePorts();
 
+  int16_t input = -1;
+  if (args.syncIn != SyncIn::None) {
+    PortChoice choice{0, {}};
+    if (!args.input.empty()) choice = FindInputPort(rig.engine().ports, args.input);
+    if (choice.port < 0 || rig.engine().ports.inputs[0].name[0] == 0) {
+      Complain(choice.port < 0 ? choice.error : "there is no input port to follow a master on");
+      PrintPortTables(stderr, rig.engine().ports, rig.midi());
+      return choice.port < 0 ? kExitBadArguments : kExitNoDevice;
+    }
+    input = choice.port;
+  }
+
   int16_t chosen = -1;
   if (!args.port.empty()) {
     PortChoice choice = FindOutputPort(rig.engine().ports, args.port);
@@ -88,7 +102,25 @@ int RunPlay(const PlayArgs& args) {
     }
     chosen = choice.port;
   }
-  if (!rig.OpenPorts(chosen)) {
+  // The input's seams send the quarter frames and receive the master.
+  engine::MidiInput* midiInput = nullptr;
+  if (args.syncIn != SyncIn::None || args.syncOut == SyncOut::TimeCode) {
+    midiInput = &rig.InstallInput();
+    midiInput->sync.source =
+        args.syncIn == SyncIn::TimeCode ? engine::SyncSource::TimeCode : engine::SyncSource::MidiClock;
+  }
+  if (args.syncOut == SyncOut::TimeCode) {
+    song.settings.frameRate100 = int16_t(args.timeCodeRate100);
+    song.settings.frameRate = int16_t(engine::FramesPerSecond(args.timeCodeRate100));
+  }
+  if (args.syncOut != SyncOut::None) {
+    engine::EngineOptions& o = rig.engine().options;
+    o.clockOutput = args.syncOut == SyncOut::Clock;
+    o.timeCodeOutput = args.syncOut == SyncOut::TimeCode;
+    if (chosen >= 0) rig.engine().ports.syncOutput.port = chosen;
+  }
+  if (input >= 0) rig.engine().ports.syncInput.port = input;
+  if (!rig.OpenPorts(chosen, input)) {
     if (chosen < 0) {
       ShowMessage(msg::kNoOutputPorts, {}, MessageIcon::Warning);
     } else {
@@ -115,7 +147,12 @@ int RunPlay(const PlayArgs& args) {
 
   PlayRange range = PlanRange(song, args.fromBar, args.toBar, args.loop);
   InterruptFlag interrupt;
-  Playback playback(rig, range, interrupt.flag());
+  if (input >= 0 && rig.engine().ports.syncInput.handle == 0) {
+    Complain("cannot open " + engine::PortName(rig.engine().ports.inputs[size_t(input)]));
+    return kExitNoDevice;
+  }
+  engine::Sync* slave = args.syncIn != SyncIn::None ? &midiInput->sync : nullptr;
+  Playback playback(rig, range, interrupt.flag(), slave);
   std::printf("Playing %s, %s, through %s; period %d ms%s\n", args.file.c_str(),
               BarsText(args).c_str(), PortsText(rig).c_str(), int(args.periodMs),
               args.clock == ClockChoice::Virtual ? ", virtual clock" : "");
@@ -145,6 +182,12 @@ int RunPlay(const PlayArgs& args) {
     const engine::PositionSnapshot& p = playback.position();
     line.Show(p.bar, p.beat, p.tick, SongTimeMicros(song, p.songPosition), WallMicros());
   };
+  if (slave) {
+    std::printf("Waiting for the master's %s on %s\n",
+                args.syncIn == SyncIn::Clock ? "Start" : "time code",
+                engine::PortName(rig.engine().ports.inputs[size_t(input)]).c_str());
+    std::fflush(stdout);
+  }
   show();
   while (playback.Step()) {
     drain();

@@ -193,6 +193,30 @@ Parsed<PlayArgs> ParsePlayArgs(const std::vector<std::string>& words) {
       }
     } else if (name == "soundfont") {
       a.soundFont = w.TakeValue(error);
+    } else if (name == "sync-out") {
+      std::string kind = w.TakeValue(error);
+      const std::array<std::pair<const char*, int32_t>, 5> kinds = {
+          {{"clock", 0}, {"mtc24", 2400}, {"mtc25", 2500}, {"mtc29df", 2997}, {"mtc30", 3000}}};
+      auto found = std::find_if(kinds.begin(), kinds.end(),
+                                [&](const auto& k) { return kind == k.first; });
+      if (found == kinds.end()) {
+        if (error.empty())
+          error = "--sync-out takes clock, mtc24, mtc25, mtc29df or mtc30, not " + kind;
+      } else {
+        a.syncOut = found->second == 0 ? SyncOut::Clock : SyncOut::TimeCode;
+        a.timeCodeRate100 = found->second;
+      }
+    } else if (name == "sync-in") {
+      std::string kind = w.TakeValue(error);
+      if (kind == "clock") {
+        a.syncIn = SyncIn::Clock;
+      } else if (kind == "mtc") {
+        a.syncIn = SyncIn::TimeCode;
+      } else if (error.empty()) {
+        error = "--sync-in takes clock or mtc, not " + kind;
+      }
+    } else if (name == "input") {
+      a.input = w.TakeValue(error);
     } else {
       error = Unknown(w);
     }
@@ -207,6 +231,13 @@ Parsed<PlayArgs> ParsePlayArgs(const std::vector<std::string>& words) {
   } else if (a.clock == ClockChoice::Virtual && !OnlyVirtual(a.backends)) {
     // Real devices play in real time; only the loopback can follow simulated time.
     error = "--clock virtual needs --backend virtual";
+  } else if (!a.input.empty() && a.syncIn == SyncIn::None) {
+    error = "--input names the sync input port of --sync-in";
+  } else if (a.syncIn != SyncIn::None && a.clock == ClockChoice::Virtual) {
+    // Nothing from outside reaches the simulated time line.
+    error = "--sync-in needs --clock real";
+  } else if (a.syncIn != SyncIn::None && a.loop) {
+    error = "--loop plays on the internal clock; a slave follows its master";
   }
   return out;
 }

@@ -15,6 +15,10 @@ inline constexpr int32_t kMaxPeriodMs = 20;
 inline constexpr int kDefaultSampleRate = 44100;
 
 enum class ClockChoice { RealTime, Virtual };
+// What a master sends on the sync output port: MIDI clock, or time code at
+// a frame rate (x 100; 2997 is 30 drop-frame).
+enum class SyncOut { None, Clock, TimeCode };
+enum class SyncIn { None, Clock, TimeCode };
 
 struct PortsArgs {
   std::vector<std::string> backends;  // empty: TESSERA_MIDI_BACKENDS or the default list
@@ -32,6 +36,10 @@ struct PlayArgs {
   ClockChoice clock = ClockChoice::RealTime;
   std::string soundFont;  // for the synth backend
   bool verbose = false;   // the timer's figures on stderr
+  SyncOut syncOut = SyncOut::None;
+  int32_t timeCodeRate100 = 0;  // with SyncOut::TimeCode
+  SyncIn syncIn = SyncIn::None;
+  std::string input;  // the sync input port; empty: the first input
 };
 
 struct RenderArgs {

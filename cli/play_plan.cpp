@@ -82,6 +82,8 @@ const char* StopReasonText(StopReason reason) {
       return "the last bar asked for";
     case StopReason::Interrupted:
       return "interrupted";
+    case StopReason::MasterStopped:
+      return "the master's stop";
     case StopReason::None:
       break;
   }

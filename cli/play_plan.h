@@ -36,7 +36,7 @@ PlayRange PlanRange(const Song& song, int32_t fromBar, int32_t toBar, bool loop)
 // looping, when the loop holds no tick).
 bool NothingToPlay(const PlayRange& range);
 
-enum class StopReason { None, SongEnd, RangeEnd, Interrupted };
+enum class StopReason { None, SongEnd, RangeEnd, Interrupted, MasterStopped };
 const char* StopReasonText(StopReason reason);
 
 // What the user-interface update decides after each period: an interrupt

@@ -8,6 +8,8 @@
 #include "engine/instrument_settings.h"
 #include "engine/ports.h"
 #include "engine/scheduler.h"
+#include "engine/track_player.h"
+#include "engine/transport.h"
 #include "model/play_change.h"
 
 namespace tessera::cli {
@@ -78,7 +80,20 @@ PlayRig::PlayRig(Song& song, const RigOptions& options) : song_(song), periodMs_
   if (virtualBackend_) virtualBackend_->SetTickSource(&SongPositionOf, engine_.get());
 }
 
-PlayRig::~PlayRig() { engine_.reset(); }
+PlayRig::~PlayRig() {
+  // No input callback may reach the input once it is gone.
+  if (input_) engine::CloseAllPorts(engine_->ports);
+  input_.reset();
+  engine_.reset();
+}
+
+engine::MidiInput& PlayRig::InstallInput() {
+  if (!input_) {
+    input_ = std::make_unique<engine::MidiInput>(*engine_);
+    engine::InstallMidiInput(*input_);
+  }
+  return *input_;
+}
 
 void PlayRig::EnumeratePorts() {
   engine::ProbeMapper(engine_->ports);
@@ -99,12 +114,16 @@ bool PlayRig::OpenPorts(int16_t chosen, int16_t input) {
   return true;
 }
 
-Playback::Playback(PlayRig& rig, const PlayRange& range, const std::atomic<bool>* interrupted)
-    : rig_(rig), range_(range), interrupted_(interrupted) {}
+Playback::Playback(PlayRig& rig, const PlayRange& range, const std::atomic<bool>* interrupted,
+                   engine::Sync* slave)
+    : rig_(rig), range_(range), interrupted_(interrupted), slave_(slave) {}
 
 Playback::~Playback() {
   if (running_) Stop();
-  rig_.engine().hooks = engine::RealTimeHooks{};
+  // The input's own seams stay; only the hold at the stop was ours.
+  engine::RealTimeHooks& hooks = rig_.engine().hooks;
+  hooks.countInTick = nullptr;
+  hooks.transportContext = nullptr;
 }
 
 bool Playback::HoldAtStop(void* context, engine::Engine& engine) {
@@ -119,8 +138,7 @@ Playback::Start Playback::Begin() {
   engine::Engine& e = rig_.engine();
   Song& song = rig_.song();
   held_.store(false);
-  e.hooks = engine::RealTimeHooks{};
-  e.hooks.context = this;
+  e.hooks.transportContext = this;
   e.hooks.countInTick = &Playback::HoldAtStop;
   e.options.cycle = range_.loop;
   if (range_.loop) {
@@ -130,9 +148,25 @@ Playback::Start Playback::Begin() {
   {
     InterruptsOff off(song);
     engine::SetSongPosition(e, range_.start);
+    if (slave_) {
+      engine::TakeTrackCopies(e);
+      engine::Relocate(e);
+    }
   }
   if (!engine::SendInstrumentState(e, true)) return Start::OutOfMemory;
-  if (!engine::StartPlaying(e, range_.start)) return Start::NoTimer;
+  if (slave_) {
+    InterruptsOff off(song);
+    slave_->syncOn = true;
+    slave_->armed = engine::ActiveState::Playing;
+    engine::UpdateClockSource(*slave_);
+  } else {
+    if (range_.start != 0 && e.options.clockOutput) {
+      // A slave learns where the Continue picks up.
+      InterruptsOff off(song);
+      engine::SendSongPositionPointer(e, false);
+    }
+    if (!engine::StartPlaying(e, range_.start)) return Start::NoTimer;
+  }
   running_ = true;
   position_ = engine::ReadPosition(e);
   return Start::Started;
@@ -150,6 +184,20 @@ bool Playback::Step() {
   e.update.Done();
   position_ = engine::ReadPosition(e);
   bool interrupted = interrupted_ && interrupted_->load();
+  if (slave_) {
+    engine::ServiceChaseRequest(*slave_);
+    slave_->startRequest.store(false);
+    if (slave_->stopRequest.exchange(false) && !interrupted) {
+      reason_ = StopReason::MasterStopped;
+      Stop();
+      return false;
+    }
+    if (WaitingForMaster()) {
+      reason_ = interrupted ? StopReason::Interrupted : StopReason::None;
+      if (interrupted) Stop();
+      return !interrupted;
+    }
+  }
   reason_ =
       CheckStop(range_, position_.songPosition, held_.load(std::memory_order_acquire), interrupted);
   if (reason_ == StopReason::None) return true;
@@ -157,9 +205,18 @@ bool Playback::Step() {
   return false;
 }
 
+bool Playback::WaitingForMaster() const {
+  return slave_ && rig_.engine().active == engine::ActiveState::Stopped;
+}
+
 void Playback::Stop() {
   engine::Engine& e = rig_.engine();
+  if (slave_) {
+    InterruptsOff off(rig_.song());
+    slave_->armed = engine::ActiveState::Stopped;
+  }
   engine::StopPlaying(e);
+  if (slave_) engine::SyncStopped(*slave_);
   running_ = false;
   position_ = engine::ReadPosition(e);
 }

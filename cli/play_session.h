@@ -14,7 +14,9 @@
 #include "engine/host/midi_host.h"
 #include "engine/host/virtual_clock.h"
 #include "engine/host/virtual_midi.h"
+#include "engine/midi_input.h"
 #include "engine/play_state.h"
+#include "engine/sync.h"
 #include "play_options.h"
 #include "play_plan.h"
 
@@ -45,6 +47,9 @@ class PlayRig {
 
   // Lists the devices as the port tables name them; nothing opens yet.
   void EnumeratePorts();
+  // The MIDI input (recording and synchronisation) as the ports' callback;
+  // it lives until the ports are closed.
+  engine::MidiInput& InstallInput();
   // Opens `chosen` only (every track then plays through it), or every
   // output port as at the program's start when it is -1. Only the input
   // port `input` opens (none when -1). False when no output port opened.
@@ -57,6 +62,7 @@ class PlayRig {
   host::MidiHost midi_;
   host::VirtualMidiBackend* virtualBackend_ = nullptr;
   std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<engine::MidiInput> input_;
   int32_t periodMs_;
 };
 
@@ -68,14 +74,19 @@ class Playback {
  public:
   enum class Start { Started, NothingToPlay, OutOfMemory, NoTimer };
 
-  // `interrupted` is read at every step (the Ctrl+C flag).
-  Playback(PlayRig& rig, const PlayRange& range, const std::atomic<bool>* interrupted);
+  // `interrupted` is read at every step (the Ctrl+C flag). With `slave`,
+  // play waits armed for the master's start and follows it, and the
+  // master's stop ends play.
+  Playback(PlayRig& rig, const PlayRange& range, const std::atomic<bool>* interrupted,
+           engine::Sync* slave = nullptr);
   ~Playback();  // stops play if it still runs
   Playback(const Playback&) = delete;
   Playback& operator=(const Playback&) = delete;
 
   // As the transport's Play: the position, the chase of the instruments
-  // there, the locators of a loop, and the sequencer timer.
+  // there, the locators of a loop, the song position pointer before a
+  // Continue when clock output is on, and the sequencer timer (a slave is
+  // armed instead).
   Start Begin();
   // One user-interface update: lets a timer period pass on the virtual
   // clock (a few ms pass in real time), then decides whether play stops.
@@ -84,6 +95,8 @@ class Playback {
   bool Step();
 
   bool Running() const { return running_; }
+  // A slave that has not yet seen its master's start.
+  bool WaitingForMaster() const;
   StopReason reason() const { return reason_; }
   const engine::PositionSnapshot& position() const { return position_; }
 
@@ -94,6 +107,7 @@ class Playback {
   PlayRig& rig_;
   PlayRange range_;
   const std::atomic<bool>* interrupted_;
+  engine::Sync* slave_;
   std::atomic<bool> held_{false};
   bool running_ = false;
   StopReason reason_ = StopReason::None;

@@ -100,8 +100,7 @@ int RunRecord(const RecordArgs& args) {
     return kExitNoDevice;
   }
 
-  engine::MidiInput midiInput(e);
-  engine::InstallMidiInput(midiInput);
+  engine::MidiInput& midiInput = rig.InstallInput();
   if (!rig.OpenPorts(-1, input)) {
     ShowMessage(msg::kNoOutputPorts, {}, MessageIcon::Warning);
     PrintPortTables(stderr, e.ports, rig.midi());
@@ -115,6 +114,11 @@ int RunRecord(const RecordArgs& args) {
   engine::Metronome metronome;
   metronome.settings.countInBars = int16_t(args.countIn);
   engine::Transport transport(e, metronome);
+  // The input refers to the transport: its callbacks end before the transport does.
+  struct PortsClosedFirst {
+    engine::PortTables& ports;
+    ~PortsClosedFirst() { engine::CloseAllPorts(ports); }
+  } portsClosedFirst{e.ports};
   engine::LinkTransport(midiInput, transport);
   e.options.overdub = args.overdub;
   BarSpan span = args.cycle.left > 0 ? args.cycle : args.punch;
