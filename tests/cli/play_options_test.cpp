@@ -123,3 +123,54 @@ TEST(RenderArgs, Refusals) {
 
 }  // namespace
 }  // namespace tessera::cli
+
+namespace tessera::cli {
+namespace {
+
+TEST(PlaySyncArgs, TheSyncOutputKindsAndRates) {
+  struct Case {
+    const char* word;
+    SyncOut kind;
+    int32_t rate100;
+  };
+  const Case cases[] = {{"clock", SyncOut::Clock, 0},
+                        {"mtc24", SyncOut::TimeCode, 2400},
+                        {"mtc25", SyncOut::TimeCode, 2500},
+                        {"mtc29df", SyncOut::TimeCode, 2997},
+                        {"mtc30", SyncOut::TimeCode, 3000}};
+  for (const Case& c : cases) {
+    Parsed<PlayArgs> p = ParsePlayArgs({"s.mid", std::string("--sync-out=") + c.word});
+    ASSERT_TRUE(p.Ok()) << p.error;
+    EXPECT_EQ(p.args.syncOut, c.kind) << c.word;
+    EXPECT_EQ(p.args.timeCodeRate100, c.rate100) << c.word;
+    EXPECT_EQ(p.args.syncIn, SyncIn::None);
+  }
+  Parsed<PlayArgs> slave = ParsePlayArgs({"s.mid", "--sync-in", "mtc", "--input", "B"});
+  ASSERT_TRUE(slave.Ok()) << slave.error;
+  EXPECT_EQ(slave.args.syncIn, SyncIn::TimeCode);
+  EXPECT_EQ(slave.args.input, "B");
+  EXPECT_EQ(ParsePlayArgs({"s.mid", "--sync-in=clock"}).args.syncIn, SyncIn::Clock);
+}
+
+TEST(PlaySyncArgs, Refusals) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"s.mid", "--sync-out", "mtc"},
+       "--sync-out takes clock, mtc24, mtc25, mtc29df or mtc30, not mtc"},
+      {{"s.mid", "--sync-out"}, "--sync-out needs a value"},
+      {{"s.mid", "--sync-in", "mtc25"}, "--sync-in takes clock or mtc, not mtc25"},
+      {{"s.mid", "--input", "B"}, "--input names the sync input port of --sync-in"},
+      {{"s.mid", "--sync-in", "clock", "--backend", "virtual", "--clock", "virtual"},
+       "--sync-in needs --clock real"},
+      {{"s.mid", "--sync-in", "clock", "--loop"},
+       "--loop plays on the internal clock; a slave follows its master"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ParsePlayArgs(c.words).error, c.error) << ::testing::PrintToString(c.words);
+}
+
+}  // namespace
+}  // namespace tessera::cli
