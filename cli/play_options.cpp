@@ -321,6 +321,9 @@ Parsed<RecordArgs> ParseRecordArgs(const std::vector<std::string>& words) {
       }
     } else if (name == "inject") {
       a.inject = w.TakeValue(error);
+    } else if (name == "verbose") {
+      w.TakeFlag(error);
+      a.verbose = true;
     } else {
       error = Unknown(w);
     }

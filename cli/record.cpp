@@ -23,6 +23,7 @@
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "model/play_change.h"
+#include "model/tracks.h"
 #include "play_plan.h"
 #include "play_session.h"
 #include "position_line.h"
@@ -58,6 +59,23 @@ bool ReadInject(const std::string& path, std::vector<InjectedMessage>& out) {
   return true;
 }
 
+// The song's record track when it is in use, else the first track in use;
+// a song without tracks (a MIDI file of tempo alone) gets track 1, so that
+// the take is not merged into a row the song does not show.
+void ChooseRecordTrack(Song& song) {
+  int16_t track = song.selection.recordTrack;
+  if (track < 0 || track >= kTrackCount || !song.tracks[size_t(track)].inUse) {
+    track = -1;
+    for (int16_t k = 0; k < kTrackCount && track < 0; ++k)
+      if (song.tracks[size_t(k)].inUse) track = k;
+    if (track < 0) {
+      track = 0;
+      InitTrackRecord(song, track, 1, 1);
+    }
+  }
+  SetRecordTrack(song, track);
+}
+
 int SaveRecorded(Song& song, const std::string& out) {
   std::string ext = UpperExtension(out);
   bool saved = ext == "SNG" ? SaveSongFile(song, out, {}) : SaveMidiFile(song, out, 1);
@@ -72,7 +90,7 @@ int RunRecord(const RecordArgs& args) {
   std::unique_ptr<Song> owned = StartingSong(args.in, exitCode);
   if (exitCode != kExitDone) return exitCode;
   Song& song = *owned;
-  if (song.selection.recordTrack < 0) song.selection.recordTrack = 0;
+  ChooseRecordTrack(song);
 
   std::vector<InjectedMessage> inject;
   if (!args.inject.empty() && !ReadInject(args.inject, inject)) return kExitInputOutput;
@@ -101,11 +119,8 @@ int RunRecord(const RecordArgs& args) {
   }
 
   engine::MidiInput& midiInput = rig.InstallInput();
-  if (!rig.OpenPorts(-1, input)) {
-    ShowMessage(msg::kNoOutputPorts, {}, MessageIcon::Warning);
-    PrintPortTables(stderr, e.ports, rig.midi());
-    return kExitNoDevice;
-  }
+  // Recording needs no output: without one, only the click and the thru are silent.
+  rig.OpenPorts(-1, input);
   if (e.ports.inputs[size_t(input)].handle == 0) {
     Complain("cannot open " + engine::PortName(e.ports.inputs[size_t(input)]));
     return kExitNoDevice;
@@ -153,6 +168,11 @@ int RunRecord(const RecordArgs& args) {
     return kExitInputOutput;
   }
 
+  if (args.verbose) {
+    // Where the take's time line lies on the engine clock, for a player that follows it.
+    std::fprintf(stderr, "first tick %d due at %lld us on the engine clock\n", int(start),
+                 (long long)(e.startMicros + int64_t(e.timing.periodMs) * 1000));
+  }
   int64_t limit = 0;
   if (args.bars > 0) limit = int64_t(PlanRange(song, 1, args.bars, false).stop);
   InterruptFlag interrupt;
