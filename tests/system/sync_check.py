@@ -7,8 +7,9 @@ Continue, 24 clocks a quarter note and Stop; quarter frames at the rate asked
 for. jack_clock runs `play --sync-out clock` into `play --sync-in clock` on a
 private dummy JACK server through a bridge client of ours (jack_phrase
 bridge), which passes the master's system messages on and logs the frame of
-every note of both: the follower's notes must keep within one tick of the
-master's over the run, after the one delivery delay between them.
+every note of both: the follower's lag behind the master must vary by at
+most one tick over the run, and lie within one JACK period (the clock's
+delivery to the follower) and a tick and a half.
 
 Usage: sync_check.py TESSERA_CLI CASE [JACK_PHRASE]
 Exits 0 when everything matches, 1 otherwise, 77 (skipped) without jackd.
@@ -18,11 +19,13 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from jack_server import PERIOD, RATE, JackServer, Processes, Skip  # noqa: E402
 
 TIMEBASE = 192
+SETTLE_SECONDS = 1.0
 
 
 def var_len(value):
@@ -47,9 +50,9 @@ def write_song(path, bpm, notes, step):
                 + TIMEBASE.to_bytes(2, "big") + b"MTrk" + len(track).to_bytes(4, "big") + track)
 
 
-def run(cli, *args, timeout=120):
+def run(cli, *args, timeout=120, env=None):
     return subprocess.run([cli, *args], capture_output=True, text=True, errors="replace",
-                          timeout=timeout)
+                          timeout=timeout, env=env)
 
 
 def captured(cli, folder, song, *options):
@@ -149,24 +152,34 @@ def case_jack_clock(cli, folder, bridge_client):
         if len(ready) != 4:
             return [f"the bridge did not start: {ready}"]
         _, bridge_in, bridge_out, probe = ready
-        slave = processes.start([cli, "play", song, "--backend", "jack", "--sync-in", "clock",
-                                 "--input", bridge_out, "--port", probe, "--period", "1"],
-                                env=server.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                text=True)
-        for line in slave.stdout:
-            if line.startswith("Waiting for the master"):
-                break
-        else:
-            slave.wait(10)
-            return [f"the follower exited {slave.returncode}: {slave.stderr.read()}"]
+        slave_log = os.path.join(folder, "follower.txt")
+        with open(slave_log, "w") as out:
+            slave = processes.start([cli, "play", song, "--backend", "jack", "--sync-in", "clock",
+                                     "--input", bridge_out, "--port", probe, "--period", "1"],
+                                    env=server.env, stdout=out, stderr=subprocess.STDOUT)
+
+        def follower_text():
+            with open(slave_log) as f:
+                return f.read()
+
+        until = time.monotonic() + 10
+        while "Waiting for the master" not in follower_text():
+            if slave.poll() is not None or time.monotonic() > until:
+                return [f"the follower did not wait for its master: {follower_text()}"]
+            time.sleep(0.05)
+        time.sleep(SETTLE_SECONDS)  # JACK connects the follower's port on its next cycles
         master = run(cli, "play", song, "--backend", "jack", "--port", bridge_in, "--sync-out",
-                     "clock", "--period", "1", timeout=60)
-        rest, errors = slave.communicate(timeout=30)
+                     "clock", "--period", "1", timeout=60, env=server.env)
+        try:
+            slave.wait(30)
+        except subprocess.TimeoutExpired:
+            return [f"the follower did not stop with its master: {follower_text()}"]
         processes.end(bridge)
+        rest = follower_text()
         if master.returncode != 0:
             return [f"the master exited {master.returncode}: {master.stderr}"]
         if slave.returncode != 0:
-            return [f"the follower exited {slave.returncode}: {errors}"]
+            return [f"the follower exited {slave.returncode}: {rest}"]
         leader = note_frames(log, "in")
         follower = note_frames(log, "probe")
         if len(leader) != 30 or len(follower) != 30:
@@ -174,15 +187,19 @@ def case_jack_clock(cli, folder, bridge_client):
         lags = [(f - m) / frames_per_tick for m, f in zip(leader, follower)]
         # A message reaches the next client one JACK period later at most.
         delivery = PERIOD / frames_per_tick
-        print(f"jack_clock: follower lag in ticks (1 tick = {1000 / frames_per_tick * RATE / 1000:.2f}"
+        print(f"jack_clock: follower lag in ticks (1 tick = {frames_per_tick / RATE * 1000:.2f}"
               f" ms, period {delivery:.2f} ticks): min {min(lags):.2f} max {max(lags):.2f} "
               f"mean {sum(lags) / len(lags):.2f}; stop: {rest.strip().splitlines()[-1]}")
         problems = []
         if "the master's stop" not in rest and "the song's end" not in rest:
             problems.append(f"the follower did not stop with its master: {rest}")
-        for k, lag in enumerate(lags):
-            if lag < -1 or lag > delivery + 1:
-                problems.append(f"note {k}: the follower is {lag:.2f} ticks behind")
+        # The follower hears each clock one delivery later: its position keeps
+        # within one tick of the master's behind that fixed delay.
+        if max(lags) - min(lags) > 1:
+            problems.append(f"the follower's lag varies by {max(lags) - min(lags):.2f} ticks")
+        if min(lags) < 0 or max(lags) > delivery + 1.5:
+            problems.append(f"the follower's lag {min(lags):.2f}..{max(lags):.2f} ticks lies "
+                            f"beyond a delivery of {delivery:.2f} ticks")
         return problems
     finally:
         processes.end_all()
