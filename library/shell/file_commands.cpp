@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/engine_definitions.h"
 #include "engine/play_state.h"
 #include "engine/scheduler.h"
 #include "model/message_ids.h"
@@ -46,6 +47,21 @@ void CloseNotepadWindow() {
     if (view->Type() == kNotepadWindow && view->SubWindow()) view->SubWindow()->close();
 }
 
+// A loaded definitions record reaches the engine, when it is open, with
+// every dialog's limits; the song's share was applied by the load itself.
+void ApplyDefinitionsToEngine() {
+  engine::Transport* transport = TheTransport();
+  engine::MidiSettings* settings = TheMidiSettings();
+  if (!transport || !settings || !TheFileSession().definitions) return;
+  engine::ApplyEngineDefinitions(*transport, *settings, *TheFileSession().definitions);
+}
+
+void GatherEngineSettings(Definitions& definitions) {
+  engine::Transport* transport = TheTransport();
+  engine::MidiSettings* settings = TheMidiSettings();
+  if (transport && settings) engine::GatherEngineDefinitions(*transport, *settings, definitions);
+}
+
 // What a loaded file changes on the screen.
 void ShowLoaded(int16_t type) {
   switch (type) {
@@ -65,6 +81,7 @@ void ShowLoaded(int16_t type) {
       InvalidateWindow(kTrackWindow);
       break;
     case kDefinitionsType:
+      ApplyDefinitionsToEngine();
       for (int window : {kTrackWindow, kTransportWindow, kMixerWindow}) InvalidateWindow(window);
       break;
     case kLayoutType:
@@ -101,6 +118,7 @@ FileCommandHooks WindowHooks() {
   hooks.loaded = ShowLoaded;
   hooks.namesChanged = ShowFileNamesInTitles;
   hooks.gatherLayout = GatherWindowLayout;
+  hooks.gatherDefinitions = GatherEngineSettings;
   return hooks;
 }
 
