@@ -86,6 +86,11 @@ class MidiBackend {
   virtual int CacheDrumPatches(int /*handle*/, int /*patch*/, uint16_t* /*words*/, CacheMode) {
     return kMidiNotSupported;
   }
+
+  // The sequencer timer's period. Backends that place messages at their
+  // ideal time delay every message by it (plus their own period), so that a
+  // message sent up to one timer period late is still in time.
+  virtual void SetTimerPeriod(uint32_t /*ms*/) {}
 };
 
 // Makes the named backend ("alsa", "jack", "synth", "virtual"); nullptr for

@@ -24,9 +24,12 @@ class TimerService {
   virtual void KillEvent(uint32_t id) = 0;
   virtual void BeginPeriod(uint32_t ms) = 0;
   virtual void EndPeriod(uint32_t ms) = 0;
-  // Milliseconds since the service started (wraps like a 32-bit counter).
+  // Milliseconds since the service's clock started (wraps like a 32-bit
+  // counter). The real-time service's clock is CLOCK_MONOTONIC, which starts
+  // at boot.
   virtual uint32_t GetTime() = 0;
-  // Microseconds since the service started, on the same clock.
+  // Microseconds on the same clock: the engine clock that the MIDI backends'
+  // `idealMicros` and input time stamps use.
   virtual int64_t NowMicros() = 0;
   // Waits on the UI thread until `ms` milliseconds of this clock have passed
   // (the pause after a reset message, an audition's note). The virtual clock
@@ -38,5 +41,9 @@ class TimerService {
 };
 
 std::unique_ptr<TimerService> MakeRealTimeTimers();
+
+// The real-time engine clock: CLOCK_MONOTONIC in microseconds. Backends stamp
+// input with it and place output by it; MakeRealTimeTimers() reads the same.
+int64_t MonotonicMicros();
 
 }  // namespace tessera::host
