@@ -235,6 +235,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
 
 void MainFrame::RunUserInterfaceUpdate(bool positionMessage) {
   if (update_) update_(positionMessage);
+  for (const UserInterfaceUpdate& more : moreUpdates_) more(positionMessage);
 }
 
 void MainFrame::OnPositionMessage() {

@@ -61,6 +61,8 @@ class MainFrame : public QMainWindow {
   // tells the position message from the timer.
   using UserInterfaceUpdate = std::function<void(bool positionMessage)>;
   void SetUserInterfaceUpdate(UserInterfaceUpdate update) { update_ = std::move(update); }
+  // What runs after it on every update: the track window's lamps and marker.
+  void AddUserInterfaceUpdate(UserInterfaceUpdate update) { moreUpdates_.push_back(std::move(update)); }
   void RunUserInterfaceUpdate(bool positionMessage);
   PositionUpdateChannel& PositionChannelOwned() { return channel_; }
 
@@ -81,6 +83,7 @@ class MainFrame : public QMainWindow {
   PositionUpdateChannel channel_;
   QSocketNotifier* notifier_ = nullptr;
   UserInterfaceUpdate update_;
+  std::vector<UserInterfaceUpdate> moreUpdates_;
   bool helpMode_ = false;
   bool destroyed_ = false;
 };

@@ -9,6 +9,7 @@
 #include "model/messages.h"
 #include "shell/child_window.h"
 #include "shell/shell_state.h"
+#include "views/track_window.h"
 
 namespace tessera {
 namespace {
@@ -38,6 +39,7 @@ bool OpenMidiFile(const std::string& path) {
   size_t dot = name.rfind('.');
   shell.songFileName = (dot == std::string::npos ? name : name.substr(0, dot)) + ".SNG";
   song.selection.modifiedCount = 0;
+  if (TrackWindowView* trackWindow = TrackWindow()) trackWindow->FitZoomToLength(report.songLength);
   RetitleSongWindows();
   RepaintAllWindows();
   return true;
@@ -45,7 +47,7 @@ bool OpenMidiFile(const std::string& path) {
 
 }  // namespace
 
-void RegisterViewsAndCommands() {}
+void RegisterViewsAndCommands() { RegisterTrackWindow(); }
 
 void OpenSoundAndMidi() {}
 
