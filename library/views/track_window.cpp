@@ -443,6 +443,10 @@ void TrackWindowView::DrawBlocks(QPainter& p, const QRect& clip) const {
   p.setClipRect(visible, Qt::IntersectClip);
   p.setFont(FontOf(OwnDescriptor().font));
   const int capHeight = QFontMetrics(p.font()).capHeight();
+  // A focus rectangle: every other pixel.
+  QPen focusPen(Qt::black, 1);
+  focusPen.setCosmetic(true);
+  focusPen.setDashPattern({1.0, 1.0});
   DrawingObjects& d = Drawing();
   for (int track = FirstTrack(); track < kTrackCount; ++track) {
     const TrackRecord& t = song.tracks[size_t(track)];
@@ -464,7 +468,7 @@ void TrackWindowView::DrawBlocks(QPainter& p, const QRect& clip) const {
       p.setBrush(Qt::NoBrush);
       p.drawRect(frame);
       if (pattern.parent >= 0) {
-        p.setPen(d.dottedBlackPen);
+        p.setPen(focusPen);
         p.drawRect(frame.adjusted(1, 1, -1, -1));
         p.setPen(d.blackPen);
       } else {
