@@ -391,7 +391,12 @@ void TrackWindowView::DrawCell(QPainter& p, int column, const TrackRecord& t, co
       const QPixmap& picture = NamedBitmap(TrackCellPicture(column, t));
       QRect place(0, 0, kCellPictureWidth, kCellPictureHeight);
       place.moveCenter(inside.center());
-      if (!picture.isNull()) p.drawPixmap(place, picture);
+      if (picture.isNull()) break;
+      // A row lower than the picture keeps its grid lines.
+      p.save();
+      p.setClipRect(inside.adjusted(0, 0, -1, -1), Qt::IntersectClip);
+      p.drawPixmap(place, picture);
+      p.restore();
       break;
     }
     case CellForm::Lamp: break;
@@ -472,8 +477,10 @@ void TrackWindowView::DrawBlocks(QPainter& p, const QRect& clip) const {
         p.drawRect(frame.adjusted(1, 1, -1, -1));
         p.setPen(d.blackPen);
       } else {
+        p.setPen(d.midGreyPen);
         p.drawLine(right, top + 1, right, bottom);
         p.drawLine(left + 1, bottom, right, bottom);
+        p.setPen(d.blackPen);
       }
       DrawBlockName(p, QRect(left + 1, top + 1, right - left - 2, bottom - top - 2), pattern.name, capHeight);
       if (pattern.selected) Invert(p, QRect(left, top, right - left, bottom - top));

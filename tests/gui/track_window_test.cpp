@@ -201,13 +201,13 @@ TEST_F(TrackWindowTest, ChildrenAreDottedMutedPatternsGreyAndSelectedOnesInverte
   auto middle = [&](int16_t p) { return (song.patterns[size_t(p)].box[3] - song.patterns[size_t(p)].box[1]) / 2; };
   const auto& pb = song.patterns[size_t(parent)].box;
   ASSERT_GT(pb[2] - pb[0], 30);
-  // An independent pattern: white inside a black frame, with a shadow right and below.
+  // An independent pattern: white inside a black frame, with a grey shadow right and below.
   EXPECT_EQ(at(parent, 0, middle(parent)), QColor(Qt::black));
   EXPECT_EQ(at(parent, 8, middle(parent)), QColor(Qt::white));
   EXPECT_EQ(at(parent, 8, -1), QColor(Qt::black));  // the frame's bottom line
-  EXPECT_EQ(image.pixelColor(pb[0] + 8, pb[3]), QColor(Qt::black));  // the shadow below it
+  EXPECT_EQ(image.pixelColor(pb[0] + 8, pb[3]), QColor(128, 128, 128));  // the shadow below it
   const auto& mb = song.patterns[size_t(muted)].box;
-  EXPECT_EQ(image.pixelColor(mb[2], mb[1] + 3), QColor(Qt::black));  // and right of it
+  EXPECT_EQ(image.pixelColor(mb[2], mb[1] + 3), QColor(128, 128, 128));  // and right of it
   int parentDots = 0, childDots = 0;
   for (int x = 2; x < 26; ++x) {
     parentDots += at(parent, x, 1) == QColor(Qt::black);
