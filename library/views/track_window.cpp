@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStaticText>
 
 #include <algorithm>
 
@@ -125,17 +126,6 @@ void Invert(QPainter& p, const QRect& r) {
   p.save();
   p.setCompositionMode(QPainter::RasterOp_NotDestination);
   p.fillRect(r, Qt::black);
-  p.restore();
-}
-
-// A row is one character high, so a block's inside may be lower than the
-// font: the capitals are centred in it and the rest is cut at the frame.
-void DrawBlockName(QPainter& p, const QRect& inside, const Name& name, int capHeight) {
-  if (inside.width() <= 1 || inside.height() <= 0 || name[0] == 0) return;
-  p.save();
-  p.setClipRect(inside, Qt::IntersectClip);
-  int baseline = inside.top() + (inside.height() + capHeight) / 2;
-  p.drawText(QPoint(inside.left() + 1, baseline), QString::fromStdString(NameText(name)));
   p.restore();
 }
 
@@ -255,6 +245,9 @@ void TrackWindowView::LayOut() {
   metrics_ = MetricsOf(OwnDescriptor().font);
   const int w = std::max(metrics_.charWidth, 1);
   const int h = std::max(metrics_.charHeight, 1);
+  QFontMetrics fm(FontOf(OwnDescriptor().font));
+  capHeight_ = fm.capHeight();
+  ascent_ = fm.ascent();
   RefitColumns();
   columnWidth_ = LayOutTrackColumns(s.columns, s.splitter, w, h);
   client_ = ClientArea();
@@ -338,6 +331,47 @@ bool TrackWindowView::DrawControl(QPainter& p, const ControlRecord& c) {
   }
 }
 
+const QStaticText& TrackWindowView::Text(const QString& text) const {
+  auto found = texts_.constFind(text);
+  if (found != texts_.constEnd()) return *found;
+  if (texts_.size() > 4096) texts_.clear();
+  QStaticText laidOut(text);
+  laidOut.setTextFormat(Qt::PlainText);
+  laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+  laidOut.prepare(QTransform(), FontOf(OwnDescriptor().font));
+  return *texts_.insert(text, laidOut);
+}
+
+void TrackWindowView::DrawText(QPainter& p, const QRect& box, Qt::Alignment align, const QString& text) const {
+  if (text.isEmpty() || box.width() <= 0) return;
+  const QStaticText& laidOut = Text(text);
+  const QSizeF size = laidOut.size();
+  qreal x = align & Qt::AlignRight ? box.right() + 1 - size.width()
+            : align & Qt::AlignHCenter ? box.left() + (box.width() - size.width()) / 2
+                                       : box.left();
+  // The capitals are centred, as in the blocks.
+  qreal y = box.top() + (box.height() + capHeight_) / 2 - ascent_;
+  bool fits = size.width() <= box.width();
+  if (!fits) {
+    p.save();
+    p.setClipRect(box, Qt::IntersectClip);
+  }
+  p.drawStaticText(QPointF(std::floor(x), std::floor(y)), laidOut);
+  if (!fits) p.restore();
+}
+
+// A row is one character high, so a block's inside may be lower than the
+// font: the capitals are centred in it and the rest is cut at the frame.
+void TrackWindowView::DrawBlockName(QPainter& p, const QRect& inside, const QRect& visible, const Name& name) const {
+  const QRect clip = inside.intersected(visible);
+  if (inside.width() <= 1 || clip.isEmpty() || name[0] == 0) return;
+  const QStaticText& laidOut = Text(QString::fromUtf8(name.data(), qsizetype(strnlen(name.data(), kNameSize))));
+  const int baseline = inside.top() + (inside.height() + capHeight_) / 2;
+  p.setClipRect(clip);
+  p.drawStaticText(QPointF(inside.left() + 1, baseline - ascent_), laidOut);
+  p.setClipRect(visible);
+}
+
 void TrackWindowView::DrawHeadings(QPainter& p) const {
   const TrackColumns& columns = TrackSettings().columns;
   p.setFont(FontOf(OwnDescriptor().font));
@@ -345,10 +379,11 @@ void TrackWindowView::DrawHeadings(QPainter& p) const {
     const TrackColumn& c = columns[size_t(index)];
     if (c.pixelWidth <= 0) continue;
     QRect cell(c.x, c.y, c.pixelWidth, metrics_.charHeight);
+    p.fillRect(cell, Drawing().white);
+    DrawText(p, cell.adjusted(1, 1, 0, 0), Qt::AlignHCenter, QString::fromLatin1(c.heading));
     p.setPen(Drawing().blackPen);
-    p.setBrush(Drawing().white);
+    p.setBrush(Qt::NoBrush);
     p.drawRect(cell);
-    p.drawText(cell.adjusted(1, 1, 0, 0), Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(c.heading));
   }
 }
 
@@ -364,8 +399,8 @@ void TrackWindowView::DrawRuler(QPainter& p) const {
   for (const RulerMark& mark : marks_) {
     if (mark.full) {
       p.drawLine(mark.x, bottom, mark.x, top);
-      p.drawText(QRect(mark.x + 2, top + 1, 8 * metrics_.charWidth, metrics_.charHeight - 1),
-                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::number(mark.bar));
+      DrawText(p, QRect(mark.x + 2, top + 1, 8 * metrics_.charWidth, metrics_.charHeight - 1), Qt::AlignLeft,
+               QString::number(mark.bar));
     } else {
       p.drawLine(mark.x, bottom, mark.x, bottom - shortTick);
     }
@@ -376,16 +411,15 @@ void TrackWindowView::DrawCell(QPainter& p, int column, const TrackRecord& t, co
   const QRect inside = cell.adjusted(1, 1, 0, 0);
   switch (CellFormOf(column)) {
     case CellForm::Text:
-      p.drawText(inside.adjusted(1, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                 QString::fromStdString(TrackCellText(column, t, TrackLinks().patchLists)));
+      DrawText(p, inside.adjusted(1, 0, -1, 0), Qt::AlignLeft,
+               QString::fromStdString(TrackCellText(column, t, TrackLinks().patchLists)));
       break;
     case CellForm::Number:
-      p.drawText(inside.adjusted(1, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                 QString::fromStdString(TrackCellText(column, t, TrackLinks().patchLists)));
+      DrawText(p, inside.adjusted(1, 0, -2, 0), Qt::AlignRight,
+               QString::fromStdString(TrackCellText(column, t, TrackLinks().patchLists)));
       break;
     case CellForm::Button:
-      p.drawText(inside, Qt::AlignCenter | Qt::TextSingleLine,
-                 QString::fromStdString(TrackCellText(column, t, TrackLinks().patchLists)));
+      DrawText(p, inside, Qt::AlignHCenter, QString::fromStdString(TrackCellText(column, t, TrackLinks().patchLists)));
       break;
     case CellForm::Picture: {
       const QPixmap& picture = NamedBitmap(TrackCellPicture(column, t));
@@ -426,10 +460,13 @@ void TrackWindowView::DrawRows(QPainter& p, const QRect& clip) const {
       const TrackColumn& c = columns[size_t(index)];
       if (c.pixelWidth <= 0) continue;
       QRect cell(c.x, t.rowTop, c.pixelWidth, h);
-      p.setPen(Drawing().blackPen);
-      p.setBrush(Drawing().white);
-      p.drawRect(cell);
+      p.fillRect(cell, Drawing().white);
+      p.setPen(Qt::black);
       DrawCell(p, index, t, cell);
+      // The grid goes over the text, whose tails may reach a row lower than the font.
+      p.setPen(Drawing().blackPen);
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(cell);
       if (firstX < 0) firstX = c.x;
       if (ScreenPositionOf(index) < ScreenPositionOf(kColumnMute)) invertEnd = c.x + c.pixelWidth;
     }
@@ -447,7 +484,6 @@ void TrackWindowView::DrawBlocks(QPainter& p, const QRect& clip) const {
   p.save();
   p.setClipRect(visible, Qt::IntersectClip);
   p.setFont(FontOf(OwnDescriptor().font));
-  const int capHeight = QFontMetrics(p.font()).capHeight();
   // A focus rectangle: every other pixel.
   QPen focusPen(Qt::black, 1);
   focusPen.setCosmetic(true);
@@ -482,7 +518,7 @@ void TrackWindowView::DrawBlocks(QPainter& p, const QRect& clip) const {
         p.drawLine(left + 1, bottom, right, bottom);
         p.setPen(d.blackPen);
       }
-      DrawBlockName(p, QRect(left + 1, top + 1, right - left - 2, bottom - top - 2), pattern.name, capHeight);
+      DrawBlockName(p, QRect(left + 1, top + 1, right - left - 2, bottom - top - 2), visible, pattern.name);
       if (pattern.selected) Invert(p, QRect(left, top, right - left, bottom - top));
     }
   }

@@ -6,7 +6,9 @@
 // that select a track or a pattern.
 #pragma once
 
+#include <QHash>
 #include <QPointer>
+#include <QStaticText>
 
 #include <array>
 #include <cstdint>
@@ -126,6 +128,9 @@ class TrackWindowView : public ChildView {
   void SwitchMultitrack(bool on);
   void UpdateTrackRow(int16_t track);
   void ClosePortList();
+  const QStaticText& Text(const QString& text) const;
+  void DrawText(QPainter& p, const QRect& box, Qt::Alignment align, const QString& text) const;
+  void DrawBlockName(QPainter& p, const QRect& inside, const QRect& visible, const Name& name) const;
   void DrawHeadings(QPainter& p) const;
   void DrawRuler(QPainter& p) const;
   void DrawRows(QPainter& p, const QRect& clip) const;
@@ -136,6 +141,9 @@ class TrackWindowView : public ChildView {
   QRect LocatorBand(int x) const;
 
   CharMetrics metrics_;
+  int capHeight_ = 0;
+  int ascent_ = 0;
+  mutable QHash<QString, QStaticText> texts_;
   int columnWidth_ = 0;
   int areaWidth_ = 0;
   QRect client_;

@@ -588,7 +588,9 @@ TEST_F(TrackWindowTest, OpeningAMidiFileFitsTheSongIntoThePatternArea) {
   const int w = MetricsOf(0).charWidth;
   const int32_t length = FixtureBarStart(17);
   EXPECT_LE(TicksToPixels(length, MakeTrackScale(song, w, zoom)), width);
-  if (zoom < kMaxTrackZoom) EXPECT_GT(TicksToPixels(length, MakeTrackScale(song, w, zoom + 1)), width);
+  if (zoom < kMaxTrackZoom) {
+    EXPECT_GT(TicksToPixels(length, MakeTrackScale(song, w, zoom + 1)), width);
+  }
   EXPECT_EQ(view_->windowTitle().toStdString(), "Track - song16.SNG");
 }
 
