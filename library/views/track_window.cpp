@@ -449,29 +449,43 @@ void TrackWindowView::DrawRows(QPainter& p, const QRect& clip) const {
   const Song& song = TheSong();
   const TrackColumns& columns = TrackSettings().columns;
   const int h = metrics_.charHeight;
+  int firstX = -1, lastX = -1, invertEnd = -1;
+  for (int16_t index : TrackColumnScreenOrder()) {
+    const TrackColumn& c = columns[size_t(index)];
+    if (c.pixelWidth <= 0) continue;
+    if (firstX < 0) firstX = c.x;
+    lastX = c.x + c.pixelWidth;
+    if (ScreenPositionOf(index) < ScreenPositionOf(kColumnMute)) invertEnd = lastX;
+  }
+  if (firstX < 0) return;
   p.setFont(FontOf(OwnDescriptor().font));
+  QVector<QLine> grid;
+  std::vector<int16_t> drawn;
   for (int track = FirstTrack(); track < kTrackCount; ++track) {
     const TrackRecord& t = song.tracks[size_t(track)];
     if (!t.inUse) continue;
     if (t.rowTop > clip.bottom()) break;
     if (t.rowTop + h < clip.top()) continue;
-    int firstX = -1, invertEnd = -1;
+    drawn.push_back(int16_t(track));
+    p.fillRect(QRect(firstX, t.rowTop, lastX - firstX, h), Drawing().white);
+    p.setPen(Qt::black);
     for (int16_t index : TrackColumnScreenOrder()) {
       const TrackColumn& c = columns[size_t(index)];
       if (c.pixelWidth <= 0) continue;
-      QRect cell(c.x, t.rowTop, c.pixelWidth, h);
-      p.fillRect(cell, Drawing().white);
-      p.setPen(Qt::black);
-      DrawCell(p, index, t, cell);
-      // The grid goes over the text, whose tails may reach a row lower than the font.
-      p.setPen(Drawing().blackPen);
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(cell);
-      if (firstX < 0) firstX = c.x;
-      if (ScreenPositionOf(index) < ScreenPositionOf(kColumnMute)) invertEnd = c.x + c.pixelWidth;
+      DrawCell(p, index, t, QRect(c.x, t.rowTop, c.pixelWidth, h));
+      grid.append(QLine(c.x, t.rowTop, c.x, t.rowTop + h));
     }
+    grid.append(QLine(lastX, t.rowTop, lastX, t.rowTop + h));
+    grid.append(QLine(firstX, t.rowTop, lastX, t.rowTop));
+    grid.append(QLine(firstX, t.rowTop + h, lastX, t.rowTop + h));
+  }
+  // The grid goes over the texts, whose tails may reach into a row lower than the font.
+  p.setPen(Drawing().blackPen);
+  p.drawLines(grid);
+  for (int16_t track : drawn) {
+    const TrackRecord& t = song.tracks[size_t(track)];
     if (t.current && invertEnd > firstX) Invert(p, QRect(firstX + 1, t.rowTop + 1, invertEnd - firstX - 1, h - 1));
-    QRect lamp = LampRect(int16_t(track));
+    QRect lamp = LampRect(track);
     if (!lamp.isEmpty()) p.fillRect(lamp, lampLit_[size_t(track)] ? Drawing().red : Drawing().white);
   }
 }
