@@ -1,5 +1,5 @@
-// tessera-cli: inspect and convert song and MIDI files on the core library,
-// with no window system.
+// tessera-cli: inspect, convert, play and render song and MIDI files on the
+// core library, with no window system.
 #include <cstdio>
 #include <new>
 #include <string>
@@ -14,8 +14,17 @@ constexpr const char* kUsage =
     "usage: tessera-cli info FILE          a readable summary of the file\n"
     "       tessera-cli dump FILE          the loaded song as JSON\n"
     "       tessera-cli convert IN OUT     load IN and write OUT (.mid or .sng)\n"
-    "FILE, IN: .mid, .midi or .sng (any case).\n"
-    "exit codes: 0 done, 2 bad arguments, 3 file refused, 4 out of memory, 5 input/output error\n";
+    "       tessera-cli ports [--backend LIST]\n"
+    "                                      the output and input ports and their backends\n"
+    "       tessera-cli play FILE [--port NAME|LETTER] [--backend alsa|jack|synth|virtual]\n"
+    "                        [--from BAR] [--to BAR] [--loop] [--period MS]\n"
+    "                        [--capture OUT.tsv] [--clock real|virtual] [--soundfont F] [--verbose]\n"
+    "                                      play in real time; Ctrl+C stops\n"
+    "       tessera-cli render FILE OUT.wav [--soundfont F] [--rate 44100]\n"
+    "                                      the built-in synthesizer's sound, faster than real time\n"
+    "FILE, IN: .mid, .midi or .sng (any case). LIST: backend names separated by commas.\n"
+    "exit codes: 0 done, 2 bad arguments, 3 file refused, 4 out of memory, 5 input/output error,\n"
+    "            6 no output port or no SoundFont\n";
 
 int BadArguments(const std::string& why) {
   tessera::cli::Complain(why);
@@ -38,6 +47,19 @@ int Dispatch(const std::vector<std::string>& args, tessera::cli::CollectingSink&
   if (command == "convert") {
     if (args.size() != 3) return BadArguments("convert takes an input and an output file name");
     return RunConvert(args[1], args[2], sink);
+  }
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "ports") {
+    Parsed<PortsArgs> parsed = ParsePortsArgs(rest);
+    return parsed.Ok() ? RunPorts(parsed.args) : BadArguments(parsed.error);
+  }
+  if (command == "play") {
+    Parsed<PlayArgs> parsed = ParsePlayArgs(rest);
+    return parsed.Ok() ? RunPlay(parsed.args) : BadArguments(parsed.error);
+  }
+  if (command == "render") {
+    Parsed<RenderArgs> parsed = ParseRenderArgs(rest);
+    return parsed.Ok() ? RunRender(parsed.args) : BadArguments(parsed.error);
   }
   return BadArguments("unknown command: " + command);
 }

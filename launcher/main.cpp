@@ -11,7 +11,8 @@
 int main(int argc, char** argv) {
   // The lock file records this name; another start compares it with the
   // holder's executable to tell a live holder from a reused process id.
-  QCoreApplication::setApplicationName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section('/', -1));
+  QCoreApplication::setApplicationName(
+      QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section('/', -1));
   QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (runtimeDir.isEmpty()) runtimeDir = QDir::tempPath();
   QLockFile instanceLock(runtimeDir + QStringLiteral("/tessera-pro.lock"));

@@ -98,6 +98,10 @@ struct RealTimeHooks {
   void (*timeCodeChase)(void* context, Engine& engine) = nullptr;
   // Relocate clears the recording's held notes.
   void (*clearHeldNotes)(void* context, Engine& engine) = nullptr;
+  // The transport's own context for countInTick, punch and click, so that
+  // the transport and the recording and sync modules each keep theirs;
+  // when it is not set those hooks get `context` too.
+  void* transportContext = nullptr;
 };
 
 // User-interface notifications; called on the UI thread only.

@@ -20,6 +20,10 @@ void SendSync(Engine& e, uint8_t status) {
 
 bool TempoDrives(const Engine& e) { return e.sync.internalClock || e.sync.timeCodeChase; }
 
+void* TransportContext(const Engine& e) {
+  return e.hooks.transportContext ? e.hooks.transportContext : e.hooks.context;
+}
+
 void RecomputeTiming(Engine& e) {
   e.timing.timebase = e.song->settings.timebase;
   ComputeTickTiming(e.timing);
@@ -85,7 +89,8 @@ void AdvanceBeat(Engine& e) {
     pos.beatInBar = 1;
     ++pos.bar;
   }
-  if (e.options.metronome && e.hooks.click) e.hooks.click(e.hooks.context, e, pos.beatInBar == 1);
+  if (e.options.metronome && e.hooks.click)
+    e.hooks.click(TransportContext(e), e, pos.beatInBar == 1);
 }
 
 int64_t NominalMicros(const Engine& e) {
@@ -115,7 +120,7 @@ void TickPart(Engine& e) {
     } else if (!e.sync.hold) {
       if (--t.clockDivider <= 0) {
         if (e.options.clockOutput) SendSync(e, 0xF8);
-        t.clockDivider = t.ticksPerClock;
+        ReloadClockDivider(t);
       }
       ProcessOneTick(e);
       if (e.sync.hurry) ProcessOneTick(e);
@@ -148,6 +153,7 @@ bool StartTimer(Engine& engine) {
     TickTiming& t = engine.timing;
     RecomputeTiming(engine);
     t.clockDivider = 1;
+    t.clockIndex = 0;
     if (engine.options.clockOutput) SendSync(engine, engine.pos.songPosition == 0 ? 0xFA : 0xFB);
     t.halfPeriod = t.periodMs / 2;
     StartFrameClock(t, engine.song->settings.frameRate100);
@@ -207,14 +213,14 @@ void ProcessOneTick(Engine& engine) {
   Engine& e = engine;
   PositionState& pos = e.pos;
   const Song& song = *e.song;
-  if (e.hooks.countInTick && e.hooks.countInTick(e.hooks.context, e)) return;
+  if (e.hooks.countInTick && e.hooks.countInTick(TransportContext(e), e)) return;
   if (pos.firstTick) {
     pos.firstTick = false;
   } else {
     ++pos.tickInBeat;
     ++pos.songPosition;
   }
-  if (e.hooks.punch) e.hooks.punch(e.hooks.context, e);
+  if (e.hooks.punch) e.hooks.punch(TransportContext(e), e);
   int32_t left = song.settings.leftLocator;
   int32_t right = song.settings.rightLocator;
   if (e.options.cycle && left < right && pos.songPosition == right) CycleToLeftLocator(e, left);

@@ -37,6 +37,18 @@ int64_t TickFractionMicros(const TickTiming& timing) {
   return fraction * 1000 / kFixedOneMs;
 }
 
+int32_t TicksToNextClock(int32_t timebase, int32_t index) {
+  int64_t tb = std::max(timebase, 1);
+  int64_t i = ((index % 24) + 24) % 24;
+  auto ceilPart = [&](int64_t k) { return (k * tb + 23) / 24; };
+  return int32_t(std::max<int64_t>(ceilPart(i + 1) - ceilPart(i), 1));
+}
+
+void ReloadClockDivider(TickTiming& timing) {
+  timing.clockDivider = TicksToNextClock(timing.timebase, timing.clockIndex);
+  timing.clockIndex = (timing.clockIndex + 1) % 24;
+}
+
 void StartFrameClock(TickTiming& timing, int32_t frameRate100) {
   timing.msPerQuarterFrame = MsPerQuarterFrame(frameRate100);
   timing.frameBudget = timing.periodMs;

@@ -26,6 +26,7 @@ struct TickTiming {
   int32_t tempoProduct = 0;
   int32_t ticksPerClock = 8;
   int32_t clockDivider = 1;
+  int32_t clockIndex = 0;  // which of the 24 clocks of a quarter note is next
 
   int64_t msPerQuarterFrame = 0;  // fixed ms
   int32_t frameBudget = 0;
@@ -50,6 +51,14 @@ int32_t NextTickIncrement(TickTiming& timing);
 // The exact due time of the tick being processed minus the whole ms the
 // budget counts, in microseconds (within half a millisecond).
 int64_t TickFractionMicros(const TickTiming& timing);
+
+// The ticks from clock `index` of a quarter note (0..23) to the next:
+// ceil((index + 1) x timebase / 24) - ceil(index x timebase / 24). A clock
+// falls wherever 24 x ticks crosses a multiple of the timebase, so a
+// timebase that 24 does not divide (224) still gives 24 clocks per quarter.
+int32_t TicksToNextClock(int32_t timebase, int32_t index);
+// Reloads the clock divider after a clock was due and moves to the next clock.
+void ReloadClockDivider(TickTiming& timing);
 
 // Starts the quarter-frame clock: its budget begins one period ahead, so the
 // frame ms track the time the periods have covered.

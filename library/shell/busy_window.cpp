@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
-
 #include <algorithm>
 
 #include "shell/drawing_objects.h"

@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QWidget>
-
 #include <cstdint>
 #include <string>
 

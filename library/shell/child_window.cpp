@@ -5,13 +5,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
-
 #include <map>
 
 #include "model/message_ids.h"
@@ -38,11 +37,16 @@ QRect ToQRect(const ControlRecord& c) { return QRect(c.x, c.y, c.width, c.height
 const QBrush& BrushOfColourWord(int colour) {
   DrawingObjects& d = Drawing();
   switch (colour) {
-    case kLightGreyBrush: return d.lightGrey;
-    case kGreyBrush: return d.midGrey;
-    case kDarkGreyBrush: return d.darkGrey;
-    case kBlackBrush: return d.black;
-    default: return d.white;
+    case kLightGreyBrush:
+      return d.lightGrey;
+    case kGreyBrush:
+      return d.midGrey;
+    case kDarkGreyBrush:
+      return d.darkGrey;
+    case kBlackBrush:
+      return d.black;
+    default:
+      return d.white;
   }
 }
 
@@ -50,16 +54,26 @@ Qt::Alignment TextAlignment(int16_t style) {
   Qt::Alignment align = (style & kAlignCentre)  ? Qt::AlignHCenter
                         : (style & kAlignRight) ? Qt::AlignRight
                                                 : Qt::AlignLeft;
-  align |= (style & kAlignVCentre) ? Qt::AlignVCenter : (style & kAlignBottom) ? Qt::AlignBottom : Qt::AlignTop;
+  align |= (style & kAlignVCentre)  ? Qt::AlignVCenter
+           : (style & kAlignBottom) ? Qt::AlignBottom
+                                    : Qt::AlignTop;
   return align;
 }
 
 // The off and on pictures of the transport's buttons and toggles, by picture number.
 constexpr const char* kTransportPictures[12][2] = {
-    {"SYNC_OFF", "SYNC_ON"},       {"METRO_OFF", "METRO_ON"},         {"CYCLE_OFF", "CYCLE_ON"},
-    {"PUNCH_OFF", "PUNCH_ON"},     {"FOLLOW_OFF", "FOLLOW_ON"},       {"CONDUCTOR_OFF", "CONDUCTOR_ON"},
-    {"EDSOLO_OFF", "EDSOLO_ON"},   {"REWIND_BUT", "REWIND_PRESSED"},  {"FASTFWD_BUT", "FASTFWD_PRESSED"},
-    {"STOP_BUT", "STOP_PRESSED"},  {"PLAY_BUT", "PLAY_PRESSED"},      {"RECORD_BUT", "RECORD_PRESSED"},
+    {"SYNC_OFF", "SYNC_ON"},
+    {"METRO_OFF", "METRO_ON"},
+    {"CYCLE_OFF", "CYCLE_ON"},
+    {"PUNCH_OFF", "PUNCH_ON"},
+    {"FOLLOW_OFF", "FOLLOW_ON"},
+    {"CONDUCTOR_OFF", "CONDUCTOR_ON"},
+    {"EDSOLO_OFF", "EDSOLO_ON"},
+    {"REWIND_BUT", "REWIND_PRESSED"},
+    {"FASTFWD_BUT", "FASTFWD_PRESSED"},
+    {"STOP_BUT", "STOP_PRESSED"},
+    {"PLAY_BUT", "PLAY_PRESSED"},
+    {"RECORD_BUT", "RECORD_PRESSED"},
 };
 // The event editors' three header toggles, kinds 75, 76 and 77.
 constexpr const char* kEditorTogglePictures[3][2] = {
@@ -121,12 +135,23 @@ QScrollBar* ChildView::EnsureScrollBar(Qt::Orientation bar) {
   connect(widget, &QAbstractSlider::actionTriggered, this, [this, bar](int action) {
     QScrollBar* w = ScrollBarWidget(bar);
     switch (action) {
-      case QAbstractSlider::SliderSingleStepSub: Scroll(bar, kScrollLineUp); break;
-      case QAbstractSlider::SliderSingleStepAdd: Scroll(bar, kScrollLineDown); break;
-      case QAbstractSlider::SliderPageStepSub: Scroll(bar, kScrollPageUp); break;
-      case QAbstractSlider::SliderPageStepAdd: Scroll(bar, kScrollPageDown); break;
-      case QAbstractSlider::SliderMove: Scroll(bar, kScrollThumbTrack, w->sliderPosition()); return;
-      default: break;
+      case QAbstractSlider::SliderSingleStepSub:
+        Scroll(bar, kScrollLineUp);
+        break;
+      case QAbstractSlider::SliderSingleStepAdd:
+        Scroll(bar, kScrollLineDown);
+        break;
+      case QAbstractSlider::SliderPageStepSub:
+        Scroll(bar, kScrollPageUp);
+        break;
+      case QAbstractSlider::SliderPageStepAdd:
+        Scroll(bar, kScrollPageDown);
+        break;
+      case QAbstractSlider::SliderMove:
+        Scroll(bar, kScrollThumbTrack, w->sliderPosition());
+        return;
+      default:
+        break;
     }
     w->setSliderPosition(ScrollState(bar).position);
   });
@@ -136,7 +161,9 @@ QScrollBar* ChildView::EnsureScrollBar(Qt::Orientation bar) {
   return widget;
 }
 
-QScrollBar* ChildView::ScrollBarWidget(Qt::Orientation bar) const { return bar == Qt::Horizontal ? hBar_ : vBar_; }
+QScrollBar* ChildView::ScrollBarWidget(Qt::Orientation bar) const {
+  return bar == Qt::Horizontal ? hBar_ : vBar_;
+}
 
 void ChildView::PlaceScrollBars() {
   int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -169,6 +196,17 @@ void ChildView::Scroll(Qt::Orientation bar, int code, int thumbPosition) {
     if (code != kScrollThumbTrack) widget->setValue(state.position);
   }
   if (result.moved) Scrolled(bar, result);
+}
+
+void ChildView::SetScrollPosition(Qt::Orientation bar, int position) {
+  ScrollBarState& state = bar == Qt::Horizontal ? hState_ : vState_;
+  state.position = std::max(position, 0);
+  if (QScrollBar* widget = ScrollBarWidget(bar)) {
+    QSignalBlocker block(widget);
+    widget->setRange(0, std::max(state.maximum, state.position));
+    widget->setValue(state.position);
+  }
+  InvalidateDataArea();
 }
 
 void ChildView::Scrolled(Qt::Orientation, const ScrollResult&) { InvalidateDataArea(); }
@@ -204,7 +242,8 @@ QMenu* ChildView::HeaderPopup() {
     headerPopup_ = new QMenu(this);
     for (const PopupItem* item = items; item->text && item->text[0] != '!'; ++item) {
       int number = item->command;
-      headerPopup_->addAction(QString::fromUtf8(item->text), this, [this, number] { Command(number); });
+      headerPopup_->addAction(QString::fromUtf8(item->text), this,
+                              [this, number] { Command(number); });
     }
   }
   return headerPopup_;
@@ -223,7 +262,8 @@ void ChildView::CreateChildButtons() {
 }
 
 QColor ChildView::Background() const {
-  return type_ == kTransportWindow || type_ == kEditorsWindow ? QColor(192, 192, 192) : QColor(Qt::white);
+  return type_ == kTransportWindow || type_ == kEditorsWindow ? QColor(192, 192, 192)
+                                                              : QColor(Qt::white);
 }
 
 bool ChildView::DrawControl(QPainter&, const ControlRecord&) { return false; }
@@ -234,10 +274,12 @@ void ChildView::DrawCommonControl(QPainter& p, const ControlRecord& c) {
     p.setFont(FontOf(c.index));
     p.setPen(Qt::black);
     p.setBackgroundMode(Qt::TransparentMode);
-    int flags = int(TextAlignment(c.style)) | ((c.style & kWordBreak) ? Qt::TextWordWrap : Qt::TextSingleLine);
+    int flags = int(TextAlignment(c.style)) |
+                ((c.style & kWordBreak) ? Qt::TextWordWrap : Qt::TextSingleLine);
     p.drawText(ToQRect(c), flags, QString::fromUtf8(c.text ? c.text : ""));
   } else if (IsHeaderButtonKind(c.kind)) {
-    const QPixmap& picture = NamedBitmap(HeaderButtonBitmap(c.kind, c.text) ? HeaderButtonBitmap(c.kind, c.text) : "");
+    const QPixmap& picture =
+        NamedBitmap(HeaderButtonBitmap(c.kind, c.text) ? HeaderButtonBitmap(c.kind, c.text) : "");
     if (!picture.isNull()) p.drawPixmap(QRect(c.x, c.y, c.bitmapWidth, c.bitmapHeight), picture);
   } else if (c.kind == kControlLine) {
     p.setPen(d.blackPen);
@@ -251,7 +293,8 @@ void ChildView::DrawCommonControl(QPainter& p, const ControlRecord& c) {
     p.setBrush(d.white);
     p.drawRect(QRect(c.x, c.y, c.width - 1, c.height - 1));
     p.setFont(FontOf(c.index));
-    p.drawText(ToQRect(c), Qt::AlignCenter | Qt::TextSingleLine, QString::fromUtf8(c.text ? c.text : ""));
+    p.drawText(ToQRect(c), Qt::AlignCenter | Qt::TextSingleLine,
+               QString::fromUtf8(c.text ? c.text : ""));
   } else if (c.kind == kControlPictureButton ||
              (c.kind >= kControlTransportToggleFirst && c.kind <= kControlTransportToggleLast)) {
     if (c.index >= 0 && c.index < 12) {
@@ -260,7 +303,8 @@ void ChildView::DrawCommonControl(QPainter& p, const ControlRecord& c) {
     }
   } else if (c.kind >= kControlToggleFirst && c.kind <= kControlToggleLast) {
     bool on = c.state && *c.state;
-    const QPixmap& picture = NamedBitmap(kEditorTogglePictures[c.kind - kControlToggleFirst][on ? 1 : 0]);
+    const QPixmap& picture =
+        NamedBitmap(kEditorTogglePictures[c.kind - kControlToggleFirst][on ? 1 : 0]);
     if (!picture.isNull()) p.drawPixmap(QRect(c.x, c.y, 20, 18), picture);
   }
 }
@@ -280,8 +324,9 @@ void ChildView::paintEvent(QPaintEvent* event) {
       p.setClipRect(update);
       p.fillRect(update, Background());
       for (const ControlRecord& c : OwnDescriptor().laidOut) {
-        QRect bounds = c.kind == kControlLine ? QRect(QPoint(c.x, c.y), QPoint(c.width, c.height)).normalized()
-                                              : ToQRect(c);
+        QRect bounds = c.kind == kControlLine
+                           ? QRect(QPoint(c.x, c.y), QPoint(c.width, c.height)).normalized()
+                           : ToQRect(c);
         if (!bounds.adjusted(-1, -1, 1, 1).intersects(update)) continue;
         p.save();
         if (!DrawControl(p, c)) DrawCommonControl(p, c);
@@ -343,14 +388,16 @@ void ChildView::closeEvent(QCloseEvent* event) {
   StorePlace();
   WindowDescriptor& d = OwnDescriptor();
   d.open = 0;
-  if (QMdiSubWindow* sub = SubWindow()) d.caption = sub->windowFlags().testFlag(Qt::FramelessWindowHint) ? 0 : 1;
+  if (QMdiSubWindow* sub = SubWindow())
+    d.caption = sub->windowFlags().testFlag(Qt::FramelessWindowHint) ? 0 : 1;
   if (NeedsPattern(type_) || type_ == kConductorWindow) ClearUndoAndRedo();
   event->accept();
   QTimer::singleShot(0, [] { FocusTrackWindow(); });
 }
 
 void ChildView::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F6 && (event->modifiers() & Qt::ControlModifier) && IsEditorWindow()) {
+  if (event->key() == Qt::Key_F6 && (event->modifiers() & Qt::ControlModifier) &&
+      IsEditorWindow()) {
     FocusNextEditor(this);
     return;
   }
@@ -390,7 +437,8 @@ void ChildView::resizeEvent(QResizeEvent* event) {
 }
 
 bool ChildView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == SubWindow() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) StorePlace();
+  if (watched == SubWindow() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    StorePlace();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -471,9 +519,14 @@ ChildView* OpenPlainWindow(int type) {
 
 void OpenFromEditorsBar(int type) {
   switch (OpenWindow(type)) {
-    case OpenResult::AlreadyOpen: RestoreAndFocus(type); break;
-    case OpenResult::NoPattern: ShowMessage(msg::kSelectPattern, {}, MessageIcon::Error); break;
-    default: break;
+    case OpenResult::AlreadyOpen:
+      RestoreAndFocus(type);
+      break;
+    case OpenResult::NoPattern:
+      ShowMessage(msg::kSelectPattern, {}, MessageIcon::Error);
+      break;
+    default:
+      break;
   }
 }
 
@@ -530,7 +583,8 @@ std::vector<ChildView*> EditorViews() {
   MainFrame* frame = Frame();
   if (!frame) return views;
   for (QMdiSubWindow* sub : frame->Client()->subWindowList(QMdiArea::CreationOrder))
-    if (auto* view = qobject_cast<ChildView*>(sub->widget()); view && view->IsEditorWindow()) views.push_back(view);
+    if (auto* view = qobject_cast<ChildView*>(sub->widget()); view && view->IsEditorWindow())
+      views.push_back(view);
   return views;
 }
 
@@ -586,7 +640,8 @@ void CascadeEditorWindows() {
   if (!Frame()) return;
   std::vector<QMdiSubWindow*> windows = ArrangeableWindows();
   QStyle* style = Frame()->style();
-  int step = style->pixelMetric(QStyle::PM_TitleBarHeight) + style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+  int step = style->pixelMetric(QStyle::PM_TitleBarHeight) +
+             style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
   PlaceWindows(windows, CascadeRects(int(windows.size()), EditorArrangeArea(), step));
 }
 
@@ -603,7 +658,8 @@ void ArrangeEditorIcons() {
     if (QMdiSubWindow* sub = view->SubWindow(); sub && sub->isMinimized()) icons.push_back(sub);
   if (icons.empty()) return;
   QSize size = icons.front()->size();
-  std::vector<Rect16> rects = ArrangeIconRects(int(icons.size()), EditorArrangeArea(), size.width(), size.height());
+  std::vector<Rect16> rects =
+      ArrangeIconRects(int(icons.size()), EditorArrangeArea(), size.width(), size.height());
   for (size_t i = 0; i < icons.size(); ++i) icons[i]->move(rects[i].x, rects[i].y);
 }
 

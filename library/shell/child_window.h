@@ -7,7 +7,6 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <string>
 
@@ -46,6 +45,8 @@ class ChildView : public QWidget {
   const ScrollBarState& ScrollState(Qt::Orientation bar) const;
   // The scroll routine: line, page and eighth-page steps, thumb track and end.
   void Scroll(Qt::Orientation bar, int code, int thumbPosition = 0);
+  // A restored position (the layout file); the view's next range keeps it when it fits.
+  void SetScrollPosition(Qt::Orientation bar, int position);
   QScrollBar* ScrollBarWidget(Qt::Orientation bar) const;
 
   // "Track - SONG.SNG" from the descriptor's name and a file or pattern name.

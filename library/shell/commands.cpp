@@ -110,7 +110,8 @@ uint64_t FreeMemoryBytes() {
   std::string line;
   while (std::getline(meminfo, line)) {
     unsigned long long kilobytes = 0;
-    if (std::sscanf(line.c_str(), "MemAvailable: %llu kB", &kilobytes) == 1) return kilobytes * 1024;
+    if (std::sscanf(line.c_str(), "MemAvailable: %llu kB", &kilobytes) == 1)
+      return kilobytes * 1024;
   }
   long pages = sysconf(_SC_AVPHYS_PAGES);
   long pageSize = sysconf(_SC_PAGESIZE);

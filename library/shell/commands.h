@@ -58,7 +58,7 @@ struct TransportStates {
 struct CommandContext {
   int16_t activeWindow = -1;  // window type of the active editor window, -1 for none
   TransportStates transport;
-  bool patternOpen = false;   // a pattern is open in an event editor
+  bool patternOpen = false;  // a pattern is open in an event editor
 };
 
 bool IsEventEditorType(int16_t windowType);  // piano roll, event list, drum editor, score

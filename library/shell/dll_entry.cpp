@@ -1,22 +1,23 @@
 #include "shell/dll_entry.h"
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLayout>
 #include <QMdiArea>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QSocketNotifier>
-
-#include <signal.h>
 #include <filesystem>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "model/drum_kit.h"
 #include "model/memory.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
+#include "model/patch_list.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
 #include "shell/busy_window.h"
@@ -58,7 +59,8 @@ void OnTerminationSignal(int) {
 // The handlers are in place before anything else, so that a signal during
 // start-up is kept in the pipe and acted on once the frame is there.
 void CatchTerminationSignals() {
-  if (gSignalPipe[0] < 0 && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0) return;
+  if (gSignalPipe[0] < 0 && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
+    return;
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
@@ -89,34 +91,28 @@ void StopWatchingSignals() {
   gSignalNotifier = nullptr;
 }
 
-fs::path ProgramDirectory() {
-  std::error_code error;
-  fs::path program = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::current_path(error) : program.parent_path();
-}
-
-std::vector<fs::path> DefaultDirectories() {
-  std::vector<fs::path> directories{ConfigDirectory()};
-  fs::path data = DataDirectory(ProgramDirectory());
-  if (!data.empty()) directories.push_back(data);
-  return directories;
-}
-
-// One default file, looked up in the configuration directory, then in the
-// data directory; true when the loads may go on.
-bool LoadDefault(DefaultFileKind kind, const std::string& name) {
-  fs::path found = FindDefaultFile(DefaultDirectories(), name);
-  if (!found.empty()) LoadFileQuietly(kind, found.string());
-  return !AllocFailed();
-}
-
+// Step 19: the definitions (which install their patch lists), the window
+// layout, the built-in patch lists when no definitions were read, the drum
+// kit. Each file is looked up in the configuration directory, then in the
+// data directory; a missing one keeps the built-in defaults. False when
+// memory ran out.
 bool LoadDefaultFiles() {
   ShellState& shell = Shell();
   shell.quiet = true;
   shell.minimumBusyMs = kBusyTimeStartup;
-  return LoadDefault(DefaultFileKind::Definitions, kDefaultDefinitions) &&
-         LoadDefault(DefaultFileKind::WindowLayout, kDefaultWindowLayout) &&
-         LoadDefaultPatchLists(DefaultDirectories()) && LoadDefault(DefaultFileKind::DrumKit, kDefaultDrumKit);
+  std::vector<fs::path> directories = DefaultDirectories();
+  auto load = [&](DefaultFileKind kind, const char* name) {
+    fs::path found = FindDefaultFile(directories, name);
+    return !found.empty() && LoadFileQuietly(kind, found.string());
+  };
+  bool definitions = load(DefaultFileKind::Definitions, kDefaultDefinitions);
+  if (AllocFailed()) return false;
+  load(DefaultFileKind::WindowLayout, kDefaultWindowLayout);
+  if (AllocFailed()) return false;
+  if (!definitions) LoadDefaultPatchLists();
+  if (AllocFailed()) return false;
+  load(DefaultFileKind::DrumKit, kDefaultDrumKit);
+  return !AllocFailed();
 }
 
 EditorsBar* gEditorsBar = nullptr;
@@ -162,7 +158,8 @@ StartupResult StartApplication(const StartupOptions& options) {
   frame->layout()->activate();
   QMdiArea* area = frame->Client();
   QSize client = area->geometry().size() - QSize(2 * area->frameWidth(), 2 * area->frameWidth());
-  ComputeStartupLayout(ReadSystemMetrics(frame, client.width(), client.height()), FontMetricsTable());
+  ComputeStartupLayout(ReadSystemMetrics(frame, client.width(), client.height()),
+                       FontMetricsTable());
   if (options.showFrame) frame->show();
   OpenWindow(kTrackWindow);
   InitAllTracks(TheSong());
@@ -183,6 +180,7 @@ StartupResult StartApplication(const StartupOptions& options) {
   InitDrumKit(TheDrumKit());
   InitAllPatterns(TheSong());
   OpenSoundAndMidi();
+  InitPatchListTable(ThePatchLists());
 
   if (options.handleSignals) WatchTerminationSignals();
   bool ok = LoadDefaultFiles();
@@ -207,7 +205,8 @@ void LoadCommandLineFile(const std::string& argument) {
   if (kind == CommandLineKind::None) return;
   ShellState& shell = Shell();
   shell.quiet = true;
-  LoadFileQuietly(kind == CommandLineKind::Song ? DefaultFileKind::Song : DefaultFileKind::MidiFile, path);
+  LoadFileQuietly(kind == CommandLineKind::Song ? DefaultFileKind::Song : DefaultFileKind::MidiFile,
+                  path);
   shell.quiet = false;
 }
 
@@ -257,6 +256,7 @@ void ReleaseApplication() {
   shell.quiet = false;
   shell.songFileName.clear();
   shell.midiFileName.clear();
+  shell.drumKitFileName = kDefaultDrumKit;
   ReleaseFixedMemory();
   RemoveMessageBoxSink();
   ReleaseStringResources();
@@ -279,7 +279,7 @@ extern "C" int DLL_ENTRY(int argc, char** argv) {
   StartupResult started = StartApplication(options);
   int code = 0;
   if (started == StartupResult::Ready) {
-    ShowGreeting();
+    if (options.greeting) ShowGreeting();
     LoadCommandLineFile(file);
     code = RunMessageLoop();
     SaveDefaults();

@@ -18,9 +18,9 @@ struct StartupOptions {
 };
 
 enum class StartupResult {
-  Ready,            // the interactive phase may begin
-  NoWindow,         // memory or resources failed before the frame: end at once
-  DefaultsFailed,   // memory ran out while loading the defaults: release and end
+  Ready,           // the interactive phase may begin
+  NoWindow,        // memory or resources failed before the frame: end at once
+  DefaultsFailed,  // memory ran out while loading the defaults: release and end
 };
 
 // Start-up up to the message loop (without the greeting and the command line).

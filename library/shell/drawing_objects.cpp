@@ -8,18 +8,14 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
-
 #include <algorithm>
 
 namespace tessera {
 namespace {
 
 constexpr FontRow kFontRows[kFontCount] = {
-    {"MS Sans Serif", 9, 400, false},
-    {"MS Sans Serif", 9, 700, false},
-    {nullptr, 9, 400, false},
-    {"MS Sans Serif", 36, 400, false},
-    {"Fixedsys", 9, 400, true},
+    {"MS Sans Serif", 9, 400, false},  {"MS Sans Serif", 9, 700, false}, {nullptr, 9, 400, false},
+    {"MS Sans Serif", 36, 400, false}, {"Fixedsys", 9, 400, true},
 };
 
 }  // namespace
@@ -62,7 +58,8 @@ void CreateBrushesAndPens() {
 const FontRow& FontTableRow(int index) { return kFontRows[std::clamp(index, 0, kFontCount - 1)]; }
 
 QString SubstituteFace(const FontRow& row) {
-  if (row.face && QFontDatabase::hasFamily(QString::fromLatin1(row.face))) return QString::fromLatin1(row.face);
+  if (row.face && QFontDatabase::hasFamily(QString::fromLatin1(row.face)))
+    return QString::fromLatin1(row.face);
   if (row.fixedPitch) return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
   QFont sans;
   sans.setStyleHint(QFont::SansSerif);
@@ -81,17 +78,23 @@ void BuildFonts(const QWidget* device) {
     font.setFixedPitch(row.fixedPitch);
     d.fonts[size_t(i)] = font;
     QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);
-    FontMetricsTable()[size_t(i)] = {std::max(metrics.averageCharWidth(), 1), std::max(metrics.height(), 1)};
+    FontMetricsTable()[size_t(i)] = {std::max(metrics.averageCharWidth(), 1),
+                                     std::max(metrics.height(), 1)};
   }
 }
 
-const QFont& FontOf(int index) { return Drawing().fonts[size_t(std::clamp(index, 0, kFontCount - 1))]; }
+const QFont& FontOf(int index) {
+  return Drawing().fonts[size_t(std::clamp(index, 0, kFontCount - 1))];
+}
 
-CharMetrics MetricsOf(int index) { return FontMetricsTable()[size_t(std::clamp(index, 0, kFontCount - 1))]; }
+CharMetrics MetricsOf(int index) {
+  return FontMetricsTable()[size_t(std::clamp(index, 0, kFontCount - 1))];
+}
 
 SystemMetrics ReadSystemMetrics(const QWidget* frame, int clientWidth, int clientHeight) {
   SystemMetrics m;
-  const QScreen* screen = frame && frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+  const QScreen* screen =
+      frame && frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
   QRect full = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
   m.screenWidth = full.width();
   m.screenHeight = full.height();
@@ -100,7 +103,8 @@ SystemMetrics ReadSystemMetrics(const QWidget* frame, int clientWidth, int clien
   QStyle* style = QApplication::style();
   QMdiSubWindow probe;
   m.captionHeight = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &probe);
-  m.frameWidth = m.frameHeight = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &probe);
+  m.frameWidth = m.frameHeight =
+      style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &probe);
   m.borderWidth = m.borderHeight = 1;
   m.scrollBarWidth = m.scrollBarHeight = style->pixelMetric(QStyle::PM_ScrollBarExtent);
   m.iconWidth = m.iconHeight = 32;

@@ -6,7 +6,6 @@
 #include <QBrush>
 #include <QFont>
 #include <QPen>
-
 #include <array>
 
 #include "shell/window_descriptor.h"

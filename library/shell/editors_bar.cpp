@@ -7,16 +7,17 @@
 
 namespace tessera {
 
-EditorsBarButton::EditorsBarButton(int index, QWidget* parent) : QAbstractButton(parent), index_(index) {
+EditorsBarButton::EditorsBarButton(int index, QWidget* parent)
+    : QAbstractButton(parent), index_(index) {
   setFocusPolicy(Qt::NoFocus);
-  const EditorsBarEntry& spec = EditorsBarButtonAt(index);
-  setToolTip(QString::fromUtf8(Descriptor(spec.windowType).name));
+  const EditorsBarEntry& entry = EditorsBarButtonAt(index);
+  setToolTip(QString::fromUtf8(Descriptor(entry.windowType).name));
 }
 
 void EditorsBarButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const EditorsBarEntry& spec = EditorsBarButtonAt(index_);
-  const QPixmap& picture = NamedBitmap(isDown() ? spec.pressedPicture : spec.normalPicture);
+  const EditorsBarEntry& entry = EditorsBarButtonAt(index_);
+  const QPixmap& picture = NamedBitmap(isDown() ? entry.pressedPicture : entry.normalPicture);
   p.fillRect(rect(), QColor(192, 192, 192));
   if (!picture.isNull()) p.drawPixmap(rect(), picture);
   if (!isEnabled()) p.fillRect(rect(), QColor(192, 192, 192, 160));

@@ -1,16 +1,15 @@
 #include "shell/help_window.h"
 
 #include <QDirIterator>
-#include <QHBoxLayout>
-#include <QGuiApplication>
-#include <QPushButton>
-#include <QScreen>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace tessera {
@@ -24,17 +23,20 @@ constexpr int kHelpOnHelpContext = 900;
 }  // namespace
 
 std::vector<int> HelpContextsInPage(const QString& html) {
-  static const QRegularExpression anchor(QStringLiteral(R"(\b(?:name|id)\s*=\s*["']?ctx-(\d+)["'\s>])"),
-                                         QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression anchor(
+      QStringLiteral(R"(\b(?:name|id)\s*=\s*["']?ctx-(\d+)["'\s>])"),
+      QRegularExpression::CaseInsensitiveOption);
   std::vector<int> contexts;
   for (auto it = anchor.globalMatch(html); it.hasNext();) {
     int context = it.next().captured(1).toInt();
-    if (std::find(contexts.begin(), contexts.end(), context) == contexts.end()) contexts.push_back(context);
+    if (std::find(contexts.begin(), contexts.end(), context) == contexts.end())
+      contexts.push_back(context);
   }
   return contexts;
 }
 
-HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this)) {
+HelpWindow::HelpWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this)) {
   setWindowTitle(QStringLiteral("Tessera Pro Help"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);

@@ -57,18 +57,12 @@ MainFrame::MainFrame() : client_(new QMdiArea(this)), timer_(new QTimer(this)) {
   timer_->setInterval(kFrameTimerMs);
   connect(timer_, &QTimer::timeout, this, [this] { RunUserInterfaceUpdate(false); });
   timer_->start();
-  if (channel_.fd() >= 0) {
-    notifier_ = new QSocketNotifier(channel_.fd(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { OnPositionMessage(); });
-  }
-  SetPositionChannel(&channel_);
 }
 
 MainFrame::~MainFrame() {
   // The client still reports activations while the windows go; nothing here may answer.
   disconnect(client_, nullptr, this, nullptr);
   timer_->stop();
-  SetPositionChannel(nullptr);
   if (gFrame == this) gFrame = nullptr;
 }
 
@@ -76,21 +70,23 @@ QWidget* MainFrame::ClientViewport() const { return client_->viewport(); }
 
 bool MainFrame::LoadMenus() {
   std::string error;
-  std::vector<MenuPopupSpec> menu = ParseMenuResource(View(ReadMenuResource("MAIN_MENU")), &error);
-  std::vector<AcceleratorSpec> keys = ParseAcceleratorResource(View(ReadMenuResource("ACCELERATOR")), &error);
+  std::vector<MenuPopupRecord> menu =
+      ParseMenuResource(View(ReadMenuResource("MAIN_MENU")), &error);
+  std::vector<AcceleratorRecord> keys =
+      ParseAcceleratorResource(View(ReadMenuResource("ACCELERATOR")), &error);
   if (menu.empty() || keys.empty()) return false;
 
   QMenuBar* bar = menuBar();
   bar->clear();
   popups_.clear();
   menuActions_.clear();
-  for (const MenuPopupSpec& popupSpec : menu) {
+  for (const MenuPopupRecord& popupRecord : menu) {
     // A separator in the bar puts the popups after it at the right end.
-    if (popupSpec.right) bar->addSeparator();
-    QMenu* popup = bar->addMenu(QString::fromStdString(popupSpec.text));
+    if (popupRecord.right) bar->addSeparator();
+    QMenu* popup = bar->addMenu(QString::fromStdString(popupRecord.text));
     popup->installEventFilter(this);
     popups_.push_back(popup);
-    for (const MenuItemSpec& item : popupSpec.items) {
+    for (const MenuItemRecord& item : popupRecord.items) {
       if (item.separator) {
         popup->addSeparator();
         continue;
@@ -104,13 +100,15 @@ bool MainFrame::LoadMenus() {
     }
     connect(popup, &QMenu::aboutToShow, this, [this] { RefreshMenuGreying(); });
   }
-  if (QMenu* windows = WindowListMenu()) connect(windows, &QMenu::aboutToShow, this, [this] { BuildWindowList(); });
+  if (QMenu* windows = WindowListMenu())
+    connect(windows, &QMenu::aboutToShow, this, [this] { BuildWindowList(); });
 
   for (QAction* action : accelerators_) delete action;
   accelerators_.clear();
   std::map<int, QList<QKeySequence>> byCommand;
-  for (const AcceleratorSpec& key : keys)
-    byCommand[key.command].append(QKeySequence::fromString(QString::fromStdString(key.key), QKeySequence::PortableText));
+  for (const AcceleratorRecord& key : keys)
+    byCommand[key.command].append(
+        QKeySequence::fromString(QString::fromStdString(key.key), QKeySequence::PortableText));
   for (auto& [number, sequences] : byCommand) {
     auto* action = new QAction(this);
     action->setShortcuts(sequences);
@@ -142,7 +140,8 @@ void MainFrame::RefreshMenuGreying() {
   CommandContext context = CurrentContext();
   for (auto& [number, action] : menuActions_) action->setEnabled(CommandEnabled(number, context));
   // An accelerator of a greyed command does nothing and leaves its key to the window.
-  for (QAction* action : accelerators_) action->setEnabled(CommandEnabled(CommandOf(action), context));
+  for (QAction* action : accelerators_)
+    action->setEnabled(CommandEnabled(CommandOf(action), context));
 }
 
 void MainFrame::BuildWindowList() {
@@ -203,7 +202,8 @@ void MainFrame::HelpOnMenuItem(QAction* item) {
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
     if (auto* menu = qobject_cast<QMenu*>(watched)) {
-      if (QAction* item = menu->activeAction(); item && !item->menu() && !item->isSeparator()) HelpOnMenuItem(item);
+      if (QAction* item = menu->activeAction(); item && !item->menu() && !item->isSeparator())
+        HelpOnMenuItem(item);
       return true;
     }
   }
@@ -238,8 +238,19 @@ void MainFrame::RunUserInterfaceUpdate(bool positionMessage) {
   for (const UserInterfaceUpdate& more : moreUpdates_) more(positionMessage);
 }
 
-void MainFrame::OnPositionMessage() {
-  if (channel_.Take()) RunUserInterfaceUpdate(true);
+void MainFrame::WatchPositionMessages(int fd, std::function<bool()> take,
+                                      std::function<void()> done) {
+  delete notifier_;
+  notifier_ = nullptr;
+  takePosition_ = std::move(take);
+  positionDone_ = std::move(done);
+  if (fd < 0 || !takePosition_) return;
+  notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    if (destroyed_ || !takePosition_()) return;
+    RunUserInterfaceUpdate(true);
+    if (positionDone_) positionDone_();
+  });
 }
 
 void RegisterFrameCommands() {
@@ -257,7 +268,8 @@ void RegisterFrameCommands() {
   RegisterCommand(kCmdHelpOnHelp, [](const CommandContext&) { TheHelpWindow().ShowHelpOnHelp(); });
   RegisterCommand(kCmdMemoryCheck, [](const CommandContext&) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Memory Check"),
-                    QString::fromStdString(FormatMemoryCheck(FreeMemoryBytes())), QMessageBox::Ok, Frame());
+                    QString::fromStdString(FormatMemoryCheck(FreeMemoryBytes())), QMessageBox::Ok,
+                    Frame());
     box.exec();
   });
 }

@@ -6,14 +6,12 @@
 
 #include <QMainWindow>
 #include <QPointer>
-
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "shell/commands.h"
-#include "shell/position_update.h"
 
 class QMdiArea;
 class QMenu;
@@ -64,7 +62,10 @@ class MainFrame : public QMainWindow {
   // What runs after it on every update: the track window's lamps and marker.
   void AddUserInterfaceUpdate(UserInterfaceUpdate update) { moreUpdates_.push_back(std::move(update)); }
   void RunUserInterfaceUpdate(bool positionMessage);
-  PositionUpdateChannel& PositionChannelOwned() { return channel_; }
+  // Watches the real-time side's eventfd: when it is readable and `take`
+  // confirms a posted message, the update runs, then `done` clears the
+  // message so that the next one may be posted.
+  void WatchPositionMessages(int fd, std::function<bool()> take, std::function<void()> done);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -72,7 +73,6 @@ class MainFrame : public QMainWindow {
 
  private:
   void BuildWindowList();
-  void OnPositionMessage();
 
   QMdiArea* client_;
   std::vector<QMenu*> popups_;
@@ -80,8 +80,9 @@ class MainFrame : public QMainWindow {
   std::vector<QAction*> accelerators_;
   std::vector<QAction*> windowListActions_;
   QTimer* timer_;
-  PositionUpdateChannel channel_;
   QSocketNotifier* notifier_ = nullptr;
+  std::function<bool()> takePosition_;
+  std::function<void()> positionDone_;
   UserInterfaceUpdate update_;
   std::vector<UserInterfaceUpdate> moreUpdates_;
   bool helpMode_ = false;

@@ -46,8 +46,8 @@ bool ForEachLine(std::string_view text, std::string* error, Take take) {
 
 }  // namespace
 
-std::vector<MenuPopupSpec> ParseMenuResource(std::string_view text, std::string* error) {
-  std::vector<MenuPopupSpec> popups;
+std::vector<MenuPopupRecord> ParseMenuResource(std::string_view text, std::string* error) {
+  std::vector<MenuPopupRecord> popups;
   bool ok = ForEachLine(text, error, [&](const std::vector<std::string_view>& f, std::string& why) {
     if (f[0] == "popup") {
       if (f.size() < 2 || f[1].empty() || f.size() > 3 || (f.size() == 3 && f[2] != "right")) {
@@ -66,7 +66,7 @@ std::vector<MenuPopupSpec> ParseMenuResource(std::string_view text, std::string*
       return true;
     }
     if (f[0] == "item") {
-      MenuItemSpec item;
+      MenuItemRecord item;
       if (f.size() < 3 || f.size() > 4 || !ParseCommand(f[1], item.command) || f[2].empty() ||
           (f.size() == 4 && f[3] != "greyed")) {
         why = "item needs a command number, a text and at most the flag \"greyed\"";
@@ -84,10 +84,10 @@ std::vector<MenuPopupSpec> ParseMenuResource(std::string_view text, std::string*
   return popups;
 }
 
-std::vector<AcceleratorSpec> ParseAcceleratorResource(std::string_view text, std::string* error) {
-  std::vector<AcceleratorSpec> keys;
+std::vector<AcceleratorRecord> ParseAcceleratorResource(std::string_view text, std::string* error) {
+  std::vector<AcceleratorRecord> keys;
   bool ok = ForEachLine(text, error, [&](const std::vector<std::string_view>& f, std::string& why) {
-    AcceleratorSpec key;
+    AcceleratorRecord key;
     if (f.size() != 2 || f[0].empty() || !ParseCommand(f[1], key.command)) {
       why = "an accelerator is a key and a command number";
       return false;

@@ -9,27 +9,27 @@
 
 namespace tessera {
 
-struct MenuItemSpec {
+struct MenuItemRecord {
   bool separator = false;
   int command = 0;
   std::string text;  // with the shown accelerator after a tab
   bool greyed = false;
 };
 
-struct MenuPopupSpec {
+struct MenuPopupRecord {
   std::string text;
   bool right = false;  // placed at the right end of the menu bar
-  std::vector<MenuItemSpec> items;
+  std::vector<MenuItemRecord> items;
 };
 
-struct AcceleratorSpec {
+struct AcceleratorRecord {
   std::string key;  // portable key notation, "Ctrl+O"
   int command = 0;
 };
 
 // Parse errors name the line ("line 12: ...") in `error`; the result is then empty.
-std::vector<MenuPopupSpec> ParseMenuResource(std::string_view text, std::string* error = nullptr);
-std::vector<AcceleratorSpec> ParseAcceleratorResource(std::string_view text,
-                                                      std::string* error = nullptr);
+std::vector<MenuPopupRecord> ParseMenuResource(std::string_view text, std::string* error = nullptr);
+std::vector<AcceleratorRecord> ParseAcceleratorResource(std::string_view text,
+                                                        std::string* error = nullptr);
 
 }  // namespace tessera

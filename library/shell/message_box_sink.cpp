@@ -12,11 +12,16 @@ namespace {
 
 QMessageBox::Icon BoxIcon(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Question: return QMessageBox::Question;
-    case MessageIcon::None: break;
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
+    case MessageIcon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }
@@ -50,7 +55,8 @@ void MessageBoxSink::Show(const MessageReport& report) {
 bool MessageBoxSink::Ask(const MessageReport& report) {
   if (Shell().quiet) return false;
   QMessageBox box(BoxIcon(report.icon), QString::fromStdString(report.caption),
-                  QString::fromStdString(MessageBoxText(report)), QMessageBox::Yes | QMessageBox::No, Owner());
+                  QString::fromStdString(MessageBoxText(report)),
+                  QMessageBox::Yes | QMessageBox::No, Owner());
   box.setDefaultButton(DefaultAnswerIsNo(report.id) ? QMessageBox::No : QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
@@ -64,7 +70,9 @@ void InstallMessageBoxSink() {
 
 void RemoveMessageBoxSink() {
   if (!gInstalled) return;
-  SetMessageSink(gPrevious);
+  // A sink installed over this one (a test's recorder) stays in place.
+  MessageSink* current = SetMessageSink(gPrevious);
+  if (current != &gSink) SetMessageSink(current);
   gPrevious = nullptr;
   gInstalled = false;
 }

@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QUiLoader>
-
 #include <map>
 #include <string>
 
@@ -16,7 +15,8 @@ namespace {
 
 QString ResourcePath(const char* folder, std::string_view name, const char* extension) {
   return QStringLiteral(":/%1/%2%3")
-      .arg(QLatin1String(folder), QString::fromUtf8(name.data(), qsizetype(name.size())), QLatin1String(extension));
+      .arg(QLatin1String(folder), QString::fromUtf8(name.data(), qsizetype(name.size())),
+           QLatin1String(extension));
 }
 
 QByteArray ReadResource(const QString& path) {
@@ -78,7 +78,8 @@ QPixmap LoadBitmap(int stringId) {
 }
 
 QPoint CursorHotSpot(const QByteArray& svg, QPoint fallback) {
-  static const QRegularExpression pattern(QStringLiteral(R"(hotspot\s*[:=]\s*"?\s*(\d+)\s*[, ]\s*(\d+))"));
+  static const QRegularExpression pattern(
+      QStringLiteral(R"(hotspot\s*[:=]\s*"?\s*(\d+)\s*[, ]\s*(\d+))"));
   QRegularExpressionMatch match = pattern.match(QString::fromUtf8(svg));
   if (!match.hasMatch()) return fallback;
   return {std::min(match.captured(1).toInt(), 31), std::min(match.captured(2).toInt(), 31)};

@@ -10,7 +10,6 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
-
 #include <array>
 #include <string_view>
 

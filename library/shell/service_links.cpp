@@ -3,64 +3,106 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/file_io.h"
-#include "files/midi_import.h"
-#include "model/message_ids.h"
-#include "model/messages.h"
-#include "shell/child_window.h"
+#include "engine/host/midi_host.h"
+#include "engine/host/sound.h"
+#include "engine/host/timer.h"
+#include "engine/play_state.h"
+#include "engine/ports.h"
+#include "files/patchlist_file.h"
+#include "shell/engine_link.h"
+#include "shell/file_commands.h"
+#include "shell/main_frame.h"
 #include "shell/shell_state.h"
+#include "shell/startup_files.h"
 #include "views/track_window.h"
 
 namespace tessera {
 namespace {
 
-// The smallest file any of the loaders accepts is 14 bytes.
-constexpr size_t kSmallestFile = 14;
+struct EngineServices {
+  std::unique_ptr<host::MidiHost> midi;
+  std::unique_ptr<host::TimerService> timers;
+  std::unique_ptr<engine::Engine> engine;
+  bool soundOpen = false;
+};
 
-// Opens a Standard MIDI File as the song: the song is named after it with
-// ".SNG", so that Save Song writes beside it.
-bool OpenMidiFile(const std::string& path) {
-  std::string name = FileNameOf(path);
-  std::vector<uint8_t> image;
-  if (ReadWholeFile(path, image) != FileResult::Ok || image.size() < kSmallestFile) {
-    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {name});
-    return false;
+EngineServices& Services() {
+  static EngineServices services;
+  return services;
+}
+
+ProgramDirectories Directories() {
+  std::vector<std::filesystem::path> directories = DefaultDirectories();
+  ProgramDirectories dirs;
+  dirs.config = directories[0].string();
+  if (directories.size() > 1) dirs.data = directories[1].string();
+  return dirs;
+}
+
+int16_t TypeOfKind(DefaultFileKind kind) {
+  switch (kind) {
+    case DefaultFileKind::Definitions:
+      return kDefinitionsType;
+    case DefaultFileKind::WindowLayout:
+      return kLayoutType;
+    case DefaultFileKind::PatchList:
+      return kPatchListType;
+    case DefaultFileKind::DrumKit:
+      return kDrumKitType;
+    case DefaultFileKind::Song:
+      return kSongType;
+    case DefaultFileKind::MidiFile:
+      return kMidiType;
   }
-  if (!CloseEventEditors()) return false;
-  Song& song = TheSong();
-  MidiImportReport report = ImportMidiFile(song, image, true);
-  if (report.result == ImportResult::NotEnoughTracks)
-    ShowMessage(msg::kNotEnoughTracksToLoad, {}, MessageIcon::Warning, {name});
-  else if (report.result == ImportResult::NotEnoughPatterns)
-    ShowMessage(msg::kNotEnoughPatternsToLoad, {}, MessageIcon::Warning, {name});
-  if (report.result != ImportResult::Done) return false;
-  ShellState& shell = Shell();
-  shell.midiFileName = name;
-  size_t dot = name.rfind('.');
-  shell.songFileName = (dot == std::string::npos ? name : name.substr(0, dot)) + ".SNG";
-  song.selection.modifiedCount = 0;
-  if (TrackWindowView* trackWindow = TrackWindow()) trackWindow->FitZoomToLength(report.songLength);
-  RetitleSongWindows();
-  RepaintAllWindows();
-  return true;
+  return kSongType;
 }
 
 }  // namespace
 
-void RegisterViewsAndCommands() { RegisterTrackWindow(); }
-
-void OpenSoundAndMidi() {}
-
-void CloseSoundAndMidi() {}
-
-bool LoadFileQuietly(DefaultFileKind kind, const std::string& path) {
-  if (kind == DefaultFileKind::MidiFile) return OpenMidiFile(path);
-  return false;
+void RegisterViewsAndCommands() {
+  RegisterFileCommands();
+  RegisterTrackWindow();
 }
 
-bool LoadDefaultPatchLists(const std::vector<std::filesystem::path>&) { return true; }
+engine::Engine* TheEngine() { return Services().engine.get(); }
 
-bool SaveFileQuietly(DefaultFileKind, const std::string&) { return false; }
+void OpenSoundAndMidi() {
+  EngineServices& s = Services();
+  if (s.engine) return;
+  // Without an audio device the speaker stays silent; nothing is reported.
+  s.soundOpen = host::OpenSound();
+  s.midi = std::make_unique<host::MidiHost>();
+  s.midi->OpenBackends(host::ChooseMidiBackends({}), host::MakeMidiBackend);
+  s.timers = host::MakeRealTimeTimers();
+  s.engine = std::make_unique<engine::Engine>(TheSong(), *s.midi, *s.timers);
+  engine::StartPorts(s.engine->ports, TheSong());
+  if (MainFrame* frame = Frame()) {
+    engine::PositionUpdate& update = s.engine->update;
+    frame->WatchPositionMessages(
+        update.Fd(), [&update] { return update.Take(); }, [&update] { update.Done(); });
+  }
+}
+
+void CloseSoundAndMidi() {
+  EngineServices& s = Services();
+  if (MainFrame* frame = Frame()) frame->WatchPositionMessages(-1, {}, {});
+  if (s.soundOpen) host::CloseSound();
+  s.soundOpen = false;
+  if (s.engine) engine::CloseAllPorts(s.engine->ports);
+  s.engine.reset();
+  s.timers.reset();
+  s.midi.reset();
+}
+
+bool LoadFileQuietly(DefaultFileKind kind, const std::string& path) {
+  return LoadFileOfTypeQuietly(TypeOfKind(kind), path);
+}
+
+void LoadDefaultPatchLists() { LoadPatchListSlots(ThePatchLists(), Directories()); }
+
+bool SaveFileQuietly(DefaultFileKind kind, const std::string& path) {
+  return SaveFileOfTypeQuietly(TypeOfKind(kind), path);
+}
 
 void ClearUndoAndRedo() {}
 

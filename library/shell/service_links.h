@@ -1,12 +1,10 @@
 // The places where start-up, shutdown and the window framework call parts
-// of the program that are built separately: the sound and MIDI services of
-// the engine, the file loaders and savers, and the undo store. Each is a
-// single call site that does nothing until its part is there.
+// of the program that are built separately: the views' registrations, the
+// sound and MIDI services of the engine, the file loaders and savers, and
+// the undo store. A call site whose part is not there yet does nothing.
 #pragma once
 
-#include <filesystem>
 #include <string>
-#include <vector>
 
 namespace tessera {
 
@@ -14,25 +12,25 @@ namespace tessera {
 // with RegisterViewFactory and RegisterCommand; each view adds its call here.
 void RegisterViewsAndCommands();
 
-// The speaker sound driver with the metronome's click voice, then the MIDI
-// devices; and their closing at shutdown. Nothing until library/engine lands.
+// The speaker's sound output, then the engine with its MIDI devices
+// (engine_link.h); and their closing at shutdown.
 void OpenSoundAndMidi();
 void CloseSoundAndMidi();
 
 enum class DefaultFileKind { Definitions, WindowLayout, PatchList, DrumKit, Song, MidiFile };
-// Loads one file with messages suppressed; false when it was not loaded.
-// Standard MIDI Files are opened through the importer; the other kinds load
-// nothing until their loaders of library/files land.
+// Loads one file through its loader in library/files, as the file commands
+// do without their dialog (messages follow the quiet flag); false when it
+// was not loaded. Songs and MIDI files are opened as the song.
 bool LoadFileQuietly(DefaultFileKind kind, const std::string& path);
-// The patch list slots named by the definitions, each looked up in
-// `directories`; a slot that fails is dropped. False when memory ran out.
-// Nothing is loaded until the patch lists of library/instruments land.
-bool LoadDefaultPatchLists(const std::vector<std::filesystem::path>& directories);
+// Loads every patch list slot by its file name from the configuration and
+// data directories; a slot that fails is dropped.
+void LoadDefaultPatchLists();
 // Saves the definitions or the window layout without a dialog.
 bool SaveFileQuietly(DefaultFileKind kind, const std::string& path);
 
 // The undo store: cleared when an event editor opens or closes; the paint
 // routine's too-large recovery undoes the last edit when a snapshot exists.
+// Nothing until the undo store lands.
 void ClearUndoAndRedo();
 bool UndoSnapshotExists();
 void UndoLastEdit();

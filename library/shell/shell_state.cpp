@@ -2,8 +2,10 @@
 
 #include <new>
 
-#include "model/messages.h"
+#include "engine/play_state.h"
 #include "model/message_ids.h"
+#include "model/messages.h"
+#include "shell/engine_link.h"
 
 namespace tessera {
 
@@ -21,10 +23,18 @@ ShellState& Shell() {
 Song& TheSong() { return *Shell().song; }
 DrumKit& TheDrumKit() { return *Shell().drumKit; }
 EventIndex& TheEventIndex() { return *Shell().eventIndex; }
+Definitions& TheDefinitions() { return *Shell().definitions; }
+PatchListTable& ThePatchLists() { return *Shell().patchLists; }
+WindowLayout& TheWindowLayout() { return *Shell().layout; }
 
 TransportStates CurrentTransportStates() {
   const ShellState& s = Shell();
-  return s.transportStates ? s.transportStates() : TransportStates{};
+  if (s.transportStates) return s.transportStates();
+  // Until the transport says more, the engine's active state stands for both.
+  TransportStates states;
+  if (const engine::Engine* e = TheEngine())
+    states.activeState = states.runState = int16_t(e->active);
+  return states;
 }
 
 bool AllocateFixedMemory() {
@@ -44,6 +54,9 @@ bool AllocateFixedMemory() {
   s.song = attempt([] { return MakeSong(); });
   s.drumKit = attempt([] { return std::make_unique<DrumKit>(); });
   s.eventIndex = attempt([] { return std::make_unique<EventIndex>(); });
+  s.definitions = attempt([] { return std::make_unique<Definitions>(); });
+  s.patchLists = attempt([] { return std::make_unique<PatchListTable>(); });
+  s.layout = attempt([] { return std::make_unique<WindowLayout>(); });
   if (failed) {
     ReleaseFixedMemory();
     return false;
@@ -53,6 +66,9 @@ bool AllocateFixedMemory() {
 
 void ReleaseFixedMemory() {
   ShellState& s = Shell();
+  s.layout.reset();
+  s.patchLists.reset();
+  s.definitions.reset();
   s.eventIndex.reset();
   s.drumKit.reset();
   s.song.reset();

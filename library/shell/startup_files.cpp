@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::toupper(c)); });
   return text;
 }
 
@@ -20,6 +21,19 @@ bool IsDirectory(const fs::path& path) {
 }
 
 }  // namespace
+
+fs::path ProgramDirectory() {
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::current_path(error) : program.parent_path();
+}
+
+std::vector<fs::path> DefaultDirectories() {
+  std::vector<fs::path> directories{ConfigDirectory()};
+  fs::path data = DataDirectory(ProgramDirectory());
+  if (!data.empty()) directories.push_back(data);
+  return directories;
+}
 
 fs::path ConfigDirectory() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -31,7 +45,8 @@ fs::path ConfigDirectory() {
 fs::path DataDirectory(const fs::path& programDirectory) {
   const char* data = std::getenv("TESSERA_DATA_DIR");
   if (data && *data) return fs::path(data);
-  for (fs::path candidate : {programDirectory / ".." / "share" / "tessera-pro", programDirectory / "data"})
+  for (fs::path candidate :
+       {programDirectory / ".." / "share" / "tessera-pro", programDirectory / "data"})
     if (IsDirectory(candidate)) return candidate.lexically_normal();
   return {};
 }
@@ -47,7 +62,8 @@ fs::path FindFileIgnoringCase(const fs::path& directory, const std::string& name
     if (!it->is_regular_file(error)) continue;
     std::string candidate = it->path().filename().string();
     // Of several spellings, the first in name order wins, so the choice is stable.
-    if (Upper(candidate) == wanted && (found.empty() || candidate < found.filename().string())) found = it->path();
+    if (Upper(candidate) == wanted && (found.empty() || candidate < found.filename().string()))
+      found = it->path();
   }
   return found;
 }

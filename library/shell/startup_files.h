@@ -14,14 +14,19 @@ inline constexpr const char* kDefaultDefinitions = "DEFAULT.DEF";
 inline constexpr const char* kDefaultWindowLayout = "DEFAULT.WND";
 inline constexpr const char* kDefaultDrumKit = "GM.DRM";
 
+// The directory of the running program.
+std::filesystem::path ProgramDirectory();
 // $XDG_CONFIG_HOME/tessera-pro, else ~/.config/tessera-pro.
 std::filesystem::path ConfigDirectory();
 // $TESSERA_DATA_DIR, else the first of <program>/../share/tessera-pro and
 // <program>/data that exists; empty when none does.
 std::filesystem::path DataDirectory(const std::filesystem::path& programDirectory);
+// The configuration directory, then the data directory when there is one.
+std::vector<std::filesystem::path> DefaultDirectories();
 // The file `name` in `directory`, matched exactly or else without regard to
 // case; empty when there is none.
-std::filesystem::path FindFileIgnoringCase(const std::filesystem::path& directory, const std::string& name);
+std::filesystem::path FindFileIgnoringCase(const std::filesystem::path& directory,
+                                           const std::string& name);
 // The first directory of `directories` that holds `name`; empty when none.
 std::filesystem::path FindDefaultFile(const std::vector<std::filesystem::path>& directories,
                                       const std::string& name);

@@ -1,7 +1,6 @@
 #include "shell/string_resources.h"
 
 #include <QFile>
-
 #include <charconv>
 
 namespace tessera {

@@ -3,7 +3,6 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <algorithm>
 
 #include "shell/busy_window.h"
@@ -71,14 +70,15 @@ void ToolPalette::mouseMoveEvent(QMouseEvent* event) {
   QRect inside = rect().adjusted(0, 0, -1, -1);
   QPoint at = event->position().toPoint();
   if (!inside.contains(at)) {
-    QPoint kept(std::clamp(at.x(), inside.left(), inside.right()), std::clamp(at.y(), inside.top(), inside.bottom()));
+    QPoint kept(std::clamp(at.x(), inside.left(), inside.right()),
+                std::clamp(at.y(), inside.top(), inside.bottom()));
     QCursor::setPos(mapToGlobal(kept));
   }
 }
 
 void ToolPalette::mouseReleaseEvent(QMouseEvent* event) {
   QPoint at = event->position().toPoint();
-  emit released(ToolAtPoint(tools_, at.x(), at.y()));
+  Q_EMIT released(ToolAtPoint(tools_, at.x(), at.y()));
 }
 
 }  // namespace tessera

@@ -25,7 +25,7 @@ class ToolPalette : public QWidget {
   QRect BoxRect() const { return geometry(); }
   int CurrentTool() const { return current_; }
 
- signals:
+ Q_SIGNALS:
   void released(int toolUnderPointer);
 
  protected:

@@ -6,8 +6,8 @@ namespace tessera {
 namespace {
 
 constexpr const char* kWindowNames[kWindowTypeCount] = {
-    "Track",     "Piano Roll", "Event",   "Mixer",      "Drum",     "Notepad",  "Conductor",
-    "Score",     "Transport",  "Fast Menu", "Editors",  "Working...", "Count In",
+    "Track", "Piano Roll", "Event",     "Mixer",   "Drum",       "Notepad",  "Conductor",
+    "Score", "Transport",  "Fast Menu", "Editors", "Working...", "Count In",
 };
 
 std::array<WindowDescriptor, kWindowTypeCount>& Descriptors() {
@@ -29,37 +29,57 @@ int16_t Clamp16(int value) { return int16_t(std::clamp(value, -32767, 32767)); }
 bool IsEditorWindowType(int type) { return type >= 0 && type < kEditorWindowCount; }
 
 bool NeedsPattern(int type) {
-  return type == kPianoRollWindow || type == kEventWindow || type == kDrumWindow || type == kScoreWindow;
+  return type == kPianoRollWindow || type == kEventWindow || type == kDrumWindow ||
+         type == kScoreWindow;
 }
 
-bool IsTextKind(int kind) { return kind == kControlText || kind == kControlText74 || kind == kControlText87; }
+bool IsTextKind(int kind) {
+  return kind == kControlText || kind == kControlText74 || kind == kControlText87;
+}
 
 bool IsHeaderButtonKind(int kind) {
-  return kind == kControlHeaderButton || (kind >= kControlMenuButton && kind <= kControlBottomButton) ||
+  return kind == kControlHeaderButton ||
+         (kind >= kControlMenuButton && kind <= kControlBottomButton) ||
          kind == kControlRtzButton || kind == kControlGotoEndButton ||
          (kind >= kControlZoomInButton && kind <= kControlKeyZoomOutButton);
 }
 
-bool IsBoxKind(int kind) { return kind == kControlBox || kind == kControlBox26 || kind == kControlBox37; }
+bool IsBoxKind(int kind) {
+  return kind == kControlBox || kind == kControlBox26 || kind == kControlBox37;
+}
 
 const char* HeaderButtonBitmap(int kind, const char* text) {
   switch (kind) {
-    case kControlMenuButton: return "MENU_BM";
-    case kControlHorizButton: return "HORIZ_BM";
-    case kControlVertButton: return "VERT_BM";
-    case kControlLeftButton: return "LEFT_BM";
-    case kControlRightButton: return "RIGHT_BM";
-    case kControlTopButton: return "TOP_BM";
-    case kControlBottomButton: return "BOTTOM_BM";
-    case kControlZoomInButton: return "ZOOMIN_BM";
-    case kControlZoomOutButton: return "ZOOMOUT_BM";
-    case kControlKeyZoomInButton: return "KEYVZOOMIN_BM";
-    case kControlKeyZoomOutButton: return "KEYVZOOMOUT_BM";
-    default: return text;
+    case kControlMenuButton:
+      return "MENU_BM";
+    case kControlHorizButton:
+      return "HORIZ_BM";
+    case kControlVertButton:
+      return "VERT_BM";
+    case kControlLeftButton:
+      return "LEFT_BM";
+    case kControlRightButton:
+      return "RIGHT_BM";
+    case kControlTopButton:
+      return "TOP_BM";
+    case kControlBottomButton:
+      return "BOTTOM_BM";
+    case kControlZoomInButton:
+      return "ZOOMIN_BM";
+    case kControlZoomOutButton:
+      return "ZOOMOUT_BM";
+    case kControlKeyZoomInButton:
+      return "KEYVZOOMIN_BM";
+    case kControlKeyZoomOutButton:
+      return "KEYVZOOMOUT_BM";
+    default:
+      return text;
   }
 }
 
-WindowDescriptor& Descriptor(int type) { return Descriptors()[size_t(std::clamp(type, 0, kWindowTypeCount - 1))]; }
+WindowDescriptor& Descriptor(int type) {
+  return Descriptors()[size_t(std::clamp(type, 0, kWindowTypeCount - 1))];
+}
 
 void ResetDescriptors() {
   for (int type = 0; type < kWindowTypeCount; ++type) {
@@ -81,7 +101,9 @@ int16_t LayoutUnitToPixels(int16_t value, int unit) {
   return value < 0 ? Clamp16(-int(value)) : Clamp16(int(value) * unit);
 }
 
-bool IsPixelPlacedKind(int kind) { return IsHeaderButtonKind(kind) || kind == kControlColumnHeading; }
+bool IsPixelPlacedKind(int kind) {
+  return IsHeaderButtonKind(kind) || kind == kControlColumnHeading;
+}
 
 void LayoutControls(WindowDescriptor& descriptor, const CharMetrics& metrics) {
   descriptor.laidOut = descriptor.controls;
@@ -105,7 +127,8 @@ void Place(int type, int x, int y, int width, int height) {
 
 }  // namespace
 
-void ComputeStartupLayout(const SystemMetrics& s, const std::array<CharMetrics, kFontCount>& fonts) {
+void ComputeStartupLayout(const SystemMetrics& s,
+                          const std::array<CharMetrics, kFontCount>& fonts) {
   const CharMetrics& f0 = fonts[0];
   auto outerHeight = [&](int type, int clientHeight) {
     return clientHeight + 2 * s.borderHeight + (Descriptor(type).caption ? s.captionHeight : 0);
@@ -116,15 +139,18 @@ void ComputeStartupLayout(const SystemMetrics& s, const std::array<CharMetrics, 
   Place(kTransportWindow, 0, 0, transportWidth, outerHeight(kTransportWindow, rowClientHeight));
   constexpr int kButtons = 8;
   int editorsWidth = kButtons / 2 + kButtons / 2 * s.iconWidth + 1 + 2 * s.borderWidth;
-  Place(kEditorsWindow, transportWidth + 2, 0, editorsWidth, outerHeight(kEditorsWindow, rowClientHeight));
+  Place(kEditorsWindow, transportWidth + 2, 0, editorsWidth,
+        outerHeight(kEditorsWindow, rowClientHeight));
   int rowBottom = std::max(outerHeight(kTransportWindow, rowClientHeight),
                            outerHeight(kEditorsWindow, rowClientHeight));
   gTransportRowBottom = rowBottom;
 
   const int clientW = s.clientWidth;
   const int clientH = s.clientHeight;
-  const CharMetrics& trackFont = fonts[size_t(std::clamp<int>(Descriptor(kTrackWindow).font, 0, kFontCount - 1))];
-  int trackHeight = 2 * s.frameHeight + s.captionHeight + s.scrollBarHeight + 17 * trackFont.charHeight + 16;
+  const CharMetrics& trackFont =
+      fonts[size_t(std::clamp<int>(Descriptor(kTrackWindow).font, 0, kFontCount - 1))];
+  int trackHeight =
+      2 * s.frameHeight + s.captionHeight + s.scrollBarHeight + 17 * trackFont.charHeight + 16;
   Place(kTrackWindow, 0, rowBottom, clientW, std::min(trackHeight, clientH - rowBottom));
 
   int lowerY = std::max(clientH - 378, rowBottom);
@@ -144,7 +170,8 @@ void ComputeStartupLayout(const SystemMetrics& s, const std::array<CharMetrics, 
   int smallHeight = f0.charHeight + s.captionHeight + 2 * s.borderHeight;
   Place(kCountInWindow, transportWidth, 0, 5 * f0.charWidth + 2 * s.borderWidth, smallHeight);
   int workingWidth = 50 * f0.charWidth + 2 * s.borderWidth;
-  Place(kWorkingWindow, (clientW - workingWidth) / 2, (clientH - smallHeight) / 2, workingWidth, smallHeight);
+  Place(kWorkingWindow, (clientW - workingWidth) / 2, (clientH - smallHeight) / 2, workingWidth,
+        smallHeight);
 }
 
 Rect16 DescriptorRect(int type) {
@@ -163,7 +190,8 @@ void StoreDescriptorRect(int type, const Rect16& rect) {
 bool HasStoredPlace(int type) {
   const WindowDescriptor& d = Descriptor(type);
   return !(d.x == kPlaceByClient && d.y == kPlaceByClient && d.width == kPlaceByClient &&
-           d.height == kPlaceByClient) && d.width > 0 && d.height > 0;
+           d.height == kPlaceByClient) &&
+         d.width > 0 && d.height > 0;
 }
 
 int TransportRowBottom() { return gTransportRowBottom; }

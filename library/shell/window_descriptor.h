@@ -82,13 +82,19 @@ bool IsBoxKind(int kind);
 const char* HeaderButtonBitmap(int kind, const char* text);
 
 // Stock brushes a framed box can name in its colour word.
-enum StockBrush : int16_t { kWhiteBrush = 0, kLightGreyBrush = 1, kGreyBrush = 2,
-                            kDarkGreyBrush = 3, kBlackBrush = 4, kHollowBrush = 5 };
+enum StockBrush : int16_t {
+  kWhiteBrush = 0,
+  kLightGreyBrush = 1,
+  kGreyBrush = 2,
+  kDarkGreyBrush = 3,
+  kBlackBrush = 4,
+  kHollowBrush = 5
+};
 
 struct ControlRecord {
   int16_t kind = kControlEnd;
-  int16_t* state = nullptr;     // the state word of a toggle, or none
-  const char* text = nullptr;   // caption, or the name of the drawn bitmap
+  int16_t* state = nullptr;    // the state word of a toggle, or none
+  const char* text = nullptr;  // caption, or the name of the drawn bitmap
   int16_t x = 0, y = 0, width = 0, height = 0;
   int16_t bitmapWidth = 20, bitmapHeight = 18;
   uint32_t rasterOp = 0xCC0020;  // plain copy
@@ -155,7 +161,8 @@ struct Rect16 {
 // Sizes and default places of every window at start-up, written into the
 // descriptors: the transport and editors bar row, the editors below it, the
 // "Count In" and "Working..." windows.
-void ComputeStartupLayout(const SystemMetrics& system, const std::array<CharMetrics, kFontCount>& fonts);
+void ComputeStartupLayout(const SystemMetrics& system,
+                          const std::array<CharMetrics, kFontCount>& fonts);
 Rect16 DescriptorRect(int type);
 void StoreDescriptorRect(int type, const Rect16& rect);
 bool HasStoredPlace(int type);

@@ -10,7 +10,7 @@ void SetScrollBar(ScrollBarState& bar, int visible, int total) {
   bar.maximum = std::max(0, total - visible);
   bar.page = visible;
   if (bar.position + visible > total) bar.position = bar.maximum;
-  bar.position = std::clamp(bar.position, 0, bar.maximum);
+  bar.position = std::max(bar.position, 0);
 }
 
 ScrollResult ApplyScroll(ScrollBarState& bar, int code, int thumbPosition, bool extendPastEnd) {
@@ -102,8 +102,8 @@ std::vector<Rect16> ArrangeIconRects(int count, const Rect16& area, int iconWidt
   for (int i = 0; i < count; ++i) {
     int column = i % perRow;
     int row = i / perRow;
-    rects.push_back({area.x + column * iconWidth, area.y + area.height - (row + 1) * iconHeight, iconWidth,
-                     iconHeight});
+    rects.push_back({area.x + column * iconWidth, area.y + area.height - (row + 1) * iconHeight,
+                     iconWidth, iconHeight});
   }
   return rects;
 }
@@ -132,7 +132,7 @@ constexpr const char* kTrackTools[] = {"CUR_ARROW_BM", "CUR_PENCIL_BM", "CUR_ERA
                                        "CUR_MUTE_BM",  "CUR_KNIFE_BM",  "CUR_GLUE_BM"};
 constexpr const char* kPianoRollTools[] = {"CUR_ARROW_BM",  "CUR_PENCIL_BM", "CUR_ERASER_BM",
                                            "CUR_MODIFY_BM", "CUR_KNIFE_BM",  "CUR_GLUE_BM"};
-constexpr const char* kDrumTools[] = {"CUR_ARROW_BM", "CUR_DRUM1_BM",     "CUR_ERASER_BM",
+constexpr const char* kDrumTools[] = {"CUR_ARROW_BM", "CUR_DRUM1_BM",    "CUR_ERASER_BM",
                                       "CUR_DRUM2_BM", "CUR_DRUMPLUS_BM", "CUR_DRUMMINUS_BM"};
 constexpr const char* kScoreTools[] = {"CUR_ARROW_BM", "CUR_NOTE_BM",  "CUR_ERASER_BM",
                                        "CUR_GLUE_BM",  "CUR_SHARP_BM", "CUR_FLAT_BM"};
@@ -157,12 +157,18 @@ Rect16 EditorsBarClientSize(int iconWidth, int iconHeight) {
 
 ToolSet ToolsOf(int windowType) {
   switch (windowType) {
-    case kTrackWindow: return {kTrackTools, 6, 2};
-    case kPianoRollWindow: return {kPianoRollTools, 6, 2};
-    case kDrumWindow: return {kDrumTools, 6, 2};
-    case kScoreWindow: return {kScoreTools, 6, 2};
-    case kConductorWindow: return {kConductorTools, 3, 1};
-    default: return {nullptr, 0, 0};
+    case kTrackWindow:
+      return {kTrackTools, 6, 2};
+    case kPianoRollWindow:
+      return {kPianoRollTools, 6, 2};
+    case kDrumWindow:
+      return {kDrumTools, 6, 2};
+    case kScoreWindow:
+      return {kScoreTools, 6, 2};
+    case kConductorWindow:
+      return {kConductorTools, 3, 1};
+    default:
+      return {nullptr, 0, 0};
   }
 }
 
@@ -180,7 +186,8 @@ Rect16 ToolCellRect(const ToolSet& tools, int tool) {
 int ToolAtPoint(const ToolSet& tools, int x, int y) {
   for (int tool = 0; tool < tools.count; ++tool) {
     Rect16 cell = ToolCellRect(tools, tool);
-    if (x >= cell.x && x < cell.x + kToolCell - 1 && y >= cell.y && y < cell.y + kToolCell - 1) return tool;
+    if (x >= cell.x && x < cell.x + kToolCell - 1 && y >= cell.y && y < cell.y + kToolCell - 1)
+      return tool;
   }
   return -1;
 }

@@ -19,15 +19,15 @@ enum ScrollCode : int {
   kScrollPageDown = 3,
   kScrollThumbTrack = 5,
   kScrollEnd = 8,
-  kScrollEighthUp = 1026,    // the gestures' steps while dragging past an edge
+  kScrollEighthUp = 1026,  // the gestures' steps while dragging past an edge
   kScrollEighthDown = 1027,
 };
 
 struct ScrollBarState {
   int position = 0;
-  int maximum = 0;  // the range is 0 to maximum
-  int page = 0;     // the visible count
-  int tracked = -1; // the thumb's noted position while it is dragged
+  int maximum = 0;   // the range is 0 to maximum
+  int page = 0;      // the visible count
+  int tracked = -1;  // the thumb's noted position while it is dragged
 };
 
 // The range becomes 0 to total - visible (not below 0); the position stays
@@ -36,12 +36,13 @@ void SetScrollBar(ScrollBarState& bar, int visible, int total);
 
 struct ScrollResult {
   bool moved = false;
-  int delta = 0;       // new position - old position
+  int delta = 0;          // new position - old position
   bool lineStep = false;  // a line step: views with a fixed step may move pixels
 };
 // `extendPastEnd`: the track window's horizontal bar, which grows by a page
 // when a page step would pass the end.
-ScrollResult ApplyScroll(ScrollBarState& bar, int code, int thumbPosition = 0, bool extendPastEnd = false);
+ScrollResult ApplyScroll(ScrollBarState& bar, int code, int thumbPosition = 0,
+                         bool extendPastEnd = false);
 
 // A zoom factor one step up (+1) or down (-1), kept within the bounds.
 int StepZoom(int zoom, int step, int minimum, int maximum);

@@ -50,7 +50,7 @@ PortList::PortList(QWidget* view, int16_t track, int16_t currentPort, const std:
   // The preselection is no choice: only a change made in the list stores a port.
   connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row < 0 || row >= int(ports_.size())) return;
-    emit chosen(track_, ports_[size_t(row)].port);
+    Q_EMIT chosen(track_, ports_[size_t(row)].port);
   });
   show();
   raise();
@@ -63,7 +63,7 @@ PortList::~PortList() { viewport()->releaseMouse(); }
 
 void PortList::mousePressEvent(QMouseEvent* event) {
   if (!viewport()->rect().contains(event->position().toPoint())) {
-    emit dismissed();
+    Q_EMIT dismissed();
     return;
   }
   QListWidget::mousePressEvent(event);
@@ -71,7 +71,7 @@ void PortList::mousePressEvent(QMouseEvent* event) {
 
 void PortList::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    emit dismissed();
+    Q_EMIT dismissed();
     return;
   }
   QListWidget::keyPressEvent(event);

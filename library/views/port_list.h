@@ -40,7 +40,7 @@ class PortList : public QListWidget {
   int16_t Track() const { return track_; }
   const std::vector<PortChoice>& Ports() const { return ports_; }
 
- signals:
+ Q_SIGNALS:
   void chosen(int16_t track, int16_t port);
   void dismissed();
 

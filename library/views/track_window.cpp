@@ -17,11 +17,15 @@
 #include <algorithm>
 
 #include "editing/track_selection.h"
+#include "engine/play_state.h"
+#include "engine/ports.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
+#include "model/play_change.h"
 #include "model/song.h"
 #include "model/tracks.h"
 #include "shell/drawing_objects.h"
+#include "shell/engine_link.h"
 #include "shell/main_frame.h"
 #include "shell/resources.h"
 #include "shell/shell_state.h"
@@ -143,8 +147,46 @@ TrackWindowLinks& TrackLinks() {
   return links;
 }
 
+namespace {
+
+// Each link reads the engine that is open when it runs.
+TrackWindowLinks EngineLinks() {
+  TrackWindowLinks links;
+  links.takeActivity = [](int16_t track) -> uint32_t {
+    engine::Engine* e = TheEngine();
+    return e ? engine::TakeActivity(*e, track) : 0;
+  };
+  links.songPosition = [] {
+    engine::Engine* e = TheEngine();
+    return e ? engine::ReadPosition(*e).songPosition : 0;
+  };
+  links.openOutputPorts = [] {
+    std::vector<PortChoice> ports;
+    if (engine::Engine* e = TheEngine())
+      for (int16_t i = 0; i < engine::kPorts; ++i)
+        if (e->ports.outputs[size_t(i)].handle != 0) ports.push_back({i, engine::PortName(e->ports.outputs[size_t(i)])});
+    return ports;
+  };
+  links.patchLists = Shell().patchLists.get();
+  links.trackPortChanged = [](int16_t track, int16_t port) {
+    engine::Engine* e = TheEngine();
+    if (!e || track < 0 || track >= kTrackCount) return;
+    InterruptsOff off(*e->song);
+    e->tracks[size_t(track)].port = port;
+  };
+  links.allNotesOff = [](int16_t port, int16_t channel) {
+    engine::Engine* e = TheEngine();
+    if (!e || channel < 1 || channel > 16) return;
+    engine::SendToPort(e->ports, port, uint32_t(0xB0 | (channel - 1)) | (123u << 8));
+  };
+  return links;
+}
+
+}  // namespace
+
 void RegisterTrackWindow() {
   TrackSettings() = TrackWindowSettings();
+  TrackLinks() = EngineLinks();
   WindowDescriptor& d = Descriptor(kTrackWindow);
   d.popupItems = kHeaderItems;
   d.layoutInPixels = true;
@@ -810,10 +852,10 @@ void TrackWindowView::ClosePortList() {
   UpdateTrackRow(track);
 }
 
-void TrackWindowView::FitZoomToLength(int32_t length) {
+void TrackWindowView::FitZoomToSong() {
   LayOut();
   Song& song = TheSong();
-  song.settings.trackZoom = uint8_t(ZoomToFit(song, length, areaWidth_, std::max(metrics_.charWidth, 1)));
+  song.settings.trackZoom = uint8_t(ZoomToFit(song, SongEnd(song), areaWidth_, std::max(metrics_.charWidth, 1)));
   Scroll(Qt::Horizontal, kScrollThumbTrack, 0);
   Scroll(Qt::Horizontal, kScrollEnd);
   update();

@@ -46,8 +46,9 @@ struct TrackWindowSettings {
 };
 TrackWindowSettings& TrackSettings();
 
-// Where the window reads the engine and the instruments. An empty link reads
-// as nothing there: no activity, position 0, no open port, no patch names.
+// Where the window reads the engine and the instruments; start-up links them
+// to the engine that is open. An empty link reads as nothing there: no
+// activity, the marker left where it is, no open port, no patch names.
 struct TrackWindowLinks {
   std::function<uint32_t(int16_t track)> takeActivity;  // takes and clears the track's counter
   std::function<int32_t()> songPosition;
@@ -105,8 +106,8 @@ class TrackWindowView : public ChildView {
   // when there is no open output port) when it did not open.
   PortList* OpenPortList(int16_t track, QPoint at);
   PortList* CurrentPortList() const { return portList_; }
-  // The largest zoom at which `length` ticks fit the pattern area.
-  void FitZoomToLength(int32_t length);
+  // The largest zoom at which the whole song fits the pattern area.
+  void FitZoomToSong();
   QComboBox* SnapBox() const { return snap_; }
   QPushButton* ToggleButton(int command) const;
 

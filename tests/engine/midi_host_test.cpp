@@ -126,6 +126,19 @@ TEST_F(MidiHostTest, TheMapperBackendsFirstOutputIsDeviceMinusOneAndNotListed) {
   EXPECT_EQ(host.OpenOutputCount(), 1);
 }
 
+TEST_F(MidiHostTest, EachDeviceNamesTheBackendThatListsIt) {
+  VirtualMidiBackend* real = Add(Devices({"Real"}, {"Keys"}));
+  VirtualMidiBackend* synth = Add(Devices({"Synth", "Synth Extra"}, {"Pads"}, true));
+  EXPECT_EQ(host.OutputBackend(-1), synth);
+  EXPECT_EQ(host.OutputBackend(0), real);
+  EXPECT_EQ(host.OutputBackend(1), synth);  // the mapper's second device
+  EXPECT_EQ(host.OutputBackend(2), nullptr);
+  EXPECT_EQ(host.OutputBackend(-2), nullptr);
+  EXPECT_EQ(host.InputBackend(0), real);
+  EXPECT_EQ(host.InputBackend(1), synth);
+  EXPECT_EQ(host.InputBackend(2), nullptr);
+}
+
 TEST_F(MidiHostTest, AMapperWithoutDevicesIsNoMapper) {
   Add(Devices({}, {}, true));
   int handle = 0;

@@ -89,6 +89,23 @@ TEST_F(VirtualMidiTest, CapturesShortAndLongMessagesWithSendAndIdealTimes) {
   EXPECT_EQ(midi->LongBytes(sent[1]), std::vector<uint8_t>(sysex, sysex + sizeof sysex));
 }
 
+TEST_F(VirtualMidiTest, ATickSourceStampsEveryCapturedMessage) {
+  int handle = 0;
+  ASSERT_EQ(midi->OpenOutput(0, &handle), kMidiOk);
+  midi->SendShort(handle, PackShort(0x90, 60, 100), -1);
+  int32_t position = 96;
+  midi->SetTickSource([](void* c) { return *static_cast<int32_t*>(c); }, &position);
+  midi->SendShort(handle, PackShort(0x90, 60, 0), -1);
+  position = 97;
+  const uint8_t sysex[] = {0xF0, 0x43, 0xF7};
+  midi->SendLong(handle, sysex, sizeof sysex, -1);
+  auto sent = midi->Capture();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].tick, -1);  // before the source was set
+  EXPECT_EQ(sent[1].tick, 96);
+  EXPECT_EQ(sent[2].tick, 97);
+}
+
 TEST_F(VirtualMidiTest, MessagesToClosedHandlesAreLostWithoutTrace) {
   int handle = 0;
   ASSERT_EQ(midi->OpenOutput(0, &handle), kMidiOk);

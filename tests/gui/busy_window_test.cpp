@@ -10,9 +10,10 @@ namespace tessera {
 namespace {
 
 TEST(BusyWaitTest, ACloseWaitsOnlyForWhatIsLeftOfTheMinimum) {
-  const std::tuple<int64_t, int, int64_t> cases[] = {
-      {0, 500, 500}, {120, 500, 380}, {500, 500, 0}, {900, 500, 0}, {30, 100, 70}, {0, 0, 0}};
-  for (auto [elapsed, minimum, wait] : cases) EXPECT_EQ(BusyWaitRemaining(elapsed, minimum), wait) << elapsed;
+  const std::tuple<int64_t, int, int64_t> cases[] = {{0, 500, 500}, {120, 500, 380}, {500, 500, 0},
+                                                     {900, 500, 0}, {30, 100, 70},   {0, 0, 0}};
+  for (auto [elapsed, minimum, wait] : cases)
+    EXPECT_EQ(BusyWaitRemaining(elapsed, minimum), wait) << elapsed;
 }
 
 using BusyWindowTest = test::ShellTest;

@@ -1,13 +1,13 @@
 #include "shell/child_window.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QImage>
 #include <QScrollBar>
-
-#include <gtest/gtest.h>
 
 #include "gui/gui_fixture.h"
 #include "model/memory.h"
@@ -78,7 +78,8 @@ TEST_F(ChildWindowTest, CloseAllKeepsTheTrackWindowAndClosesTheOthers) {
   test::ProcessQueuedEvents();
   EXPECT_EQ(OpenTypes(), std::vector<int>{kTrackWindow});
   EXPECT_TRUE(recorder.reports.empty());
-  for (int type : {kMixerWindow, kNotepadWindow, kEventWindow}) EXPECT_EQ(Descriptor(type).open, 0) << type;
+  for (int type : {kMixerWindow, kNotepadWindow, kEventWindow})
+    EXPECT_EQ(Descriptor(type).open, 0) << type;
   EXPECT_EQ(TheSong().selection.openPattern, -1);
   EXPECT_EQ(ActiveWindowType(), kTrackWindow);
 }

@@ -1,9 +1,9 @@
 #include "shell/commands.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace tessera {
 namespace {
@@ -22,9 +22,11 @@ TEST(HelpContextTest, EveryCommandHasItsContext) {
   };
   for (auto [command, context] : cases) EXPECT_EQ(HelpContextOf(command), context) << command;
   int withContext = 0;
-  for (int command = 0; command < 200; ++command) withContext += HelpContextOf(command) >= 0 ? 1 : 0;
+  for (int command = 0; command < 200; ++command)
+    withContext += HelpContextOf(command) >= 0 ? 1 : 0;
   EXPECT_EQ(withContext, 47);
-  for (int command : {0, 18, 19, 28, 34, 41, 47, 55, 67, 100}) EXPECT_EQ(HelpContextOf(command), -1) << command;
+  for (int command : {0, 18, 19, 28, 34, 41, 47, 55, 67, 100})
+    EXPECT_EQ(HelpContextOf(command), -1) << command;
 }
 
 TEST_F(CommandsTest, ACommandWithoutAnActionIsGreyedAndDoesNotRun) {
@@ -57,7 +59,9 @@ TEST_F(CommandsTest, AWindowOnlyActionIsGreyedForOtherWindows) {
 TEST_F(CommandsTest, ThePredicateGreysTheCommand) {
   bool available = false;
   int runs = 0;
-  RegisterCommand(kCmdUndo, [&](const CommandContext&) { ++runs; }, [&](const CommandContext&) { return available; });
+  RegisterCommand(
+      kCmdUndo, [&](const CommandContext&) { ++runs; },
+      [&](const CommandContext&) { return available; });
   CommandContext context;
   EXPECT_FALSE(RunCommand(kCmdUndo, context));
   available = true;
@@ -66,7 +70,8 @@ TEST_F(CommandsTest, ThePredicateGreysTheCommand) {
 }
 
 TEST_F(CommandsTest, FileCommandsAndQuitAreGreyedWhileTheTransportRuns) {
-  for (int command = 1; command <= 66; ++command) RegisterCommand(command, [](const CommandContext&) {});
+  for (int command = 1; command <= 66; ++command)
+    RegisterCommand(command, [](const CommandContext&) {});
   CommandContext running;
   running.transport = {2, 2};
   for (int command = 1; command <= 66; ++command) {
@@ -100,8 +105,10 @@ TEST(FrameRulesTest, TheTrackWindowIsFreeWhenActiveWithNoPatternOpen) {
   EXPECT_TRUE(TrackWindowFree({0, {}, false}));
   EXPECT_FALSE(TrackWindowFree({0, {}, true}));
   EXPECT_FALSE(TrackWindowFree({1, {}, false}));
-  for (int16_t type : {int16_t(1), int16_t(2), int16_t(4), int16_t(7)}) EXPECT_TRUE(IsEventEditorType(type));
-  for (int16_t type : {int16_t(0), int16_t(3), int16_t(5), int16_t(6), int16_t(-1)}) EXPECT_FALSE(IsEventEditorType(type));
+  for (int16_t type : {int16_t(1), int16_t(2), int16_t(4), int16_t(7)})
+    EXPECT_TRUE(IsEventEditorType(type));
+  for (int16_t type : {int16_t(0), int16_t(3), int16_t(5), int16_t(6), int16_t(-1)})
+    EXPECT_FALSE(IsEventEditorType(type));
 }
 
 TEST(MemoryCheckTest, ShowsWholeKilobytesSevenWide) {

@@ -1,15 +1,28 @@
 #include "shell/dll_entry.h"
 
-#include <QFile>
-#include <QFontInfo>
-
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "engine/play_state.h"
+#include "files/drumkit_file.h"
+#include "files/layout_file.h"
 #include "gui/gui_fixture.h"
+#include "model/drum_kit.h"
 #include "model/patterns.h"
 #include "shell/child_window.h"
 #include "shell/drawing_objects.h"
+#include "shell/engine_link.h"
 #include "shell/shell_state.h"
+#include "support/test_support.h"
 
 namespace tessera {
 namespace {
@@ -40,9 +53,9 @@ TEST_F(StartupTest, TheSongAndDrumKitStartEmpty) {
 
 // A format 0 file of one note.
 QByteArray SmallMidiFile() {
-  const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60,
-                                 'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, 0x90, 0x3C, 0x64,
-                                 0x60, 0x80, 0x3C, 0, 0, 0xFF, 0x2F, 0};
+  const unsigned char bytes[] = {'M',  'T',  'h',  'd',  0,    0,   0, 6,    0,    0,  0, 1,
+                                 0,    0x60, 'M',  'T',  'r',  'k', 0, 0,    0,    12, 0, 0x90,
+                                 0x3C, 0x64, 0x60, 0x80, 0x3C, 0,   0, 0xFF, 0x2F, 0};
   return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -72,15 +85,124 @@ TEST_F(StartupTest, OtherOrMissingCommandLineFilesChangeNothing) {
   }
 }
 
+TEST_F(StartupTest, TheEngineIsOpenAndItsPositionMessageReachesTheFrame) {
+  engine::Engine* e = TheEngine();
+  ASSERT_NE(e, nullptr);
+  int updates = 0;
+  frame().SetUserInterfaceUpdate([&](bool positionMessage) { updates += positionMessage ? 1 : 0; });
+  EXPECT_TRUE(e->update.Post(5));
+  for (int i = 0; i < 100 && updates == 0; ++i)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(updates, 1);
+  EXPECT_FALSE(e->update.Pending());
+  // While it plays, Quit and the file commands are greyed.
+  e->active = engine::ActiveState::Playing;
+  frame().RefreshMenuGreying();
+  EXPECT_FALSE(frame().MenuAction(kCmdQuit)->isEnabled());
+  e->active = engine::ActiveState::Stopped;
+  frame().RefreshMenuGreying();
+  EXPECT_TRUE(frame().MenuAction(kCmdQuit)->isEnabled());
+}
+
 TEST_F(StartupTest, ReleasingLeavesNothingBehindAndAStartCanFollow) {
   ReleaseApplication();
   EXPECT_EQ(Frame(), nullptr);
+  EXPECT_EQ(TheEngine(), nullptr);
   EXPECT_EQ(Shell().song, nullptr);
   EXPECT_EQ(Descriptor(kTrackWindow).open, 0);
   EXPECT_FALSE(CommandEnabled(kCmdCascade, CommandContext{}));
   StartupOptions options;
   ASSERT_EQ(StartApplication(options), StartupResult::Ready);
   EXPECT_EQ(Descriptor(kTrackWindow).open, 1);
+}
+
+class DefaultFilesTest : public test::ShellTest {
+ protected:
+  QString DefaultsPath(const char* name) const {
+    return config_.filePath(QStringLiteral("tessera-pro/") + name);
+  }
+  void Restart() {
+    ReleaseApplication();
+    StartupOptions options;
+    ASSERT_EQ(StartApplication(options), StartupResult::Ready);
+  }
+};
+
+TEST_F(DefaultFilesTest, WithoutDefaultsTheBuiltInOnesStayAndBothFilesAreWrittenAtExit) {
+  EXPECT_FALSE(QFileInfo::exists(DefaultsPath("DEFAULT.DEF")));
+  EXPECT_EQ(TheDefinitions().timebase, 192);
+  SaveDefaults();
+  EXPECT_EQ(QFileInfo(DefaultsPath("DEFAULT.DEF")).size(), 1895);
+  EXPECT_EQ(QFileInfo(DefaultsPath("DEFAULT.WND")).size(), 800);
+}
+
+TEST_F(DefaultFilesTest, TheDefaultsGoToTheConfigurationDirectoryWhateverTheCurrentOne) {
+  QTemporaryDir elsewhere;
+  QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+  SaveDefaults();
+  QDir::setCurrent(before);
+  EXPECT_TRUE(QFileInfo::exists(DefaultsPath("DEFAULT.DEF")));
+  EXPECT_TRUE(QFileInfo::exists(DefaultsPath("DEFAULT.WND")));
+  EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(DefaultFilesTest, TheLayoutComesBackAtTheNextStart) {
+  RegisterViewFactory(kMixerWindow, [] { return new ChildView(kMixerWindow); });
+  ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
+  OpenView(kMixerWindow)->SubWindow()->setGeometry(50, 200, 320, 180);
+  OpenView(kTrackWindow)->SubWindow()->setGeometry(10, 80, 600, 240);
+  test::ProcessQueuedEvents();
+  SaveDefaults();
+  ReleaseApplication();
+  // A layout names windows by type; the mixer's view registers again at start-up.
+  RegisterViewFactory(kMixerWindow, [] { return new ChildView(kMixerWindow); });
+  StartupOptions options;
+  ASSERT_EQ(StartApplication(options), StartupResult::Ready);
+  ASSERT_NE(OpenView(kMixerWindow), nullptr);
+  EXPECT_EQ(OpenView(kMixerWindow)->SubWindow()->geometry(), QRect(50, 200, 320, 180));
+  EXPECT_EQ(OpenView(kTrackWindow)->SubWindow()->geometry(), QRect(10, 80, 600, 240));
+}
+
+TEST_F(DefaultFilesTest, DefaultNamesAreFoundWhateverTheirCase) {
+  WindowLayout layout;
+  layout.Placement(LayoutWindow::Track) = {20, 90, 500, 200, 0, 0, 1, 1, 0, 0};
+  QDir().mkpath(config_.filePath("tessera-pro"));
+  ASSERT_TRUE(SaveLayoutFile(DefaultsPath("default.wnd").toStdString(), layout));
+  Restart();
+  EXPECT_EQ(OpenView(kTrackWindow)->SubWindow()->geometry(), QRect(20, 90, 500, 200));
+}
+
+TEST_F(DefaultFilesTest, TheDrumKitComesFromTheDataDirectory) {
+  QTemporaryDir data;
+  DrumKit kit;
+  InitDrumKit(kit);
+  SetName(kit.name, "Studio Kit");
+  ASSERT_TRUE(SaveDrumKitFile(data.filePath("GM.DRM").toStdString(), kit));
+  qputenv("TESSERA_DATA_DIR", data.path().toLocal8Bit());
+  Restart();
+  qunsetenv("TESSERA_DATA_DIR");
+  EXPECT_EQ(NameText(TheDrumKit().name), "Studio Kit");
+  EXPECT_EQ(Shell().drumKitFileName, "GM.DRM");
+}
+
+TEST_F(DefaultFilesTest, ABrokenDefaultFileIsPassedOverSilently) {
+  QDir().mkpath(config_.filePath("tessera-pro"));
+  for (const char* name : {"DEFAULT.DEF", "DEFAULT.WND"}) {
+    QFile file(DefaultsPath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a settings file at all");
+  }
+  bool sawBox = false;
+  test::OnNextModal([&](QWidget* modal) {
+    sawBox = true;
+    modal->close();
+  });
+  Restart();
+  test::CancelModalWatches();
+  EXPECT_FALSE(sawBox);
+  EXPECT_EQ(TheDefinitions().timebase, 192);
+  EXPECT_EQ(OpenView(kTrackWindow)->SubWindow()->geometry().top(), TransportRowBottom());
 }
 
 }  // namespace

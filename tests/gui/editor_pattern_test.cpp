@@ -45,7 +45,8 @@ TEST_F(EditorPatternTest, OfSeveralSelectedTheEarliestStaysAndBecomesCurrent) {
     EXPECT_EQ(song->selection.currentPattern, chosen) << c.why;
     EXPECT_EQ(ListLength(song->selection.selectedPatterns), 1) << c.why;
     EXPECT_EQ(deselected.size(), made.size() - 1) << c.why;
-    for (int16_t p : made) EXPECT_EQ(song->patterns[size_t(p)].selected, p == chosen ? 1 : 0) << c.why;
+    for (int16_t p : made)
+      EXPECT_EQ(song->patterns[size_t(p)].selected, p == chosen ? 1 : 0) << c.why;
   }
 }
 

@@ -1,9 +1,9 @@
 #include "shell/editors_bar.h"
 
+#include <gtest/gtest.h>
+
 #include <QMdiSubWindow>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "gui/gui_fixture.h"
 

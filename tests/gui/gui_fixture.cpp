@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
-
 #include <vector>
 
 #include "shell/dll_entry.h"
@@ -18,6 +17,9 @@ std::vector<QPointer<QTimer>> gWatches;
 void ShellTest::SetUp() {
   ASSERT_TRUE(config_.isValid());
   qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+  qunsetenv("TESSERA_DATA_DIR");
+  // The in-process loopback: no synthesizer to load, no device to wait for.
+  qputenv("TESSERA_MIDI_BACKENDS", "virtual");
   StartupOptions options;
   options.greeting = false;
   ASSERT_EQ(StartApplication(options), StartupResult::Ready);

@@ -3,11 +3,10 @@
 // an empty configuration directory. Released again after each test.
 #pragma once
 
-#include <QTemporaryDir>
-
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <functional>
 
 #include "shell/main_frame.h"
 

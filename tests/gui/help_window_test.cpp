@@ -6,7 +6,8 @@ namespace tessera {
 namespace {
 
 TEST(HelpWindowTest, ContextAnchorsAreFoundInAPage) {
-  EXPECT_EQ(HelpContextsInPage(R"(<a id="ctx-503" name="ctx-503"></a><h2 id='ctx-8'>x</h2><a href="#ctx-9">)"),
+  EXPECT_EQ(HelpContextsInPage(
+                R"(<a id="ctx-503" name="ctx-503"></a><h2 id='ctx-8'>x</h2><a href="#ctx-9">)"),
             (std::vector<int>{503, 8}));
   EXPECT_TRUE(HelpContextsInPage(R"(<a id="503"></a><a name="intro">)").empty());
 }

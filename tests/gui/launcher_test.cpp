@@ -1,14 +1,13 @@
 // System tests of the real program: one instance per user, and a clean
 // start and end without any default files.
+#include <gtest/gtest.h>
+#include <utime.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <utime.h>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,6 +30,7 @@ class LauncherTest : public ::testing::Test {
     env.insert("XDG_RUNTIME_DIR", runtime_.path());
     env.insert("XDG_CONFIG_HOME", config_.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TESSERA_MIDI_BACKENDS", "virtual");
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral(TESSERA2_PATH), {});
@@ -43,7 +43,8 @@ class LauncherTest : public ::testing::Test {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) return false;
     for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+      if (line.startsWith("SigCgt:"))
+        return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
     return false;
   }
   void WaitUntilReady(QProcess& process) {
@@ -101,12 +102,16 @@ TEST_F(LauncherTest, TheLockOfAKilledProgramDoesNotKeepTheNextOneOut) {
   ExpectCleanEnd(second_);
 }
 
-TEST_F(LauncherTest, StartsAndQuitsCleanlyWithoutDefaultFiles) {
-  ASSERT_FALSE(QFileInfo::exists(config_.filePath("tessera-pro/DEFAULT.DEF")));
-  ASSERT_FALSE(QFileInfo::exists(config_.filePath("tessera-pro/DEFAULT.WND")));
+TEST_F(LauncherTest, StartsAndQuitsCleanlyWithoutDefaultFilesAndWritesThem) {
+  QString definitions = config_.filePath("tessera-pro/DEFAULT.DEF");
+  QString layout = config_.filePath("tessera-pro/DEFAULT.WND");
+  ASSERT_FALSE(QFileInfo::exists(definitions));
+  ASSERT_FALSE(QFileInfo::exists(layout));
   Start(first_);
   WaitUntilReady(first_);
   ExpectCleanEnd(first_);
+  EXPECT_EQ(QFileInfo(definitions).size(), 1895);
+  EXPECT_EQ(QFileInfo(layout).size(), 800);
 }
 
 }  // namespace

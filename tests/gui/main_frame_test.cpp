@@ -1,5 +1,7 @@
 #include "shell/main_frame.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -7,13 +9,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-
 #include <set>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "engine/position_update.h"
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
 #include "shell/child_window.h"
@@ -38,29 +38,69 @@ struct ExpectedPopup {
 
 const std::vector<ExpectedPopup> kMainMenu = {
     {"&File",
-     {{1, "&New"}, {0, ""}, {2, "&Open...\tCtrl+O"}, {3, "&Save Song\tCtrl+S"}, {4, "Sa&ve..."},
-      {5, "Save &As..."}, {0, ""}, {6, "&Merge Song..."}, {7, "M&erge MIDI File..."}, {0, ""},
-      {8, "&Delete..."}, {0, ""}, {9, "&Quit\tAlt+F4"}}},
+     {{1, "&New"},
+      {0, ""},
+      {2, "&Open...\tCtrl+O"},
+      {3, "&Save Song\tCtrl+S"},
+      {4, "Sa&ve..."},
+      {5, "Save &As..."},
+      {0, ""},
+      {6, "&Merge Song..."},
+      {7, "M&erge MIDI File..."},
+      {0, ""},
+      {8, "&Delete..."},
+      {0, ""},
+      {9, "&Quit\tAlt+F4"}}},
     {"&Edit",
-     {{10, "&Undo\tAlt+BkSp"}, {11, "&Redo\tShift+Alt+BkSp"}, {0, ""}, {12, "&Copy\tCtrl+Ins"},
-      {13, "Cu&t\tShift+Del"}, {14, "&Paste\tShift+Ins"}, {15, "C&lear\tDel"}, {0, ""},
-      {16, "&Select All"}, {17, "&Describe Clipboard..."}}},
+     {{10, "&Undo\tAlt+BkSp"},
+      {11, "&Redo\tShift+Alt+BkSp"},
+      {0, ""},
+      {12, "&Copy\tCtrl+Ins"},
+      {13, "Cu&t\tShift+Del"},
+      {14, "&Paste\tShift+Ins"},
+      {15, "C&lear\tDel"},
+      {0, ""},
+      {16, "&Select All"},
+      {17, "&Describe Clipboard..."}}},
     {"&Options",
-     {{20, "&Transpose...\tCtrl+T"}, {21, "Change &Velocity...\tCtrl+H"}, {22, "Change &Lengths...\tCtrl+L"},
-      {0, ""}, {23, "&Quantize...\tCtrl+U"}, {24, "&Move Events...\tCtrl+J"},
-      {25, "&Change Timing...\tCtrl+I"}, {0, ""}, {26, "&Delete Events...\tCtrl+D"},
+     {{20, "&Transpose...\tCtrl+T"},
+      {21, "Change &Velocity...\tCtrl+H"},
+      {22, "Change &Lengths...\tCtrl+L"},
+      {0, ""},
+      {23, "&Quantize...\tCtrl+U"},
+      {24, "&Move Events...\tCtrl+J"},
+      {25, "&Change Timing...\tCtrl+I"},
+      {0, ""},
+      {26, "&Delete Events...\tCtrl+D"},
       {27, "Thin &Out Continuous Events...\tCtrl+N"}}},
     {"&Procedures",
-     {{30, "&Delete Identical Events"}, {31, "&Reverse Notes"}, {32, "&Extract Pattern"}, {33, "&Merge Patterns"}}},
+     {{30, "&Delete Identical Events"},
+      {31, "&Reverse Notes"},
+      {32, "&Extract Pattern"},
+      {33, "&Merge Patterns"}}},
     {"&MIDI",
-     {{40, "&Synchronization..."}, {42, "S&ettings..."}, {43, "&Preferences..."}, {44, "&Metronome..."},
-      {45, "&Devices..."}, {46, "Patch &Lists..."}}},
+     {{40, "&Synchronization..."},
+      {42, "S&ettings..."},
+      {43, "&Preferences..."},
+      {44, "&Metronome..."},
+      {45, "&Devices..."},
+      {46, "Patch &Lists..."}}},
     {"&Windows",
-     {{50, "&Cascade Windows\tShift+F5"}, {51, "&Tile Windows\tShift+F4"}, {52, "Arrange &Icons"},
-      {53, "Close &All"}, {54, "Configure &Fast Menu..."}}},
+     {{50, "&Cascade Windows\tShift+F5"},
+      {51, "&Tile Windows\tShift+F4"},
+      {52, "Arrange &Icons"},
+      {53, "Close &All"},
+      {54, "Configure &Fast Menu..."}}},
     {"&Help",
-     {{60, "&Contents\tF1"}, {0, ""}, {61, "&Menus"}, {62, "&Windows"}, {63, "&Keyboard Shortcuts"},
-      {64, "&How to Use Help"}, {0, ""}, {65, "&About Tessera Pro..."}, {66, "M&emory Check..."}}},
+     {{60, "&Contents\tF1"},
+      {0, ""},
+      {61, "&Menus"},
+      {62, "&Windows"},
+      {63, "&Keyboard Shortcuts"},
+      {64, "&How to Use Help"},
+      {0, ""},
+      {65, "&About Tessera Pro..."},
+      {66, "M&emory Check..."}}},
 };
 
 using MainFrameTest = ShellTest;
@@ -98,29 +138,34 @@ TEST_F(MainFrameTest, MenuBarHoldsTheSevenPopupsWithEveryItem) {
 
 TEST_F(MainFrameTest, AcceleratorsMapEveryKeyToItsCommand) {
   const std::vector<std::pair<const char*, int>> keys = {
-      {"Ctrl+O", 2},  {"Ctrl+S", 3},    {"Shift+Del", 13},     {"Ctrl+X", 13},   {"Ctrl+Ins", 12},
-      {"Ctrl+C", 12}, {"Shift+Ins", 14}, {"Ctrl+V", 14},       {"Del", 15},      {"Alt+Backspace", 10},
-      {"Ctrl+Z", 10}, {"Alt+Shift+Backspace", 11},             {"Ctrl+T", 20},   {"Ctrl+H", 21},
-      {"Ctrl+L", 22}, {"Ctrl+U", 23},   {"Ctrl+J", 24},        {"Ctrl+I", 25},   {"Ctrl+D", 26},
-      {"Ctrl+N", 27}, {"Shift+F5", 50}, {"Shift+F4", 51},      {"F1", 60},
+      {"Ctrl+O", 2},    {"Ctrl+S", 3},         {"Shift+Del", 13}, {"Ctrl+X", 13},
+      {"Ctrl+Ins", 12}, {"Ctrl+C", 12},        {"Shift+Ins", 14}, {"Ctrl+V", 14},
+      {"Del", 15},      {"Alt+Backspace", 10}, {"Ctrl+Z", 10},    {"Alt+Shift+Backspace", 11},
+      {"Ctrl+T", 20},   {"Ctrl+H", 21},        {"Ctrl+L", 22},    {"Ctrl+U", 23},
+      {"Ctrl+J", 24},   {"Ctrl+I", 25},        {"Ctrl+D", 26},    {"Ctrl+N", 27},
+      {"Shift+F5", 50}, {"Shift+F4", 51},      {"F1", 60},
   };
   std::multiset<std::pair<std::string, int>> actual;
   for (QAction* a : frame().AcceleratorActions())
     for (const QKeySequence& k : a->shortcuts())
-      actual.insert({k.toString(QKeySequence::PortableText).toStdString(), a->property("tesseraCommand").toInt()});
+      actual.insert({k.toString(QKeySequence::PortableText).toStdString(),
+                     a->property("tesseraCommand").toInt()});
   std::multiset<std::pair<std::string, int>> expected;
   for (auto& [key, command] : keys)
-    expected.insert({QKeySequence::fromString(QString::fromLatin1(key)).toString(QKeySequence::PortableText).toStdString(),
+    expected.insert({QKeySequence::fromString(QString::fromLatin1(key))
+                         .toString(QKeySequence::PortableText)
+                         .toStdString(),
                      command});
   EXPECT_EQ(actual, expected);
 }
 
 TEST_F(MainFrameTest, OnlyTheCommandsThatAreBuiltAreEnabledAtStart) {
-  const std::set<int> enabled = {9, 50, 51, 52, 53, 60, 61, 62, 63, 64, 66};
+  const std::set<int> enabled = {1, 2, 3, 4, 5, 6, 7, 8, 9, 50, 51, 52, 53, 60, 61, 62, 63, 64, 66};
   for (const ExpectedPopup& popup : kMainMenu)
     for (const ExpectedItem& item : popup.items) {
       if (item.command == 0) continue;
-      EXPECT_EQ(frame().MenuAction(item.command)->isEnabled(), enabled.count(item.command) > 0) << item.text;
+      EXPECT_EQ(frame().MenuAction(item.command)->isEnabled(), enabled.count(item.command) > 0)
+          << item.text;
     }
   for (QAction* a : frame().AcceleratorActions())
     EXPECT_EQ(a->isEnabled(), enabled.count(a->property("tesseraCommand").toInt()) > 0)
@@ -160,7 +205,8 @@ TEST_P(HelpModeTest, F1OverQuantizeAsksForContext503AndOpensNothing) {
 
   ASSERT_NE(ExistingHelpWindow(), nullptr);
   EXPECT_EQ(ExistingHelpWindow()->RequestedContext(), 503);
-  EXPECT_TRUE(ExistingHelpWindow()->CurrentPage().endsWith("#ctx-503")) << ExistingHelpWindow()->CurrentPage().toStdString();
+  EXPECT_TRUE(ExistingHelpWindow()->CurrentPage().endsWith("#ctx-503"))
+      << ExistingHelpWindow()->CurrentPage().toStdString();
   EXPECT_EQ(runs, 0);
   EXPECT_FALSE(options->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -218,7 +264,8 @@ TEST_F(MainFrameTest, QuitYesDestroysTheFrameWithoutAskingToSave) {
 TEST_F(MainFrameTest, CommandsRouteByTheActiveWindow) {
   std::vector<std::string> ran;
   RegisterCommand(kCmdCopy, [&](const CommandContext&) { ran.push_back("any"); });
-  RegisterWindowCommand(kCmdCopy, kNotepadWindow, [&](const CommandContext&) { ran.push_back("notepad"); });
+  RegisterWindowCommand(kCmdCopy, kNotepadWindow,
+                        [&](const CommandContext&) { ran.push_back("notepad"); });
   frame().DispatchCommand(kCmdCopy);
   EXPECT_EQ(ran, std::vector<std::string>{"any"});
   EXPECT_EQ(frame().CurrentContext().activeWindow, kTrackWindow);
@@ -226,7 +273,9 @@ TEST_F(MainFrameTest, CommandsRouteByTheActiveWindow) {
 
 TEST_F(MainFrameTest, AGreyedAcceleratorDoesNothing) {
   int runs = 0;
-  RegisterCommand(kCmdUndo, [&](const CommandContext&) { ++runs; }, [](const CommandContext&) { return false; });
+  RegisterCommand(
+      kCmdUndo, [&](const CommandContext&) { ++runs; },
+      [](const CommandContext&) { return false; });
   frame().RefreshMenuGreying();
   frame().DispatchCommand(kCmdUndo);
   EXPECT_EQ(runs, 0);
@@ -234,7 +283,8 @@ TEST_F(MainFrameTest, AGreyedAcceleratorDoesNothing) {
 }
 
 TEST_F(MainFrameTest, HelpCommandsShowTheirContexts) {
-  const std::vector<std::pair<int, int>> cases = {{kCmdHelpMenus, 40}, {kCmdHelpWindows, 41}, {kCmdHelpKeyboard, 42}};
+  const std::vector<std::pair<int, int>> cases = {
+      {kCmdHelpMenus, 40}, {kCmdHelpWindows, 41}, {kCmdHelpKeyboard, 42}};
   for (auto [command, context] : cases) {
     frame().DispatchCommand(command);
     ASSERT_NE(ExistingHelpWindow(), nullptr);
@@ -264,24 +314,39 @@ TEST_F(MainFrameTest, WindowListNamesTheEditorsAndActivatesOne) {
   RegisterViewFactory(kMixerWindow, [] { return new ChildView(kMixerWindow); });
   ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
   QMenu* windows = frame().WindowListMenu();
-  emit windows->aboutToShow();
+  Q_EMIT windows->aboutToShow();
   std::vector<std::string> entries;
   for (QAction* a : windows->actions())
-    if (a->property("tesseraCommand").toInt() >= kFirstWindowListCommand) entries.push_back(a->text().toStdString());
+    if (a->property("tesseraCommand").toInt() >= kFirstWindowListCommand)
+      entries.push_back(a->text().toStdString());
   EXPECT_EQ(entries, (std::vector<std::string>{"&1 Track - (Untitled)", "&2 Mixer - (Untitled)"}));
   frame().DispatchCommand(kFirstWindowListCommand);
   EXPECT_EQ(ActiveWindowType(), kTrackWindow);
 }
 
 TEST_F(MainFrameTest, PositionMessagesRunTheUpdateOncePerOutstandingPost) {
+  engine::PositionUpdate position;
   int fromPosition = 0;
-  frame().SetUserInterfaceUpdate([&](bool positionMessage) { fromPosition += positionMessage ? 1 : 0; });
-  ASSERT_NE(PositionChannel(), nullptr);
-  PositionChannel()->Post();
-  PositionChannel()->Post();
-  for (int i = 0; i < 100 && fromPosition == 0; ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  bool pendingDuringUpdate = false;
+  frame().SetUserInterfaceUpdate([&](bool positionMessage) {
+    if (!positionMessage) return;
+    ++fromPosition;
+    pendingDuringUpdate = position.Pending();
+  });
+  frame().WatchPositionMessages(
+      position.Fd(), [&] { return position.Take(); }, [&] { position.Done(); });
+  EXPECT_TRUE(position.Post(1));
+  EXPECT_FALSE(position.Post(2));  // one message is outstanding
+  for (int i = 0; i < 100 && fromPosition == 0; ++i)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  test::ProcessQueuedEvents();
   EXPECT_EQ(fromPosition, 1);
-  EXPECT_FALSE(PositionChannel()->Pending());
+  EXPECT_TRUE(pendingDuringUpdate);
+  EXPECT_FALSE(position.Pending());
+  EXPECT_TRUE(position.Post(3));
+  for (int i = 0; i < 100 && fromPosition == 1; ++i)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(fromPosition, 2);
 }
 
 }  // namespace

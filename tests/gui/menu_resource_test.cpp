@@ -8,7 +8,9 @@ namespace {
 TEST(MenuResourceTest, PopupsItemsSeparatorsAndFlags) {
   std::string error;
   auto menu = ParseMenuResource(
-      "# c\npopup\t&File\nitem\t1\t&New\nseparator\nitem\t2\t&Open...\\tCtrl+O\tgreyed\n\npopup\t&Help\tright\n"
+      "# "
+      "c\npopup\t&File\nitem\t1\t&New\nseparator\nitem\t2\t&Open...\\tCtrl+O\tgreyed\n\npopup\t&"
+      "Help\tright\n"
       "item\t60\t&Contents\\tF1\n",
       &error);
   ASSERT_EQ(menu.size(), 2u) << error;

@@ -1,10 +1,10 @@
 #include "shell/message_box_sink.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-
-#include <gtest/gtest.h>
 
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
@@ -45,7 +45,8 @@ std::shared_ptr<SeenBox> WatchNextBox(QMessageBox::StandardButton press) {
     seen->caption = box->windowTitle();
     seen->text = box->text();
     seen->icon = box->icon();
-    seen->noIsDefault = box->defaultButton() && box->defaultButton() == box->button(QMessageBox::No);
+    seen->noIsDefault =
+        box->defaultButton() && box->defaultButton() == box->button(QMessageBox::No);
     box->button(press)->click();
   });
   return seen;

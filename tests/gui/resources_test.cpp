@@ -1,11 +1,10 @@
 #include "shell/resources.h"
 
+#include <gtest/gtest.h>
+
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <memory>
-
-#include <gtest/gtest.h>
 
 #include "shell/string_resources.h"
 

@@ -1,9 +1,9 @@
 #include "shell/startup_files.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 namespace tessera {
 namespace {
@@ -12,8 +12,9 @@ namespace fs = std::filesystem;
 class StartupFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tessera-startup-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("tessera-startup-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -55,7 +56,10 @@ TEST_F(StartupFilesTest, DirectoriesFollowTheEnvironment) {
   setenv("XDG_CONFIG_HOME", "relative/dir", 1);  // not absolute: ignored
   EXPECT_EQ(ConfigDirectory().filename(), "tessera-pro");
   EXPECT_NE(ConfigDirectory().parent_path(), fs::path("relative/dir"));
-  if (oldConfig) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  if (oldConfig)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 
   unsetenv("TESSERA_DATA_DIR");
   fs::path program = dir / "prefix" / "bin";
@@ -70,11 +74,16 @@ TEST_F(StartupFilesTest, DirectoriesFollowTheEnvironment) {
 
 TEST(CommandLineTest, TheExtensionDecidesAndCaseDoesNotMatter) {
   const std::pair<const char*, CommandLineKind> cases[] = {
-      {"song.sng", CommandLineKind::Song},         {"/a/b/SONG.SNG", CommandLineKind::Song},
-      {"Song.Sng", CommandLineKind::Song},         {"tune.mid", CommandLineKind::MidiFile},
-      {"TUNE.MID", CommandLineKind::MidiFile},     {"tune.midi", CommandLineKind::MidiFile},
-      {"notes.txt", CommandLineKind::None},        {"song", CommandLineKind::None},
-      {"/home/v1.sng/song", CommandLineKind::None}, {"song.sng.bak", CommandLineKind::None},
+      {"song.sng", CommandLineKind::Song},
+      {"/a/b/SONG.SNG", CommandLineKind::Song},
+      {"Song.Sng", CommandLineKind::Song},
+      {"tune.mid", CommandLineKind::MidiFile},
+      {"TUNE.MID", CommandLineKind::MidiFile},
+      {"tune.midi", CommandLineKind::MidiFile},
+      {"notes.txt", CommandLineKind::None},
+      {"song", CommandLineKind::None},
+      {"/home/v1.sng/song", CommandLineKind::None},
+      {"song.sng.bak", CommandLineKind::None},
       {"", CommandLineKind::None},
   };
   for (auto [path, kind] : cases) EXPECT_EQ(ClassifyCommandLineFile(path), kind) << path;

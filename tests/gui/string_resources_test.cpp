@@ -9,14 +9,17 @@ namespace {
 
 TEST(StringResourcesTest, EscapesAreDecoded) {
   const std::pair<const char*, const char*> cases[] = {
-      {R"(a\nb)", "a\nb"}, {R"(a\tb)", "a\tb"}, {R"(a\\n)", "a\\n"}, {R"(C:\x)", "C:\\x"}, {R"(end\)", "end\\"},
+      {R"(a\nb)", "a\nb"},  {R"(a\tb)", "a\tb"},  {R"(a\\n)", "a\\n"},
+      {R"(C:\x)", "C:\\x"}, {R"(end\)", "end\\"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(UnescapeResourceText(in), out) << in;
 }
 
 TEST(StringResourcesTest, LinesAreIdTabTextAndOthersAreSkipped) {
-  auto table = ParseStringTable("# comment\n\n1\tOne \r\n2\tTwo\\tparts\nx\tbad\n3 no tab\n\t4\n5\t\n7\tSeven");
-  EXPECT_EQ(table, (std::map<int, std::string>{{1, "One "}, {2, "Two\tparts"}, {5, ""}, {7, "Seven"}}));
+  auto table = ParseStringTable(
+      "# comment\n\n1\tOne \r\n2\tTwo\\tparts\nx\tbad\n3 no tab\n\t4\n5\t\n7\tSeven");
+  EXPECT_EQ(table,
+            (std::map<int, std::string>{{1, "One "}, {2, "Two\tparts"}, {5, ""}, {7, "Seven"}}));
 }
 
 TEST(StringResourcesTest, TheResourceTableHoldsTheSameTextsAsCore) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/track_selection.h"
+#include "engine/play_state.h"
 #include "files/midi_import.h"
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
@@ -20,6 +21,7 @@
 #include "model/patterns.h"
 #include "model/tracks.h"
 #include "shell/drawing_objects.h"
+#include "shell/engine_link.h"
 #include "shell/main_frame.h"
 #include "shell/resources.h"
 #include "shell/service_links.h"
@@ -401,8 +403,8 @@ TEST_F(TrackWindowTest, ThePositionMessageMovesTheSongPositionMarker) {
   const int y = view_->Area().areaTop - 3;
   EXPECT_EQ(Render().pixelColor(x, y), QColor(Qt::white));
   position = tick;
-  ASSERT_NE(PositionChannel(), nullptr);
-  PositionChannel()->Post();
+  ASSERT_NE(TheEngine(), nullptr);
+  ASSERT_TRUE(TheEngine()->update.Post(12345));
   for (int i = 0; i < 100 && view_->MarkerTick() != tick; ++i)
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
   EXPECT_EQ(view_->MarkerTick(), tick);
@@ -528,12 +530,13 @@ TEST_F(TrackWindowTest, TheSnapBoxStoresItsChoice) {
   EXPECT_EQ(snap->currentText(), "Bar");
   EXPECT_EQ(snap->count(), 5);
   snap->setCurrentIndex(1);
-  emit snap->activated(1);
+  Q_EMIT snap->activated(1);
   EXPECT_EQ(TrackSettings().patternSnap, 1);
 }
 
 TEST_F(TrackWindowTest, ThePortListNeedsAnOpenOutputPort) {
   test::MessageRecorder recorder;
+  TrackLinks().openOutputPorts = nullptr;
   EXPECT_EQ(view_->OpenPortList(0, QPoint(40, 40)), nullptr);
   EXPECT_EQ(recorder.Ids(), std::vector<int>{msg::kNoOutputPorts});
   TrackLinks().openOutputPorts = [] { return std::vector<PortChoice>{}; };

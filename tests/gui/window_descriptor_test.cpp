@@ -12,9 +12,9 @@ class WindowDescriptorTest : public ::testing::Test {
 };
 
 TEST_F(WindowDescriptorTest, EveryTypeHasItsNameAndStartsClosed) {
-  const char* names[kWindowTypeCount] = {"Track",   "Piano Roll", "Event",     "Mixer",   "Drum",
-                                         "Notepad", "Conductor",  "Score",     "Transport", "Fast Menu",
-                                         "Editors", "Working...", "Count In"};
+  const char* names[kWindowTypeCount] = {
+      "Track", "Piano Roll", "Event",     "Mixer",   "Drum",       "Notepad", "Conductor",
+      "Score", "Transport",  "Fast Menu", "Editors", "Working...", "Count In"};
   for (int type = 0; type < kWindowTypeCount; ++type) {
     EXPECT_STREQ(Descriptor(type).name, names[type]);
     EXPECT_EQ(Descriptor(type).open, 0);
@@ -26,7 +26,8 @@ TEST_F(WindowDescriptorTest, EveryTypeHasItsNameAndStartsClosed) {
 
 TEST_F(WindowDescriptorTest, TheFourEventEditorsNeedAPattern) {
   for (int type = 0; type < kWindowTypeCount; ++type) {
-    bool needs = type == kPianoRollWindow || type == kEventWindow || type == kDrumWindow || type == kScoreWindow;
+    bool needs = type == kPianoRollWindow || type == kEventWindow || type == kDrumWindow ||
+                 type == kScoreWindow;
     EXPECT_EQ(NeedsPattern(type), needs) << type;
     EXPECT_EQ(IsEditorWindowType(type), type < 8) << type;
   }

@@ -11,10 +11,9 @@ TEST(ScrollBarTest, RangeIsTotalLessVisibleAndThePositionStaysInside) {
     int wantPosition, wantMaximum;
   };
   const Case cases[] = {
-      {0, 10, 50, 0, 40},
-      {25, 10, 50, 25, 40},
-      {45, 10, 50, 40, 40},   // the last visible item would pass the total
-      {5, 10, 4, 0, 0},       // everything fits
+      {0, 10, 50, 0, 40},   {25, 10, 50, 25, 40},
+      {45, 10, 50, 40, 40},  // the last visible item would pass the total
+      {5, 10, 4, 0, 0},      // everything fits
       {3, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -34,10 +33,10 @@ TEST(ScrollBarTest, StepsMoveWithinTheRangeAndIgnoreStepsPastTheEnds) {
     bool moved, line;
   };
   const Case cases[] = {
-      {5, kScrollLineUp, 4, true, true},     {0, kScrollLineUp, 0, false, false},
-      {5, kScrollLineDown, 6, true, true},   {40, kScrollLineDown, 40, false, false},
-      {25, kScrollPageUp, 9, true, false},   {3, kScrollPageUp, 0, true, false},
-      {0, kScrollPageUp, 0, false, false},   {5, kScrollPageDown, 21, true, false},
+      {5, kScrollLineUp, 4, true, true},      {0, kScrollLineUp, 0, false, false},
+      {5, kScrollLineDown, 6, true, true},    {40, kScrollLineDown, 40, false, false},
+      {25, kScrollPageUp, 9, true, false},    {3, kScrollPageUp, 0, true, false},
+      {0, kScrollPageUp, 0, false, false},    {5, kScrollPageDown, 21, true, false},
       {30, kScrollPageDown, 40, true, false}, {40, kScrollPageDown, 40, false, false},
       {20, kScrollEighthUp, 18, true, false}, {20, kScrollEighthDown, 22, true, false},
   };
@@ -146,9 +145,11 @@ TEST(ArrangeTest, NextEditorWrapsToTheFirst) {
 }
 
 TEST(EditorsBarGeometryTest, ButtonsInTwoRowsOfFourOpenTheirWindows) {
-  const int types[kEditorsBarButtons] = {kTrackWindow, kPianoRollWindow, kEventWindow, kScoreWindow,
-                                         kDrumWindow,  kConductorWindow, kNotepadWindow, kMixerWindow};
-  for (int i = 0; i < kEditorsBarButtons; ++i) EXPECT_EQ(EditorsBarButtonAt(i).windowType, types[i]) << i;
+  const int types[kEditorsBarButtons] = {kTrackWindow,   kPianoRollWindow, kEventWindow,
+                                         kScoreWindow,   kDrumWindow,      kConductorWindow,
+                                         kNotepadWindow, kMixerWindow};
+  for (int i = 0; i < kEditorsBarButtons; ++i)
+    EXPECT_EQ(EditorsBarButtonAt(i).windowType, types[i]) << i;
   EXPECT_STREQ(EditorsBarButtonAt(3).normalPicture, "SCORE_BUT");
   EXPECT_STREQ(EditorsBarButtonAt(7).pressedPicture, "MIXER_PRESSED");
   EXPECT_EQ(EditorsBarButtonRect(0, 32, 32), (Rect16{1, 1, 32, 32}));

@@ -68,7 +68,7 @@ def case_bad_arguments(cli, folder, fixture):
     text_file = os.path.join(folder, "notes.txt")
     with open(text_file, "w") as f:
         f.write("not music\n")
-    for args in ([], ["play", fixture], ["info"], ["info", fixture, fixture], ["dump"],
+    for args in ([], ["play"], ["info"], ["info", fixture, fixture], ["dump"],
                  ["convert", fixture], ["info", text_file], ["convert", fixture, os.path.join(folder, "out.wav")]):
         result = run(cli, *args)
         expect_exit(result, 2)

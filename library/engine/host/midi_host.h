@@ -58,6 +58,11 @@ class MidiHost {
   int CachePatches(int handle, int bank, uint16_t* words, MidiBackend::CacheMode mode);
   int CacheDrumPatches(int handle, int patch, uint16_t* words, MidiBackend::CacheMode mode);
 
+  // The backend that lists an output device (-1: the mapper) or an input
+  // device; nullptr when there is no such device.
+  MidiBackend* OutputBackend(int device) const { return OutputRef(device).backend; }
+  MidiBackend* InputBackend(int device) const { return InputRef(device).backend; }
+
   int InputCount() const;
   InputDeviceCaps InputCaps(int device);
   int OpenInput(int device, MidiInputCallback callback, void* context, int* handle);

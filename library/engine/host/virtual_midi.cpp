@@ -80,6 +80,7 @@ void VirtualMidiBackend::SendShort(int handle, uint32_t packed, int64_t idealMic
   m->packed = packed;
   m->sendMicros = clock ? clock->NowMicros() : 0;
   m->idealMicros = idealMicros;
+  if (tickSource_) m->tick = tickSource_(tickContext_);
   Commit(m);
 }
 
@@ -103,6 +104,7 @@ void VirtualMidiBackend::SendLong(int handle, const uint8_t* data, uint32_t size
   m->longSize = size;
   m->sendMicros = clock ? clock->NowMicros() : 0;
   m->idealMicros = idealMicros;
+  if (tickSource_) m->tick = tickSource_(tickContext_);
   Commit(m);
 }
 

@@ -44,6 +44,7 @@ struct CapturedMessage {
   uint32_t longSize = 0;
   int64_t sendMicros = 0;  // on the clock, when the send call was made
   int64_t idealMicros = -1;
+  int32_t tick = -1;  // from the tick source when one is set
 
   uint8_t Status() const { return uint8_t(packed); }
   uint8_t Data1() const { return uint8_t(packed >> 8); }
@@ -77,6 +78,14 @@ class VirtualMidiBackend : public MidiBackend {
   void CloseInput(int handle) override;
 
   void SetClock(TimerService* clock) { clock_.store(clock); }
+  // Stamps every captured message with the tick the source gives (the song
+  // position). It is called inside the send, on the sender's thread, so it
+  // must be real-time safe. Set it before anything sends.
+  using TickSource = int32_t (*)(void* context);
+  void SetTickSource(TickSource source, void* context) {
+    tickContext_ = context;
+    tickSource_ = source;
+  }
 
   // Delivers a message to an open, started input device through its
   // callback; false when the device is not listening.
@@ -123,6 +132,8 @@ class VirtualMidiBackend : public MidiBackend {
 
   VirtualMidiConfig config_;
   std::atomic<TimerService*> clock_;
+  TickSource tickSource_ = nullptr;
+  void* tickContext_ = nullptr;
   std::array<OpenOutputSlot, kMaxOpen> outputs_;
   std::array<OpenInputSlot, kMaxOpen> inputs_;
   std::vector<Cache> caches_;

@@ -1,0 +1,178 @@
+// `play`: the song in real time (or on the virtual clock) through the
+// engine's scheduler, with a position line, stopping at the song's end as
+// the transport does, or at the last bar asked for, or at Ctrl+C.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "capture_file.h"
+#include "commands.h"
+#include "engine/instrument_settings.h"
+#include "interrupt.h"
+#include "load.h"
+#include "model/message_ids.h"
+#include "model/messages.h"
+#include "play_session.h"
+#include "position_line.h"
+
+namespace tessera::cli {
+namespace {
+
+// After the stop, the backends still hold what they place one timer period
+// and one of their own periods ahead; the synthesizer's notes ring out.
+constexpr int kDeliveryWaitMs = 300;
+constexpr int kSynthRingOutMs = 1500;
+
+int64_t WallMicros() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string BarsText(const PlayArgs& args) {
+  std::string from = std::to_string(args.fromBar);
+  std::string text = args.toBar > 0 ? "bars " + from + " to " + std::to_string(args.toBar)
+                                    : "from bar " + from + " to the end";
+  return args.loop ? text + ", looping" : text;
+}
+
+std::string PortsText(PlayRig& rig) {
+  const engine::PortTables& ports = rig.engine().ports;
+  std::array<bool, 16> used = engine::UsedPorts(rig.engine());
+  std::string text;
+  for (int k = 0; k < engine::kPorts; ++k) {
+    const engine::Port& p = ports.outputs[size_t(k)];
+    if (!used[size_t(k)] || p.handle == 0) continue;
+    host::MidiBackend* backend = rig.midi().OutputBackend(p.device);
+    if (!text.empty()) text += ", ";
+    text += engine::PortName(p) + " (" + (backend ? backend->Name() : "?") + ")";
+  }
+  return text.empty() ? "no port" : text;
+}
+
+void WaitForDelivery(PlayRig& rig) {
+  if (rig.virtualClock()) return;
+  int waitMs = 0;
+  for (int i = 0; i < rig.midi().BackendCount(); ++i) {
+    std::string name = rig.midi().Backend(i)->Name();
+    if (name == "virtual") continue;
+    waitMs =
+        std::max(waitMs, rig.periodMs() + (name == "synth" ? kSynthRingOutMs : kDeliveryWaitMs));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+}
+
+}  // namespace
+
+int RunPlay(const PlayArgs& args) {
+  LoadedFile loaded = LoadSongFromFile(args.file);
+  if (loaded.exitCode != kExitDone) return loaded.exitCode;
+  Song& song = *loaded.song;
+
+  RigOptions options;
+  options.clock = args.clock;
+  options.backends = args.backends.empty() ? host::ChooseMidiBackends({}) : args.backends;
+  options.soundFont = args.soundFont;
+  options.periodMs = args.periodMs;
+  PlayRig rig(song, options);
+  rig.EnumeratePorts();
+
+  int16_t chosen = -1;
+  if (!args.port.empty()) {
+    PortChoice choice = FindOutputPort(rig.engine().ports, args.port);
+    if (choice.port < 0) {
+      Complain(choice.error);
+      PrintPortTables(stderr, rig.engine().ports, rig.midi());
+      return kExitBadArguments;
+    }
+    chosen = choice.port;
+  }
+  if (!rig.OpenPorts(chosen)) {
+    if (chosen < 0) {
+      ShowMessage(msg::kNoOutputPorts, {}, MessageIcon::Warning);
+    } else {
+      Complain("cannot open " + engine::PortName(rig.engine().ports.outputs[size_t(chosen)]));
+    }
+    PrintPortTables(stderr, rig.engine().ports, rig.midi());
+    return kExitNoDevice;
+  }
+
+  CaptureFile capture;
+  if (!args.capture.empty() &&
+      !capture.Open(args.capture, LettersOfDevices(rig.engine().ports), rig.timers().NowMicros())) {
+    Complain("cannot write " + args.capture);
+    return kExitInputOutput;
+  }
+  auto drain = [&] {
+    if (args.capture.empty() || !rig.virtualBackend()) return;
+    {
+      InterruptsOff off(song);
+      capture.Drain(*rig.virtualBackend());
+    }
+    capture.Write();
+  };
+
+  PlayRange range = PlanRange(song, args.fromBar, args.toBar, args.loop);
+  InterruptFlag interrupt;
+  Playback playback(rig, range, interrupt.flag());
+  std::printf("Playing %s, %s, through %s; period %d ms%s\n", args.file.c_str(),
+              BarsText(args).c_str(), PortsText(rig).c_str(), int(args.periodMs),
+              args.clock == ClockChoice::Virtual ? ", virtual clock" : "");
+  std::fflush(stdout);
+  switch (playback.Begin()) {
+    case Playback::Start::Started:
+      break;
+    case Playback::Start::NothingToPlay:
+      std::printf("Nothing to play: the start lies at or past the song's end\n");
+      drain();
+      return capture.Close() || args.capture.empty() ? kExitDone : kExitInputOutput;
+    case Playback::Start::OutOfMemory:
+      return kExitOutOfMemory;
+    case Playback::Start::NoTimer:
+      Complain("the sequencer timer cannot be started");
+      return kExitInputOutput;
+  }
+
+  engine::Engine& e = rig.engine();
+  if (args.verbose) {
+    // Where the play's time line lies on the engine clock, for timing measurements.
+    std::fprintf(stderr, "first tick %d due at %lld us on the engine clock\n", int(range.start),
+                 (long long)(e.startMicros + int64_t(e.timing.periodMs) * 1000));
+  }
+  PositionLine line(stdout, isatty(STDOUT_FILENO) != 0);
+  auto show = [&] {
+    const engine::PositionSnapshot& p = playback.position();
+    line.Show(p.bar, p.beat, p.tick, SongTimeMicros(song, p.songPosition), WallMicros());
+  };
+  show();
+  while (playback.Step()) {
+    drain();
+    show();
+  }
+  WaitForDelivery(rig);
+  drain();
+  const engine::PositionSnapshot& p = playback.position();
+  int64_t songMicros = SongTimeMicros(song, p.songPosition);
+  line.Finish(p.bar, p.beat, p.tick, songMicros);
+  std::printf("Stopped at %s (%s)\n", PositionText(p.bar, p.beat, p.tick, songMicros).c_str(),
+              StopReasonText(playback.reason()));
+  std::fflush(stdout);
+  if (args.verbose) {
+    std::fprintf(
+        stderr, "timer: %lld periods, %u skipped while the engine lock was busy, %llu caught up\n",
+        (long long)e.periodsRun, e.missedCallbacks.load(), (unsigned long long)e.catchUpPasses);
+  }
+
+  if (!args.capture.empty()) {
+    if (capture.Lost() > 0)
+      Complain("the capture had no room for " + std::to_string(capture.Lost()) + " messages");
+    if (!capture.Close()) {
+      Complain("cannot write " + args.capture);
+      return kExitInputOutput;
+    }
+  }
+  return kExitDone;
+}
+
+}  // namespace tessera::cli

@@ -1,0 +1,304 @@
+// The transport: the state machine that plays, records, stops, winds and
+// relocates the song; its toggles, locators and value spinners; the song
+// position pointer and the instrument chase after every locate; punch in
+// and out at the locators; and the user-interface update that acts on the
+// real-time side's requests and returns what the transport window shows.
+// Everything here runs on the user-interface thread except the seams the
+// scheduler calls (count-in, punch, click) and the winding timer.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/metronome.h"
+#include "engine/mixer_feed.h"
+#include "model/song.h"
+
+namespace tessera::engine {
+
+struct Engine;
+
+enum class RunState : uint8_t { Stopped = 0, Play = 1, Record = 2 };
+enum class AutoReturn : uint8_t { Off = 0, ToZero = 1, ToStart = 2 };
+enum class SyncSource : uint8_t { MidiClock = 0, TimeCode = 1 };
+enum class WindDirection : int8_t { Rewind = -1, FastForward = 1 };
+// The active child window, for the winding step.
+enum class ChildKind : uint8_t { Other, PianoRoll, EventList, DrumEditor, ScoreEditor };
+enum class PositionField : uint8_t { Bar, Beat, Tick };
+enum class TimeCodeField : uint8_t { Hours, Minutes, Seconds, Frames };
+
+inline constexpr uint32_t kWindPeriodMs = 20;
+inline constexpr int kLightHoldUpdates = 8;
+inline constexpr int32_t kMaxRelocateDelayMs = 2000;
+inline constexpr uint32_t kSpinFirstRepeatMs = 350;
+inline constexpr uint32_t kSpinRepeatMs = 50;
+inline constexpr int kMinTempo = 8;
+inline constexpr int kMaxTempo = 250;
+
+struct TimeCode {
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+  int frames = 0;
+  bool operator==(const TimeCode&) const = default;
+};
+
+// The recording module's side of the transport. The two punch calls run at
+// interrupt time with the engine lock held; the rest on the UI thread.
+// Empty members do nothing.
+struct RecorderLink {
+  void* context = nullptr;
+  // Clear the record buffer and begin a take at the position (punch in).
+  void (*punchIn)(void* context, Engine& engine) = nullptr;
+  // End the take at the position; a cycle pass then goes on recording from
+  // the left locator.
+  void (*punchOut)(void* context, Engine& engine, bool cyclePass) = nullptr;
+
+  std::function<void()> clearBuffer;
+  // Prepares the take's destination, clears the overflow flag and the wrap
+  // mark and sets the record start.
+  std::function<void()> beginTake;
+  std::function<void()> endTake;  // Play while recording: the take is merged
+  // Stop while recording (not during a count-in): the take, unless the
+  // buffer is empty, is merged ending at `takeEnd`.
+  std::function<void(int32_t takeEnd)> closeTake;
+  std::function<void()> attachSysex;
+  std::function<void()> detachSysex;
+  std::function<bool()> overflowed;
+  std::function<void()> mergePending;     // a finished take's merge
+  std::function<void()> editorInput;      // step recording and MIDI edit
+  std::function<void()> keyboardDisplay;  // notes from the input ring
+  // The Stop button while stopped: true when step recording entered a rest.
+  std::function<bool()> enterRest;
+};
+
+// The synchronisation module's side; empty members do nothing.
+struct SyncLink {
+  SyncSource source = SyncSource::MidiClock;
+  int32_t relocateDelayMs = 0;
+  std::function<void()> setSendTimeFromPosition;
+  std::function<void()> stopTimeCodeTimer;
+  std::function<void()> releaseResolution;  // asked for by an external start
+  std::function<TimeCode(int32_t ticks)> ticksToTimeCode;
+  std::function<int32_t(const TimeCode& time)> timeCodeToTicks;
+};
+
+struct Transport {
+  // Installs the count-in, punch and click seams in the engine.
+  Transport(Engine& engine, Metronome& metronome);
+  ~Transport();  // stops the winding timer and removes the seams
+  Transport(const Transport&) = delete;
+  Transport& operator=(const Transport&) = delete;
+
+  Engine* engine;
+  Metronome* metronome;
+  RecorderLink recorder;
+  SyncLink sync;
+  // Called after the song's ticks were rescaled: snapshots of the song at
+  // the old timebase can no longer be restored.
+  std::function<void()> clearUndo;
+
+  std::atomic<RunState> run{RunState::Stopped};
+  bool internalClockOverride = false;
+  bool resumeArmed = false;
+  bool syncOn = false;
+  bool punch = false;
+  bool follow = true;
+  AutoReturn autoReturn = AutoReturn::Off;
+  int32_t songEnd = 0;
+  bool fileCommandsGrayed = false;  // New, Open..., Merge Song..., Merge MIDI File..., Quit
+
+  // Raised at interrupt time (song end, external start and stop, time code
+  // lost); the user-interface update acts on them.
+  std::atomic<bool> stopRequest{false};
+  std::atomic<bool> startRequest{false};
+
+  // Winding and the held position spinners show the cue position.
+  bool winding = false;
+  WindDirection windDirection = WindDirection::FastForward;
+  int32_t windStart = 0;
+  int64_t windStepSixteenths = 0;  // step x 16, so odd timebases wind exactly
+  int64_t windCount = 0;           // position updates since winding began
+  uint32_t windTimer = 0;
+  std::atomic<uint32_t> windUpdates{0};
+  bool cueShown = false;
+  int32_t cuePosition = 0;
+
+  // The last values the update showed, for its redraw decisions.
+  bool inUpdate = false;
+  bool repaintAll = false;
+  bool forceRedraw = true;
+  std::string shownPosition, shownTimeCode, shownTimeSig, shownLeft, shownRight;
+  int32_t shownTempo100 = -1;
+  uint32_t shownButtons = 0xFFFFFFFF;
+  std::array<uint8_t, kTrackCount> lightHold{};
+  std::array<std::array<int16_t, kMixerControls>, 16> mixerValues;
+};
+
+struct TransportButtons {
+  bool rewind = false;
+  bool fastForward = false;
+  bool stop = true;
+  bool play = false;
+  bool record = false;
+  bool sync = false;
+  bool metronome = false;
+  bool cycle = false;
+  bool punch = false;
+  bool follow = true;
+  bool conductor = false;
+  bool editSolo = false;
+};
+
+// Commands the window offers but that are ignored in the current state.
+struct TransportGrayed {
+  bool fileCommands = false;   // menu commands 1, 2, 6, 7, 9
+  bool play = false;           // during a count-in
+  bool goToEnd = false;        // while active
+  bool returnToZero = false;   // slaved to MIDI clock and active
+  bool wind = false;           // slaved and active, or recording under sync
+  bool sync = false;           // while active
+  bool timeSignature = false;  // while the conductor is on
+  bool conductorOff = false;   // while the conductor window is open
+  bool punch = false;          // no record track
+};
+
+// What the transport window shows.
+struct TransportView {
+  std::string timeCode;      // "%02d:%02d:%02d:%02d"
+  std::string songPosition;  // "%d:%02d:%03d", the cue while winding
+  std::string leftLocator;
+  std::string rightLocator;
+  std::string tempo;          // right aligned in 3
+  std::string timeSignature;  // "%2d / %2d"
+  const char* autoReturnText = "";
+  const char* recordModeText = "";
+  TransportButtons buttons;
+  TransportGrayed grayed;
+  int32_t markerPosition = 0;  // the song position marker's tick
+  // Follow scrolls a window whose visible part the marker left.
+  bool followScrolls = false;
+};
+
+// The user-interface update's report: the view and what changed in it.
+struct TransportUpdate {
+  TransportView view;
+  bool redrawPosition = false;
+  bool redrawTimeCode = false;
+  bool redrawLocators = false;
+  bool redrawTempo = false;
+  bool redrawTimeSignature = false;
+  bool redrawButtons = false;
+  bool moveMarkers = false;
+  bool repaintAll = false;
+  bool stopped = false;  // a request or the full record buffer stopped the transport
+  CountInDisplay countIn;
+  // Mixer controls whose values the ring changed.
+  std::array<std::array<int16_t, kMixerControls>, 16> mixerValues;
+  std::array<std::array<bool, kMixerControls>, 16> mixerChanged{};
+  bool mixerAnyChanged = false;
+  std::array<bool, kTrackCount> lightOn{};
+  std::array<bool, kTrackCount> lightChanged{};
+};
+
+struct UiUpdateInput {
+  bool positionMessage = false;  // run for the scheduler's message: clears its pending mark
+  bool userDragging = false;     // the markers stay while an editor drag runs
+};
+
+// The largest end of the patterns in use, with their time adjusts.
+int32_t SongEnd(const Song& song);
+bool SlavedToClock(const Transport& transport);
+bool TransportEngaged(const Transport& transport);  // run state not stopped
+bool ArmedWaiting(const Transport& transport);      // engaged, not yet active
+
+// The commands.
+// Play: false when nothing started or armed.
+bool Play(Transport& transport);
+// Record start from a stopped transport: the count-in, the take's
+// destination, and the timer (or, under sync, armed for recording).
+void RecordStart(Transport& transport);
+void PlayButton(Transport& transport);
+void RecordButton(Transport& transport);
+void StopButton(Transport& transport);
+// A stop inside another command leaves out what that command decides
+// itself: where the song goes next, whether a transport under sync re-arms,
+// and whether the internal-clock override lasts.
+struct StopOptions {
+  bool autoReturn = true;
+  bool rearm = true;
+  bool keepOverride = false;
+};
+// Stop (record) when recording, else Stop (play); nothing when not engaged.
+void Stop(Transport& transport, const StopOptions& options = {});
+void Locate(Transport& transport, int32_t tick);
+void ReturnToZero(Transport& transport);
+void GoToEnd(Transport& transport);
+void GoToLeftLocator(Transport& transport);
+void GoToRightLocator(Transport& transport);
+
+// The song position pointer at interrupt time or under the engine lock:
+// when clock output is on (or `always`), the position is cut down to a
+// sixteenth note and sent on the sync output port. Returns the position.
+int32_t SendSongPositionPointer(Engine& engine, bool always);
+// After a locate: the pointer, bar, beat and tick, and the instrument chase.
+void SendSongPosition(Transport& transport);
+
+// Rewind and fast forward while the mouse holds the button; false when
+// ignored in this state.
+bool StartWinding(Transport& transport, WindDirection direction, bool rightButton,
+                  ChildKind activeChild);
+void StopWinding(Transport& transport);
+
+// Toggles; false when the toggle was refused.
+bool ToggleCycle(Transport& transport);
+bool TogglePunch(Transport& transport);
+bool ToggleMetronome(Transport& transport);
+bool ToggleEditSolo(Transport& transport);
+bool ToggleFollow(Transport& transport);
+bool ToggleOverdub(Transport& transport);
+bool ToggleConductor(Transport& transport);
+bool ToggleSync(Transport& transport);
+void StepAutoReturn(Transport& transport);
+
+// Locators (not below 0).
+void SetLeftLocator(Transport& transport, int32_t tick);
+void SetRightLocator(Transport& transport, int32_t tick);
+
+// Value spinners. A step is 10 units with Shift or both buttons, else 1.
+int SpinnerStep(bool increase, bool tenUnits);
+// Moves a tick position by bars, beats or ticks; never below 0.
+int32_t StepPosition(const Song& song, int32_t ticks, PositionField field, int delta);
+// Moves a time code by the clicked field with carries: hours wrap upwards
+// from 23 to 0, downwards the time stops at 00:00:00:00; 30 drop-frame
+// skips frames 0 and 1 at each minute not divisible by 10.
+TimeCode StepTimeCode(TimeCode time, TimeCodeField field, int delta, int32_t frameRate100);
+// The song position spinner: the cue is shown while it is held, and the
+// release locates to it.
+void HoldCue(Transport& transport, int32_t tick);
+void ReleaseCue(Transport& transport);
+void ReleaseTimeCode(Transport& transport, const TimeCode& time);
+void StepTempo(Transport& transport, int delta);
+// Only while the conductor is off; false when refused.
+bool StepTimeSignature(Transport& transport, int delta);
+// The release: time-signature changes inside a bar go to the nearer bar
+// line (the later one when both are as near).
+void ReleaseTimeSignature(Transport& transport);
+
+// Display texts.
+std::string FormatPosition(const Song& song, int32_t ticks);  // bar shown modulo 10000
+std::string FormatTimeCode(const TimeCode& time);
+std::string FormatTimeSignature(int timeSig);
+const char* AutoReturnText(AutoReturn mode);
+const char* RecordModeText(bool overdub);
+
+// What the window shows now, without acting on anything.
+TransportView ViewTransport(Transport& transport);
+// The user-interface update (the position message and the 30 ms window
+// timer); not re-entered.
+TransportUpdate TransportUiUpdate(Transport& transport, const UiUpdateInput& input = {});
+
+}  // namespace tessera::engine

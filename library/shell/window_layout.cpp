@@ -1,0 +1,127 @@
+#include "shell/window_layout.h"
+
+#include <QMdiSubWindow>
+#include <algorithm>
+
+#include "shell/child_window.h"
+#include "shell/main_frame.h"
+
+namespace tessera {
+namespace {
+
+constexpr int kReachable = 40;  // pixels of a window that must stay on the client
+
+constexpr LayoutWindow kAllWindows[kLayoutWindowCount] = {
+    LayoutWindow::Track,     LayoutWindow::PianoRoll, LayoutWindow::EventList, LayoutWindow::Score,
+    LayoutWindow::Drum,      LayoutWindow::Conductor, LayoutWindow::Notepad,   LayoutWindow::Mixer,
+    LayoutWindow::Transport, LayoutWindow::FastMenu,  LayoutWindow::EditorsBar};
+
+ChildView* PlainView(int type) {
+  MainFrame* frame = Frame();
+  if (!frame) return nullptr;
+  for (ChildView* view : frame->findChildren<ChildView*>())
+    if (view->Type() == type && !view->SubWindow()) return view;
+  return nullptr;
+}
+
+}  // namespace
+
+int WindowTypeOfLayout(LayoutWindow window) {
+  switch (window) {
+    case LayoutWindow::Track:
+      return kTrackWindow;
+    case LayoutWindow::PianoRoll:
+      return kPianoRollWindow;
+    case LayoutWindow::EventList:
+      return kEventWindow;
+    case LayoutWindow::Score:
+      return kScoreWindow;
+    case LayoutWindow::Drum:
+      return kDrumWindow;
+    case LayoutWindow::Conductor:
+      return kConductorWindow;
+    case LayoutWindow::Notepad:
+      return kNotepadWindow;
+    case LayoutWindow::Mixer:
+      return kMixerWindow;
+    case LayoutWindow::Transport:
+      return kTransportWindow;
+    case LayoutWindow::FastMenu:
+      return kFastMenuWindow;
+    case LayoutWindow::EditorsBar:
+      return kEditorsWindow;
+  }
+  return kTrackWindow;
+}
+
+void StoreLayoutPlaces(const WindowLayout& layout, int clientWidth, int clientHeight) {
+  for (LayoutWindow window : kAllWindows) {
+    const WindowPlacement& p = layout.Placement(window);
+    if (p.width <= 0 || p.height <= 0) continue;
+    int x = std::clamp<int>(p.left, -(p.width - kReachable), std::max(clientWidth - kReachable, 0));
+    int y = std::clamp<int>(p.top, 0, std::max(clientHeight - kReachable / 2, 0));
+    int type = WindowTypeOfLayout(window);
+    StoreDescriptorRect(type, {x, y, p.width, p.height});
+    if (!Descriptor(type).open) Descriptor(type).caption = p.titleBar;
+  }
+}
+
+void ApplyWindowLayout(const WindowLayout& layout) {
+  MainFrame* frame = Frame();
+  if (!frame) return;
+  QSize client = frame->ClientViewport()->size();
+  StoreLayoutPlaces(layout, client.width(), client.height());
+  for (LayoutWindow window : {LayoutWindow::Mixer, LayoutWindow::Notepad, LayoutWindow::Conductor})
+    if (layout.Placement(window).open) OpenWindow(WindowTypeOfLayout(window));
+
+  for (LayoutWindow window : kAllWindows) {
+    const WindowPlacement& p = layout.Placement(window);
+    int type = WindowTypeOfLayout(window);
+    Rect16 r = DescriptorRect(type);
+    if (ChildView* view = OpenView(type)) {
+      QMdiSubWindow* sub = view->SubWindow();
+      sub->showNormal();
+      view->SetCaptionShown(p.titleBar != 0);
+      if (HasStoredPlace(type)) sub->setGeometry(r.x, r.y, r.width, r.height);
+      if (p.minimised)
+        sub->showMinimized();
+      else if (p.maximised)
+        sub->showMaximized();
+      if (type == kTrackWindow) {
+        view->SetScrollPosition(Qt::Horizontal, p.hScroll);
+        view->SetScrollPosition(Qt::Vertical, p.vScroll);
+      }
+    } else if (ChildView* plain = PlainView(type); plain && HasStoredPlace(type)) {
+      plain->setGeometry(r.x, r.y, r.width, r.height);
+    }
+  }
+  RepaintAllWindows();
+}
+
+void GatherWindowLayout(WindowLayout& layout) {
+  for (LayoutWindow window : kAllWindows) {
+    int type = WindowTypeOfLayout(window);
+    WindowPlacement& p = layout.Placement(window);
+    Rect16 r = DescriptorRect(type);
+    bool placed = HasStoredPlace(type);
+    p.left = int16_t(placed ? r.x : 0);
+    p.top = int16_t(placed ? r.y : 0);
+    p.width = int16_t(placed ? r.width : 0);
+    p.height = int16_t(placed ? r.height : 0);
+    p.open = Descriptor(type).open ? 1 : 0;
+    p.minimised = p.maximised = 0;
+    p.titleBar = 1;
+    p.hScroll = p.vScroll = 0;
+    if (!p.open) continue;
+    p.titleBar = Descriptor(type).caption ? 1 : 0;
+    if (ChildView* view = OpenView(type)) {
+      QMdiSubWindow* sub = view->SubWindow();
+      p.minimised = sub->isMinimized() ? 1 : 0;
+      p.maximised = sub->isMaximized() ? 1 : 0;
+      p.hScroll = int16_t(view->ScrollState(Qt::Horizontal).position);
+      p.vScroll = int16_t(view->ScrollState(Qt::Vertical).position);
+    }
+  }
+}
+
+}  // namespace tessera

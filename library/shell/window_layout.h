@@ -1,0 +1,28 @@
+// The window layout file's placements in the running program: where each
+// layout block's window is, storing a loaded layout in the descriptors and
+// showing the open windows as it says, and gathering the layout back from
+// the descriptors and the live windows before it is saved.
+#pragma once
+
+#include "files/layout_file.h"
+#include "shell/window_descriptor.h"
+
+namespace tessera {
+
+// The window type a layout block describes.
+int WindowTypeOfLayout(LayoutWindow window);
+
+// Copies the stored rectangles into the descriptors; an empty rectangle
+// keeps the descriptor's, and a rectangle wholly off the client is moved
+// back so that its corner can be reached.
+void StoreLayoutPlaces(const WindowLayout& layout, int clientWidth, int clientHeight);
+
+// ParseLayoutImage's window part: the places, then a mixer, notepad or
+// conductor marked open is opened, then every open window takes its title
+// bar, place and state; the track window its scroll positions.
+void ApplyWindowLayout(const WindowLayout& layout);
+
+// The placement records from the descriptors and the live windows.
+void GatherWindowLayout(WindowLayout& layout);
+
+}  // namespace tessera

@@ -1,0 +1,185 @@
+#include "engine/midi_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "input_rig.h"
+#include "model/conductor.h"
+
+namespace tessera::engine {
+namespace {
+
+using host::PackShort;
+
+std::vector<uint8_t> SyncStatuses(const test::EngineRig& rig) {
+  std::vector<uint8_t> out;
+  for (const auto& m : rig.Sent())
+    if (!m.isLong && m.Status() >= 0xF0) out.push_back(m.Status());
+  return out;
+}
+
+int Count(const std::vector<uint8_t>& statuses, uint8_t status) {
+  return int(std::count(statuses.begin(), statuses.end(), status));
+}
+
+TEST(SongPosition, ReceivedSixteenthsBecomeTicks) {
+  EXPECT_EQ(SongPositionTicks(16, 0, 192), 768);
+  EXPECT_EQ(SongPositionTicks(0x7F, 0x7F, 192), 16383 * 48);
+  EXPECT_EQ(SongPositionTicks(3, 0, 224), 168);  // sixteenths of 56 ticks, not 54
+  EXPECT_EQ(SixteenthTicks(224), 56);
+}
+
+TEST(SongPosition, SpreadDelayFollowsTheTempoWithinTheResolution) {
+  EXPECT_EQ(ClockSpreadDelayMs(120, 192, 1), 3u);  // 2.6 ms a tick
+  EXPECT_EQ(ClockSpreadDelayMs(120, 192, 5), 5u);  // never below the resolution
+  EXPECT_EQ(ClockSpreadDelayMs(250, 720, 0), 1u);  // never below 1 ms
+  EXPECT_EQ(ClockSpreadDelayMs(30, 48, 1), 42u);   // 41.7 ms a tick
+}
+
+class ClockMasterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { r.e.options.clockOutput = true; }
+  test::InputRig r;
+};
+
+TEST_F(ClockMasterTest, StartContinueStopAndTwentyFourClocksAQuarter) {
+  for (int16_t timebase : {48, 96, 192, 224, 720}) {
+    r.rig.backend->ClearCapture();
+    r.song.settings.timebase = timebase;
+    RebuildBarLengths(r.song);
+    ASSERT_TRUE(StartPlaying(r.e, 0));
+    r.rig.clock.RunFor(2000);
+    int64_t ticks = int64_t(r.e.pos.songPosition) + 1;  // the first tick does not advance
+    StopPlaying(r.e);
+    auto statuses = SyncStatuses(r.rig);
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.front(), kMidiStart);
+    EXPECT_EQ(statuses.back(), kMidiStop);
+    // A clock on the first tick, then one each time 24 x ticks crosses a
+    // multiple of the timebase: exactly 24 per quarter note.
+    EXPECT_EQ(Count(statuses, kMidiClock), 24 * (ticks - 1) / timebase + 1) << timebase;
+  }
+}
+
+TEST_F(ClockMasterTest, ContinueFromAnywhereButTheSongStart) {
+  ASSERT_TRUE(StartPlaying(r.e, 768));
+  r.rig.clock.RunFor(50);
+  StopPlaying(r.e);
+  EXPECT_EQ(SyncStatuses(r.rig).front(), kMidiContinue);
+}
+
+TEST_F(ClockMasterTest, NothingIsSentWithClockOutputOff) {
+  r.e.options.clockOutput = false;
+  ASSERT_TRUE(StartPlaying(r.e, 0));
+  r.rig.clock.RunFor(200);
+  StopPlaying(r.e);
+  EXPECT_TRUE(SyncStatuses(r.rig).empty());
+}
+
+// A master at some tempo sends Start and then clocks; the song is armed.
+class ClockSlaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Sync& s = r.input.sync;
+    s.syncOn = true;
+    s.source = SyncSource::MidiClock;
+    s.armed = ActiveState::Playing;
+    UpdateClockSource(s);
+    SetTimerPeriod(r.e, 10, 1);
+    r.Relocate(0);
+  }
+  // Sends clock k (1-based) at its time for a master at `tempo`.
+  void ClockAt(int k, double tempo) {
+    double due = k * 60000.0 / (tempo * 24);
+    int64_t wait = std::llround(due) - elapsed;
+    if (wait > 0) r.rig.clock.RunFor(uint32_t(wait));
+    elapsed += std::max<int64_t>(wait, 0);
+    r.Send(kMidiClock);
+  }
+  test::InputRig r;
+  int64_t elapsed = 0;
+};
+
+TEST_F(ClockSlaveTest, FollowsMastersAtOtherTempos) {
+  struct Case {
+    double tempo;
+    int16_t timebase;
+  };
+  const Case cases[] = {{130, 192}, {60, 192}, {250, 192}, {130, 224}, {90, 96}};
+  for (const Case& c : cases) {
+    r.song.settings.timebase = c.timebase;
+    RebuildBarLengths(r.song);
+    SetUp();
+    elapsed = 0;
+    r.Send(kMidiStart);
+    ASSERT_EQ(r.e.active, ActiveState::Playing);
+    for (int k = 1; k <= 97; ++k) {
+      int64_t due = (int64_t(k - 1) * c.timebase + 23) / 24;  // the tick of clock k
+      if (k > 1) {
+        // Between clocks the song never runs past the master.
+        ASSERT_LT(r.e.pos.songPosition, due) << c.tempo << " bpm, clock " << k;
+      }
+      ClockAt(k, c.tempo);
+      ASSERT_EQ(r.e.pos.songPosition, due)
+          << c.tempo << " bpm at " << c.timebase << ", clock " << k;
+    }
+    // Four quarter notes of clocks are exactly four quarter notes of song.
+    EXPECT_EQ(r.e.pos.songPosition, 4 * c.timebase);
+    r.Send(kMidiStop);
+    EXPECT_TRUE(r.input.sync.stopRequest.exchange(false));
+    SyncStopped(r.input.sync);
+    InterruptsOff off(r.song);
+    r.e.active = ActiveState::Stopped;
+  }
+}
+
+TEST_F(ClockSlaveTest, ASlowMasterLetsTheOneShotSpreadAllButTheLastTick) {
+  r.Send(kMidiStart);
+  ClockAt(1, 60);
+  ClockAt(2, 60);
+  r.rig.clock.RunFor(40);  // clock 3 of a 60 bpm master is due 41.7 ms after clock 2
+  EXPECT_EQ(r.e.pos.songPosition, 15);
+}
+
+TEST_F(ClockSlaveTest, StartRelocatesToTheSongStartAndContinueDoesNot) {
+  r.Relocate(500);
+  r.Send(kMidiStart);
+  EXPECT_EQ(r.e.pos.songPosition, 0);
+  r.Send(kMidiStop);
+  SyncStopped(r.input.sync);
+  r.e.active = ActiveState::Stopped;
+  r.Send(kSongPositionPointer, 16, 0);
+  EXPECT_EQ(r.e.pos.songPosition, 768);
+  EXPECT_EQ(r.e.pos.bar, 2);
+  r.Send(kMidiContinue);
+  r.Send(kMidiClock);
+  EXPECT_EQ(r.e.pos.songPosition, 768);  // the first tick plays 768 without advancing
+  ClockAt(2, 120);
+  EXPECT_EQ(r.e.pos.songPosition, 776);
+}
+
+TEST_F(ClockSlaveTest, AnUnarmedTransportStaysStoppedAndOtherPortsAreNotFollowed) {
+  r.input.sync.armed = ActiveState::Stopped;
+  r.Send(kMidiStart);
+  r.Send(kMidiClock);
+  EXPECT_EQ(r.e.active, ActiveState::Stopped);
+  EXPECT_FALSE(r.input.sync.startRequest.load());
+  // Only the sync input port drives the slave.
+  r.input.sync.armed = ActiveState::Playing;
+  r.e.ports.syncInput.handle = 0;
+  r.Send(kMidiStart);
+  EXPECT_EQ(r.e.active, ActiveState::Stopped);
+}
+
+TEST_F(ClockSlaveTest, ClockBytesDoNotCountAsInputAndNothingAllocates) {
+  r.Send(kMidiStart);
+  uint32_t counted = r.input.inputCount.load();
+  test::AllocationCount allocations;
+  for (int k = 1; k <= 48; ++k) ClockAt(k, 140);
+  EXPECT_EQ(allocations.Count(), 0u);
+  EXPECT_EQ(r.input.inputCount.load(), counted);
+}
+
+}  // namespace
+}  // namespace tessera::engine

@@ -1,0 +1,167 @@
+#include "engine/time_code.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "input_rig.h"
+#include "model/conductor.h"
+#include "model/song.h"
+
+namespace tessera::engine {
+namespace {
+
+class TimeCodeTest : public ::testing::Test {
+ protected:
+  void SetRate(int32_t rate100) {
+    song->settings.frameRate100 = int16_t(rate100);
+    song->settings.frameRate = int16_t(FramesPerSecond(rate100));
+  }
+  void SetStart(int16_t h, int16_t m, int16_t s, int16_t f) {
+    song->settings.smpteOffset = {h, m, s, f};
+  }
+  // Tempo entries (tick, bpm), with the conductor on.
+  void SetTempoMap(std::vector<std::pair<int32_t, int16_t>> entries) {
+    ConductorList& list = song->conductor.tempo;
+    song->conductor.conductorOn = true;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      list.times[i] = entries[i].first;
+      list.values[i] = entries[i].second;
+    }
+    list.times[entries.size()] = kConductorEnd;
+  }
+  std::unique_ptr<Song> song = MakeSong();
+};
+
+TEST_F(TimeCodeTest, OneSecondAfterTheSongStartIsTwoBeatsAt120) {
+  SetRate(2500);
+  SetStart(1, 0, 0, 0);
+  EXPECT_EQ(TimeCodeToTicks(*song, {1, 0, 1, 0}, 120), 384);
+  EXPECT_EQ(TicksToTimeCode(*song, 384, 120), (TimeCode{1, 0, 1, 0}));
+  // Before the song start the song is at its first tick.
+  EXPECT_EQ(TimeCodeToTicks(*song, {0, 59, 59, 24}, 120), 0);
+}
+
+TEST_F(TimeCodeTest, FramesConvertAtEachRate) {
+  struct Case {
+    int32_t rate100;
+    TimeCode tc;
+    int32_t ticks;
+  };
+  // Half a second of frames at tempo 120, timebase 192 is 192 ticks.
+  const Case cases[] = {{2400, {0, 0, 0, 12}, 192},
+                        {2500, {0, 0, 0, 12}, 184},  // 12 of 25 frames: 184.32
+                        {3000, {0, 0, 0, 15}, 192},
+                        {2997, {0, 0, 0, 15}, 192},
+                        {3000, {0, 0, 2, 15}, 960}};
+  for (const Case& c : cases) {
+    SetRate(c.rate100);
+    EXPECT_EQ(TimeCodeToTicks(*song, c.tc, 120), c.ticks) << c.rate100 << " " << c.tc;
+  }
+}
+
+TEST_F(TimeCodeTest, LongTimesDoNotOverflow) {
+  // Five drop-frame minutes: 300 s x 2997 / 3000 x 384 ticks a second.
+  SetRate(2997);
+  EXPECT_EQ(TimeCodeToTicks(*song, {0, 5, 0, 0}, 120), 115084);
+  // 23 hours at 250 bpm, timebase 720: 3,000 ticks a second.
+  SetRate(2500);
+  song->settings.timebase = 720;
+  EXPECT_EQ(TimeCodeToTicks(*song, {23, 0, 0, 0}, 250), 23 * 3600 * 3000);
+  // Twenty minutes of song at 30 fps are 144,000 quarter frames.
+  song->settings.timebase = 192;
+  SetRate(3000);
+  EXPECT_EQ(QuarterFramesAt(*song, 384 * 1200, 120), 144000);
+}
+
+TEST_F(TimeCodeTest, TimebaseNotDividedBy24KeepsItsFrames) {
+  // 12 frames at 24 fps are half a second, one beat at 120: 224 ticks, not
+  // the 216 that nine ticks per clock would give.
+  SetRate(2400);
+  song->settings.timebase = 224;
+  EXPECT_EQ(TimeCodeToTicks(*song, {0, 0, 0, 12}, 120), 224);
+}
+
+TEST_F(TimeCodeTest, DropFrameLabelsSkipTwoFramesAMinuteExceptEachTenth) {
+  SetRate(2997);
+  struct Case {
+    int32_t seconds;
+    TimeCode label;
+  };
+  const Case cases[] = {{59, {0, 0, 59, 0}}, {60, {0, 1, 0, 2}}, {600, {0, 10, 0, 18}}};
+  for (const Case& c : cases)
+    EXPECT_EQ(TicksToTimeCode(*song, c.seconds * 384, 120), c.label) << c.seconds << " s";
+}
+
+TEST_F(TimeCodeTest, TempoMapSegmentsAddUp) {
+  SetRate(2500);
+  SetTempoMap({{0, 120}, {768, 60}});
+  // Two seconds at 120 for the first bar, then 384 ticks at 60 take two more.
+  EXPECT_EQ(TicksToTimeCode(*song, 1152, 120), (TimeCode{0, 0, 4, 0}));
+  EXPECT_EQ(TimeCodeToTicks(*song, {0, 0, 4, 0}, 120), 1152);
+  EXPECT_EQ(TimeCodeToTicks(*song, {0, 0, 1, 0}, 120), 384);
+  // Quarter frames follow the segments: 2 s and 2 s at 100 a second.
+  EXPECT_EQ(QuarterFramesAt(*song, 1152, 120), 400);
+}
+
+TEST_F(TimeCodeTest, SongStartIsAddedAndWrapsAtTwentyFourHours) {
+  SetRate(2500);
+  SetStart(23, 59, 59, 0);
+  EXPECT_EQ(TicksToTimeCode(*song, 768, 120), (TimeCode{0, 0, 1, 0}));
+}
+
+TEST_F(TimeCodeTest, AdvanceTwoFramesCarriesAtEachRate) {
+  struct Case {
+    int32_t rate100;
+    TimeCode before, after;
+  };
+  const Case cases[] = {
+      {2400, {0, 0, 0, 22}, {0, 0, 1, 0}},    {2500, {0, 0, 0, 23}, {0, 0, 1, 0}},
+      {3000, {0, 0, 59, 28}, {0, 1, 0, 0}},   {2997, {0, 0, 59, 28}, {0, 1, 0, 2}},
+      {2997, {0, 9, 59, 28}, {0, 10, 0, 0}},  {2997, {0, 1, 0, 2}, {0, 1, 0, 4}},
+      {3000, {23, 59, 59, 28}, {0, 0, 0, 0}}, {2997, {1, 59, 59, 28}, {2, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    TimeCode tc = c.before;
+    AdvanceTwoFrames(tc, c.rate100);
+    EXPECT_EQ(tc, c.after) << c.rate100 << " after " << c.before;
+  }
+}
+
+TEST_F(TimeCodeTest, QuarterFramesCarryEachFieldAndTheRate) {
+  TimeCode tc{17, 42, 35, 28};  // hours 0x11, minutes 0x2A, seconds 0x23, frames 0x1C
+  const uint8_t expected[8] = {0xC, 0x1, 0x3, 0x2, 0xA, 0x2, 0x1, uint8_t(0x1 | 4)};
+  for (int piece = 0; piece < 8; ++piece)
+    EXPECT_EQ(QuarterFrameNibble(tc, piece, RateCode(2997)), expected[piece]) << piece;
+  EXPECT_EQ(RateCode(2400), 0);
+  EXPECT_EQ(RateCode(2500), 2);
+  EXPECT_EQ(RateCode(3000), 6);
+}
+
+TEST_F(TimeCodeTest, AssemblyCompletesAFrameOnlyFromPieceZeroAtTheSelectedRate) {
+  TimeCode sent{17, 42, 35, 28};
+  auto feed = [&](QuarterFrameAssembly& a, int from, uint8_t sentRate, uint8_t selected) {
+    int complete = 0;
+    TimeCode frame;
+    for (int piece = from; piece < 8; ++piece) {
+      uint8_t data = uint8_t(piece << 4 | QuarterFrameNibble(sent, piece, sentRate));
+      if (AssembleQuarterFrame(a, data, selected, frame)) {
+        ++complete;
+        EXPECT_EQ(frame, sent);
+      }
+    }
+    return complete;
+  };
+  QuarterFrameAssembly a;
+  EXPECT_EQ(feed(a, 0, 2, 2), 1);
+  EXPECT_EQ(a.received, 8u);
+  QuarterFrameAssembly late;  // joins at piece 1: the first piece 7 completes nothing
+  EXPECT_EQ(feed(late, 1, 2, 2), 0);
+  EXPECT_EQ(feed(late, 0, 2, 2), 1);
+  QuarterFrameAssembly other;  // 25 fps time code while 30 is selected never completes
+  EXPECT_EQ(feed(other, 0, 2, 6), 0);
+  EXPECT_EQ(feed(other, 0, 2, 6), 0);
+}
+
+}  // namespace
+}  // namespace tessera::engine
