@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
-
 #include <string>
 
 #include "model/patterns.h"
@@ -36,7 +35,8 @@ void FillSong(Song& song) {
       if (i == 4) SelectPattern(song, created);
     }
   }
-  for (int16_t pattern = 1; pattern < kPatternCount; pattern += 7) song.patterns[size_t(pattern)].parent = 0;
+  for (int16_t pattern = 1; pattern < kPatternCount; pattern += 7)
+    song.patterns[size_t(pattern)].parent = 0;
   SetCurrentTrack(song, 3);
 }
 

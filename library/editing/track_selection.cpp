@@ -17,7 +17,8 @@ void RebuildSelectedPatterns(Song& song) {
   sel.selectedPatterns.fill(-1);
   size_t n = 0;
   for (int16_t p = 0; p < kPatternCount; ++p)
-    if (song.patterns[size_t(p)].inUse && song.patterns[size_t(p)].selected) sel.selectedPatterns[n++] = p;
+    if (song.patterns[size_t(p)].inUse && song.patterns[size_t(p)].selected)
+      sel.selectedPatterns[n++] = p;
   sel.currentPattern = sel.selectedPatterns[0];
 }
 

@@ -23,7 +23,8 @@ void StoreTrackRows(Song& song, int16_t firstTrack, const TrackArea& area) {
   }
 }
 
-BlockResult PlaceTrackBlocks(Song& song, int16_t track, int row, const TrackArea& area, bool allowTooWide) {
+BlockResult PlaceTrackBlocks(Song& song, int16_t track, int row, const TrackArea& area,
+                             bool allowTooWide) {
   TrackRecord& t = song.tracks[size_t(track)];
   const int64_t top = area.areaTop + int64_t(row) * area.rowHeight + 2;
   const int64_t bottom = area.areaTop + int64_t(row + 1) * area.rowHeight + 1;

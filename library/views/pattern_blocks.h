@@ -13,9 +13,9 @@ namespace tessera {
 struct Song;
 
 struct TrackArea {
-  int rowsTop = 0;     // the first track row's y, below the headings
-  int rowHeight = 1;   // one character row
-  int areaLeft = 0;    // the pattern area's left edge (the column area's width)
+  int rowsTop = 0;    // the first track row's y, below the headings
+  int rowHeight = 1;  // one character row
+  int areaLeft = 0;   // the pattern area's left edge (the column area's width)
   int areaTop = 0;
   int32_t viewStart = 0;
   TrackScale scale;
@@ -30,6 +30,7 @@ enum class BlockResult { Placed, TooWide };
 // stops at the first block wider than 32,767 pixels when `allowTooWide` is
 // false (the caller then lowers the zoom and repaints), otherwise keeps
 // that block at the widest drawable width.
-BlockResult PlaceTrackBlocks(Song& song, int16_t track, int row, const TrackArea& area, bool allowTooWide);
+BlockResult PlaceTrackBlocks(Song& song, int16_t track, int row, const TrackArea& area,
+                             bool allowTooWide);
 
 }  // namespace tessera

@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
-
 #include <algorithm>
 
 #include "model/song.h"
@@ -11,8 +10,8 @@
 
 namespace tessera {
 
-Rect16 PortListPlace(int clickX, int clickY, int longestNamePixels, int portCount, const CharMetrics& metrics,
-                     int windowHeight) {
+Rect16 PortListPlace(int clickX, int clickY, int longestNamePixels, int portCount,
+                     const CharMetrics& metrics, int windowHeight) {
   Rect16 r;
   r.width = longestNamePixels + 4 * metrics.charWidth;
   r.height = std::max(portCount, 1) * metrics.charHeight;
@@ -27,7 +26,8 @@ void AssignTrackPort(Song& song, int16_t track, int16_t port) {
   if (song.selection.recordTrack == track) song.selection.recordPort = port;
 }
 
-PortList::PortList(QWidget* view, int16_t track, int16_t currentPort, const std::vector<PortChoice>& ports, QPoint at)
+PortList::PortList(QWidget* view, int16_t track, int16_t currentPort,
+                   const std::vector<PortChoice>& ports, QPoint at)
     : QListWidget(view), track_(track), ports_(ports) {
   setFont(FontOf(0));
   setFrameShape(QFrame::Box);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QListWidget>
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,8 +23,8 @@ struct PortChoice {
 // At the click, as wide as the longest name plus 4 characters and one
 // character row per port, moved up (not above 0) so that it fits into the
 // window's height.
-Rect16 PortListPlace(int clickX, int clickY, int longestNamePixels, int portCount, const CharMetrics& metrics,
-                     int windowHeight);
+Rect16 PortListPlace(int clickX, int clickY, int longestNamePixels, int portCount,
+                     const CharMetrics& metrics, int windowHeight);
 // Stores the port in the track; the record port follows on the record track.
 void AssignTrackPort(Song& song, int16_t track, int16_t port);
 
@@ -35,7 +34,8 @@ class PortList : public QListWidget {
  public:
   // A list of `ports` over `view` at `at`, the track's own port preselected
   // and the mouse captured; a press outside the list closes it unchosen.
-  PortList(QWidget* view, int16_t track, int16_t currentPort, const std::vector<PortChoice>& ports, QPoint at);
+  PortList(QWidget* view, int16_t track, int16_t currentPort, const std::vector<PortChoice>& ports,
+           QPoint at);
   ~PortList() override;
   int16_t Track() const { return track_; }
   const std::vector<PortChoice>& Ports() const { return ports_; }

@@ -15,9 +15,10 @@ struct ColumnDefault {
 };
 
 constexpr ColumnDefault kColumnDefaults[kTrackColumnCount] = {
-    {"Name", 5, 1}, {"Patch", 13, 0}, {"Prog", 5, 1}, {"Bank", 5, 0},    {"Ch", 3, 1},   {"P", 2, 1},
-    {"Vol", 5, 0},  {"Pan", 5, 0},    {"Rev", 5, 0},  {"Chor", 5, 0},    {"Vel", 5, 0},  {"Tran", 5, 0},
-    {"Time", 5, 0}, {"Mute", 5, 0},   {"Solo", 5, 0}, {"Rec", 5, 1},     {"Info...", 5, 0}, {"Midi", 4, 1},
+    {"Name", 5, 1}, {"Patch", 13, 0},  {"Prog", 5, 1}, {"Bank", 5, 0}, {"Ch", 3, 1},
+    {"P", 2, 1},    {"Vol", 5, 0},     {"Pan", 5, 0},  {"Rev", 5, 0},  {"Chor", 5, 0},
+    {"Vel", 5, 0},  {"Tran", 5, 0},    {"Time", 5, 0}, {"Mute", 5, 0}, {"Solo", 5, 0},
+    {"Rec", 5, 1},  {"Info...", 5, 0}, {"Midi", 4, 1},
 };
 
 constexpr std::array<int16_t, kTrackColumnCount> kScreenOrder = {
@@ -26,7 +27,9 @@ constexpr std::array<int16_t, kTrackColumnCount> kScreenOrder = {
     kColumnTime, kColumnMute, kColumnSolo,  kColumnRec,  kColumnInfo, kColumnMidi,
 };
 
-std::string OffOr(int value, int off) { return value == off ? std::string("OFF") : std::to_string(value); }
+std::string OffOr(int value, int off) {
+  return value == off ? std::string("OFF") : std::to_string(value);
+}
 
 // (widest + w + 1) / w characters, at least `minimum`.
 int16_t CharactersFor(int widestPixels, int charWidth, int minimum) {
@@ -92,47 +95,72 @@ CellForm CellFormOf(int column) {
   switch (column) {
     case kColumnName:
     case kColumnPatch:
-    case kColumnPort: return CellForm::Text;
+    case kColumnPort:
+      return CellForm::Text;
     case kColumnMute:
     case kColumnSolo:
-    case kColumnRec: return CellForm::Picture;
-    case kColumnMidi: return CellForm::Lamp;
-    case kColumnInfo: return CellForm::Button;
-    default: return CellForm::Number;
+    case kColumnRec:
+      return CellForm::Picture;
+    case kColumnMidi:
+      return CellForm::Lamp;
+    case kColumnInfo:
+      return CellForm::Button;
+    default:
+      return CellForm::Number;
   }
 }
 
 std::string TrackCellText(int column, const TrackRecord& t, const PatchListTable* patchLists) {
   switch (column) {
-    case kColumnName: return NameText(t.name);
-    case kColumnPatch: return patchLists ? ProgramDisplayName(*patchLists, t.port, t.channel, t.program) : "";
-    case kColumnProg: return OffOr(t.program, -1);
-    case kColumnBank: return OffOr(t.bank, -1);
-    case kColumnCh: return OffOr(t.channel, 0);
-    case kColumnPort: return t.port >= 0 && t.port < 26 ? std::string(1, char('A' + t.port)) : "?";
-    case kColumnVol: return OffOr(t.volume, -1);
-    case kColumnPan: return OffOr(t.pan, -65);
-    case kColumnRev: return OffOr(t.reverb, -1);
-    case kColumnChor: return OffOr(t.chorus, -1);
-    case kColumnVel: return std::to_string(t.velocity);
-    case kColumnTran: return std::to_string(t.transpose);
-    case kColumnTime: return std::to_string(t.timeAdjust);
-    case kColumnInfo: return "Info";
-    default: return "";
+    case kColumnName:
+      return NameText(t.name);
+    case kColumnPatch:
+      return patchLists ? ProgramDisplayName(*patchLists, t.port, t.channel, t.program) : "";
+    case kColumnProg:
+      return OffOr(t.program, -1);
+    case kColumnBank:
+      return OffOr(t.bank, -1);
+    case kColumnCh:
+      return OffOr(t.channel, 0);
+    case kColumnPort:
+      return t.port >= 0 && t.port < 26 ? std::string(1, char('A' + t.port)) : "?";
+    case kColumnVol:
+      return OffOr(t.volume, -1);
+    case kColumnPan:
+      return OffOr(t.pan, -65);
+    case kColumnRev:
+      return OffOr(t.reverb, -1);
+    case kColumnChor:
+      return OffOr(t.chorus, -1);
+    case kColumnVel:
+      return std::to_string(t.velocity);
+    case kColumnTran:
+      return std::to_string(t.transpose);
+    case kColumnTime:
+      return std::to_string(t.timeAdjust);
+    case kColumnInfo:
+      return "Info";
+    default:
+      return "";
   }
 }
 
 const char* TrackCellPicture(int column, const TrackRecord& t) {
   switch (column) {
-    case kColumnMute: return t.mute ? "MUTE_PRESSED" : "MUTE_BUT";
-    case kColumnSolo: return t.solo ? "MUTE_PRESSED" : "MUTE_BUT";
-    case kColumnRec: return t.record ? "REC_PRESSED" : "REC_BUT";
-    default: return nullptr;
+    case kColumnMute:
+      return t.mute ? "MUTE_PRESSED" : "MUTE_BUT";
+    case kColumnSolo:
+      return t.solo ? "MUTE_PRESSED" : "MUTE_BUT";
+    case kColumnRec:
+      return t.record ? "REC_PRESSED" : "REC_BUT";
+    default:
+      return nullptr;
   }
 }
 
 bool FitTrackColumnWidths(TrackColumns& columns, int16_t& splitter, const Song& song,
-                          const PatchListTable* patchLists, const TextMeasure& measure, int charWidth) {
+                          const PatchListTable* patchLists, const TextMeasure& measure,
+                          int charWidth) {
   bool changed = false;
   auto refit = [&](int column, int16_t newWidth) {
     TrackColumn& c = columns[size_t(column)];
@@ -150,14 +178,16 @@ bool FitTrackColumnWidths(TrackColumns& columns, int16_t& splitter, const Song& 
   if (columns[kColumnPatch].shown) {
     int widest = 0;
     for (const TrackRecord& t : song.tracks)
-      if (t.inUse && t.channel != 0) widest = std::max(widest, measure(TrackCellText(kColumnPatch, t, patchLists)));
+      if (t.inUse && t.channel != 0)
+        widest = std::max(widest, measure(TrackCellText(kColumnPatch, t, patchLists)));
     refit(kColumnPatch, CharactersFor(widest, charWidth, MinimumColumnWidth(kColumnPatch)));
   }
   return changed;
 }
 
 void ApplyColumnChoice(TrackColumns& columns, int16_t& splitter,
-                       const std::array<bool, kTrackColumnCount>& ticksInScreenOrder, int screenWidth) {
+                       const std::array<bool, kTrackColumnCount>& ticksInScreenOrder,
+                       int screenWidth) {
   bool any = false;
   for (int i = 0; i < kTrackColumnCount; ++i) {
     columns[size_t(kScreenOrder[size_t(i)])].shown = ticksInScreenOrder[size_t(i)] ? 1 : 0;

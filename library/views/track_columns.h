@@ -21,9 +21,24 @@ struct TrackRecord;
 
 // Table order, as the layout file keeps the columns.
 enum TrackColumnId : int16_t {
-  kColumnName, kColumnPatch, kColumnProg, kColumnBank, kColumnCh, kColumnPort,
-  kColumnVol, kColumnPan, kColumnRev, kColumnChor, kColumnVel, kColumnTran,
-  kColumnTime, kColumnMute, kColumnSolo, kColumnRec, kColumnInfo, kColumnMidi,
+  kColumnName,
+  kColumnPatch,
+  kColumnProg,
+  kColumnBank,
+  kColumnCh,
+  kColumnPort,
+  kColumnVol,
+  kColumnPan,
+  kColumnRev,
+  kColumnChor,
+  kColumnVel,
+  kColumnTran,
+  kColumnTime,
+  kColumnMute,
+  kColumnSolo,
+  kColumnRec,
+  kColumnInfo,
+  kColumnMidi,
 };
 
 struct TrackColumn {

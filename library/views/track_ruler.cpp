@@ -46,7 +46,8 @@ TrackScale MakeTrackScale(const Song& song, int charWidth, int zoom) {
 
 int64_t TicksToPixels(int64_t ticks, const TrackScale& scale) {
   int64_t pixels = ticks * 256 * scale.wholeNote / (4 * int64_t(scale.timebase)) / 256;
-  return std::clamp<int64_t>(pixels, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  return std::clamp<int64_t>(pixels, std::numeric_limits<int>::min(),
+                             std::numeric_limits<int>::max());
 }
 
 int32_t PixelsToTicks(int64_t pixels, const TrackScale& scale) {
@@ -76,7 +77,8 @@ int ZoomToFit(const Song& song, int32_t length, int areaWidth, int charWidth) {
   return least;
 }
 
-BarWalker::BarWalker(const Song& song, int32_t firstBar) : song_(song), bar_(std::max(firstBar, 1)) {
+BarWalker::BarWalker(const Song& song, int32_t firstBar)
+    : song_(song), bar_(std::max(firstBar, 1)) {
   BarStart start = BarToTicks(song, bar_);
   tick_ = start.tick;
   length_ = start.barLength;
@@ -96,8 +98,8 @@ void BarWalker::Next() {
   length_ = BarLengthIn(song_, timeSig_);
 }
 
-void BarRulerMarks(const Song& song, const TrackScale& scale, int32_t firstBar, int areaLeft, int areaWidth,
-                   int charWidth, std::vector<RulerMark>& marks) {
+void BarRulerMarks(const Song& song, const TrackScale& scale, int32_t firstBar, int areaLeft,
+                   int areaWidth, int charWidth, std::vector<RulerMark>& marks) {
   marks.clear();
   BarWalker walker(song, firstBar);
   const int32_t viewStart = walker.Tick();
@@ -111,7 +113,9 @@ void BarRulerMarks(const Song& song, const TrackScale& scale, int32_t firstBar, 
   }
 }
 
-int32_t ViewStartTick(const Song& song, int firstBarIndex) { return BarToTicks(song, firstBarIndex + 1).tick; }
+int32_t ViewStartTick(const Song& song, int firstBarIndex) {
+  return BarToTicks(song, firstBarIndex + 1).tick;
+}
 
 int BarsThatFit(const Song& song, const TrackScale& scale, int firstBarIndex, int areaWidth) {
   BarWalker walker(song, firstBarIndex + 1);
@@ -133,8 +137,8 @@ int32_t SongEnd(const Song& song) {
   return end;
 }
 
-HorizontalRange TrackHorizontalRange(const Song& song, const TrackScale& scale, int firstBarIndex, int areaWidth,
-                                     int32_t songPosition) {
+HorizontalRange TrackHorizontalRange(const Song& song, const TrackScale& scale, int firstBarIndex,
+                                     int areaWidth, int32_t songPosition) {
   HorizontalRange range;
   range.visible = BarsThatFit(song, scale, firstBarIndex, areaWidth);
   int32_t later = std::max(songPosition, SongEnd(song));

@@ -18,7 +18,7 @@ inline constexpr int kDefaultTrackZoom = 8;
 inline constexpr int kWidestBlock = 32767;
 
 struct TrackScale {
-  int wholeNote = 1;   // pixels of one whole note (4 x timebase ticks)
+  int wholeNote = 1;  // pixels of one whole note (4 x timebase ticks)
   int timebase = 192;
 };
 // A whole note is (character width / 2) x zoom pixels, at least zoom.
@@ -58,14 +58,14 @@ class BarWalker {
 
 struct RulerMark {
   int x = 0;
-  int32_t bar = 1;   // 1-based
+  int32_t bar = 1;    // 1-based
   bool full = false;  // a full-height tick with the bar number
 };
 // The marks of the bars from `firstBar` whose line lies in [areaLeft,
 // areaLeft + areaWidth]: a numbered full tick every 4th bar (every 8th when
 // a bar is narrower than a character, every 16th below half a character).
-void BarRulerMarks(const Song& song, const TrackScale& scale, int32_t firstBar, int areaLeft, int areaWidth,
-                   int charWidth, std::vector<RulerMark>& marks);
+void BarRulerMarks(const Song& song, const TrackScale& scale, int32_t firstBar, int areaLeft,
+                   int areaWidth, int charWidth, std::vector<RulerMark>& marks);
 
 // The tick of the start of the first bar shown (0-based scroll position).
 int32_t ViewStartTick(const Song& song, int firstBarIndex);
@@ -78,8 +78,8 @@ struct HorizontalRange {
   int visible = 1;
   int total = 1;
 };
-HorizontalRange TrackHorizontalRange(const Song& song, const TrackScale& scale, int firstBarIndex, int areaWidth,
-                                     int32_t songPosition);
+HorizontalRange TrackHorizontalRange(const Song& song, const TrackScale& scale, int firstBarIndex,
+                                     int areaWidth, int32_t songPosition);
 
 // x of a tick on the pattern area, or kOffArea when it lies left of the area.
 inline constexpr int kOffArea = -32768;

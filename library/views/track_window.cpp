@@ -8,12 +8,11 @@
 #include <QLayout>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStaticText>
-
 #include <algorithm>
 
 #include "editing/track_selection.h"
@@ -95,14 +94,22 @@ ControlRecord Toggle(int16_t x, int16_t command) {
 
 std::vector<ControlRecord> HeaderControls() {
   std::vector<ControlRecord> controls = {
-      HeaderButton(kControlMenuButton, 0),     HeaderButton(kControlHorizButton, 18),
-      HeaderButton(kControlVertButton, 37),    HeaderButton(kControlLeftButton, 56),
-      HeaderButton(kControlRightButton, 75),   HeaderButton(kControlTopButton, 94),
-      HeaderButton(kControlBottomButton, 113), HeaderButton(kControlZoomInButton, 132),
-      HeaderButton(kControlZoomOutButton, 151), Label("Pattern Snap", 174, 64),
-      Label("Multitrack Recording", 294, 100), Toggle(396, kCmdMultitrackRecording),
-      Label("GM Reset", 426, 50),              Toggle(478, kCmdGmReset),
-      Label("GS Reset", 510, 50),              Toggle(561, kCmdGsReset),
+      HeaderButton(kControlMenuButton, 0),
+      HeaderButton(kControlHorizButton, 18),
+      HeaderButton(kControlVertButton, 37),
+      HeaderButton(kControlLeftButton, 56),
+      HeaderButton(kControlRightButton, 75),
+      HeaderButton(kControlTopButton, 94),
+      HeaderButton(kControlBottomButton, 113),
+      HeaderButton(kControlZoomInButton, 132),
+      HeaderButton(kControlZoomOutButton, 151),
+      Label("Pattern Snap", 174, 64),
+      Label("Multitrack Recording", 294, 100),
+      Toggle(396, kCmdMultitrackRecording),
+      Label("GM Reset", 426, 50),
+      Toggle(478, kCmdGmReset),
+      Label("GS Reset", 510, 50),
+      Toggle(561, kCmdGsReset),
   };
   return controls;
 }
@@ -164,7 +171,8 @@ TrackWindowLinks EngineLinks() {
     std::vector<PortChoice> ports;
     if (engine::Engine* e = TheEngine())
       for (int16_t i = 0; i < engine::kPorts; ++i)
-        if (e->ports.outputs[size_t(i)].handle != 0) ports.push_back({i, engine::PortName(e->ports.outputs[size_t(i)])});
+        if (e->ports.outputs[size_t(i)].handle != 0)
+          ports.push_back({i, engine::PortName(e->ports.outputs[size_t(i)])});
     return ports;
   };
   links.patchLists = Shell().patchLists.get();
@@ -249,10 +257,13 @@ int16_t TrackWindowView::FirstTrack() const { return int16_t(ScrollState(Qt::Ver
 int TrackWindowView::FirstBarIndex() const { return ScrollState(Qt::Horizontal).position; }
 
 QRect TrackWindowView::PatternArea() const {
-  return QRect(area_.areaLeft, area_.areaTop, areaWidth_, std::max(client_.bottom() + 1 - area_.areaTop, 0));
+  return QRect(area_.areaLeft, area_.areaTop, areaWidth_,
+               std::max(client_.bottom() + 1 - area_.areaTop, 0));
 }
 
-QRect TrackWindowView::RulerRect() const { return QRect(area_.areaLeft, kHeadingsTop, areaWidth_, metrics_.charHeight + 1); }
+QRect TrackWindowView::RulerRect() const {
+  return QRect(area_.areaLeft, kHeadingsTop, areaWidth_, metrics_.charHeight + 1);
+}
 
 QRect TrackWindowView::DataArea() const {
   return QRect(columnWidth_, kHeadingsTop, std::max(client_.right() + 1 - columnWidth_, 0),
@@ -269,7 +280,8 @@ void TrackWindowView::RefitColumns(bool force) {
     if (!t.inUse) continue;
     key.append(t.name.data(), strnlen(t.name.data(), kNameSize));
     key.push_back('\0');
-    for (int16_t v : {t.program, t.channel, t.port}) key.append(reinterpret_cast<const char*>(&v), sizeof v);
+    for (int16_t v : {t.program, t.channel, t.port})
+      key.append(reinterpret_cast<const char*>(&v), sizeof v);
   }
   if (!force && key == fitKey_) return;
   fitKey_ = std::move(key);
@@ -277,7 +289,8 @@ void TrackWindowView::RefitColumns(bool force) {
   TextMeasure measure = [&fm](std::string_view text) {
     return fm.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
   };
-  if (FitTrackColumnWidths(s.columns, s.splitter, song, TrackLinks().patchLists, measure, metrics_.charWidth))
+  if (FitTrackColumnWidths(s.columns, s.splitter, song, TrackLinks().patchLists, measure,
+                           metrics_.charWidth))
     update();
 }
 
@@ -306,16 +319,21 @@ void TrackWindowView::LayOut() {
   int visibleRows = std::max((client_.bottom() + 1 - area_.rowsTop) / h, 0);
   SetScrollBar(Qt::Vertical, visibleRows, TracksToScroll(song));
   int32_t position = TrackLinks().songPosition ? TrackLinks().songPosition() : markerTick_;
-  HorizontalRange range = TrackHorizontalRange(song, area_.scale, FirstBarIndex(), areaWidth_, position);
+  HorizontalRange range =
+      TrackHorizontalRange(song, area_.scale, FirstBarIndex(), areaWidth_, position);
   SetScrollBar(Qt::Horizontal, range.visible, range.total);
   area_.viewStart = ViewStartTick(song, FirstBarIndex());
-  PlaceBlocks();
+  if (PlaceBlocks()) {
+    range = TrackHorizontalRange(song, area_.scale, FirstBarIndex(), areaWidth_, position);
+    SetScrollBar(Qt::Horizontal, range.visible, range.total);
+  }
   BarRulerMarks(song, area_.scale, FirstBarIndex() + 1, area_.areaLeft, areaWidth_, w, marks_);
   BuildControls();
 }
 
-void TrackWindowView::PlaceBlocks() {
+bool TrackWindowView::PlaceBlocks() {
   Song& song = TheSong();
+  bool lowered = false;
   const int16_t first = FirstTrack();
   StoreTrackRows(song, first, area_);
   const int w = std::max(metrics_.charWidth, 1);
@@ -324,12 +342,15 @@ void TrackWindowView::PlaceBlocks() {
     if (!song.tracks[size_t(track)].inUse) continue;
     // A block too wide to draw lowers the zoom, but never below readable bars.
     bool lowest = TrackZoom(song) <= least;
-    if (PlaceTrackBlocks(song, int16_t(track), track - first, area_, lowest) == BlockResult::TooWide) {
+    if (PlaceTrackBlocks(song, int16_t(track), track - first, area_, lowest) ==
+        BlockResult::TooWide) {
       song.settings.trackZoom = uint8_t(TrackZoom(song) - 1);
       area_.scale = MakeTrackScale(song, w, TrackZoom(song));
+      lowered = true;
       track = first - 1;
     }
   }
+  return lowered;
 }
 
 void TrackWindowView::BuildControls() {
@@ -341,8 +362,9 @@ void TrackWindowView::BuildControls() {
   d.laidOut.push_back(Placed(kControlHeadings, QRect(0, kHeadingsTop, columnWidth_, h + 1)));
   d.laidOut.push_back(Placed(kControlRuler, RulerRect()));
   d.laidOut.push_back(Placed(kControlTrackRows, QRect(0, area_.rowsTop, columnWidth_, rowsHeight)));
-  d.laidOut.push_back(
-      Placed(kControlSplitter, QRect(columnWidth_, kHeadingsTop, 1, std::max(client_.bottom() + 1 - kHeadingsTop, 0))));
+  d.laidOut.push_back(Placed(
+      kControlSplitter,
+      QRect(columnWidth_, kHeadingsTop, 1, std::max(client_.bottom() + 1 - kHeadingsTop, 0))));
 }
 
 void TrackWindowView::PrepareView() {
@@ -362,14 +384,21 @@ bool TrackWindowView::DrawControl(QPainter& p, const ControlRecord& c) {
       p.fillRect(QRect(c.x, c.y, c.width, c.height), Drawing().lightGrey);
       DrawBlocks(p, clip);
       return true;
-    case kControlHeadings: DrawHeadings(p); return true;
-    case kControlRuler: DrawRuler(p); return true;
-    case kControlTrackRows: DrawRows(p, clip); return true;
+    case kControlHeadings:
+      DrawHeadings(p);
+      return true;
+    case kControlRuler:
+      DrawRuler(p);
+      return true;
+    case kControlTrackRows:
+      DrawRows(p, clip);
+      return true;
     case kControlSplitter:
       p.setPen(Drawing().blackPen);
       p.drawLine(c.x, c.y, c.x, c.y + c.height - 1);
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -384,11 +413,12 @@ const QStaticText& TrackWindowView::Text(const QString& text) const {
   return *texts_.insert(text, laidOut);
 }
 
-void TrackWindowView::DrawText(QPainter& p, const QRect& box, Qt::Alignment align, const QString& text) const {
+void TrackWindowView::DrawText(QPainter& p, const QRect& box, Qt::Alignment align,
+                               const QString& text) const {
   if (text.isEmpty() || box.width() <= 0) return;
   const QStaticText& laidOut = Text(text);
   const QSizeF size = laidOut.size();
-  qreal x = align & Qt::AlignRight ? box.right() + 1 - size.width()
+  qreal x = align & Qt::AlignRight     ? box.right() + 1 - size.width()
             : align & Qt::AlignHCenter ? box.left() + (box.width() - size.width()) / 2
                                        : box.left();
   // The capitals are centred, as in the blocks.
@@ -404,10 +434,12 @@ void TrackWindowView::DrawText(QPainter& p, const QRect& box, Qt::Alignment alig
 
 // A row is one character high, so a block's inside may be lower than the
 // font: the capitals are centred in it and the rest is cut at the frame.
-void TrackWindowView::DrawBlockName(QPainter& p, const QRect& inside, const QRect& visible, const Name& name) const {
+void TrackWindowView::DrawBlockName(QPainter& p, const QRect& inside, const QRect& visible,
+                                    const Name& name) const {
   const QRect clip = inside.intersected(visible);
   if (inside.width() <= 1 || clip.isEmpty() || name[0] == 0) return;
-  const QStaticText& laidOut = Text(QString::fromUtf8(name.data(), qsizetype(strnlen(name.data(), kNameSize))));
+  const QStaticText& laidOut =
+      Text(QString::fromUtf8(name.data(), qsizetype(strnlen(name.data(), kNameSize))));
   const int baseline = inside.top() + (inside.height() + capHeight_) / 2;
   p.setClipRect(clip);
   p.drawStaticText(QPointF(inside.left() + 1, baseline - ascent_), laidOut);
@@ -441,15 +473,16 @@ void TrackWindowView::DrawRuler(QPainter& p) const {
   for (const RulerMark& mark : marks_) {
     if (mark.full) {
       p.drawLine(mark.x, bottom, mark.x, top);
-      DrawText(p, QRect(mark.x + 2, top + 1, 8 * metrics_.charWidth, metrics_.charHeight - 1), Qt::AlignLeft,
-               QString::number(mark.bar));
+      DrawText(p, QRect(mark.x + 2, top + 1, 8 * metrics_.charWidth, metrics_.charHeight - 1),
+               Qt::AlignLeft, QString::number(mark.bar));
     } else {
       p.drawLine(mark.x, bottom, mark.x, bottom - shortTick);
     }
   }
 }
 
-void TrackWindowView::DrawCell(QPainter& p, int column, const TrackRecord& t, const QRect& cell) const {
+void TrackWindowView::DrawCell(QPainter& p, int column, const TrackRecord& t,
+                               const QRect& cell) const {
   const QRect inside = cell.adjusted(1, 1, 0, 0);
   switch (CellFormOf(column)) {
     case CellForm::Text:
@@ -461,7 +494,8 @@ void TrackWindowView::DrawCell(QPainter& p, int column, const TrackRecord& t, co
                QString::fromStdString(TrackCellText(column, t, TrackLinks().patchLists)));
       break;
     case CellForm::Button:
-      DrawText(p, inside, Qt::AlignHCenter, QString::fromStdString(TrackCellText(column, t, TrackLinks().patchLists)));
+      DrawText(p, inside, Qt::AlignHCenter,
+               QString::fromStdString(TrackCellText(column, t, TrackLinks().patchLists)));
       break;
     case CellForm::Picture: {
       const QPixmap& picture = NamedBitmap(TrackCellPicture(column, t));
@@ -475,7 +509,8 @@ void TrackWindowView::DrawCell(QPainter& p, int column, const TrackRecord& t, co
       p.restore();
       break;
     }
-    case CellForm::Lamp: break;
+    case CellForm::Lamp:
+      break;
   }
 }
 
@@ -484,7 +519,8 @@ QRect TrackWindowView::LampRect(int16_t track) const {
   const TrackRecord& t = TheSong().tracks[size_t(track)];
   if (c.pixelWidth <= 0 || !t.inUse || track < FirstTrack()) return {};
   const int h = metrics_.charHeight;
-  return QRect(c.x + c.pixelWidth / 4, t.rowTop + h / 4, std::max(c.pixelWidth / 2, 1), std::max(h / 2, 1));
+  return QRect(c.x + c.pixelWidth / 4, t.rowTop + h / 4, std::max(c.pixelWidth / 2, 1),
+               std::max(h / 2, 1));
 }
 
 void TrackWindowView::DrawRows(QPainter& p, const QRect& clip) const {
@@ -526,9 +562,11 @@ void TrackWindowView::DrawRows(QPainter& p, const QRect& clip) const {
   p.drawLines(grid);
   for (int16_t track : drawn) {
     const TrackRecord& t = song.tracks[size_t(track)];
-    if (t.current && invertEnd > firstX) Invert(p, QRect(firstX + 1, t.rowTop + 1, invertEnd - firstX - 1, h - 1));
+    if (t.current && invertEnd > firstX)
+      Invert(p, QRect(firstX + 1, t.rowTop + 1, invertEnd - firstX - 1, h - 1));
     QRect lamp = LampRect(track);
-    if (!lamp.isEmpty()) p.fillRect(lamp, lampLit_[size_t(track)] ? Drawing().red : Drawing().white);
+    if (!lamp.isEmpty())
+      p.fillRect(lamp, lampLit_[size_t(track)] ? Drawing().red : Drawing().white);
   }
 }
 
@@ -557,10 +595,12 @@ void TrackWindowView::DrawBlocks(QPainter& p, const QRect& clip) const {
       const auto& b = pattern.box;
       const int left = b[0], top = b[1], right = b[2], bottom = b[3];
       // The shadow reaches one pixel past the box.
-      if (right < visible.left() || left > visible.right() || bottom < visible.top() || top > visible.bottom())
+      if (right < visible.left() || left > visible.right() || bottom < visible.top() ||
+          top > visible.bottom())
         continue;
       const QRect frame(left, top, right - left - 1, bottom - top - 1);
-      p.fillRect(QRect(left, top, right - left, bottom - top), pattern.mute ? d.lightGrey : d.white);
+      p.fillRect(QRect(left, top, right - left, bottom - top),
+                 pattern.mute ? d.lightGrey : d.white);
       p.setPen(d.blackPen);
       p.setBrush(Qt::NoBrush);
       p.drawRect(frame);
@@ -574,7 +614,8 @@ void TrackWindowView::DrawBlocks(QPainter& p, const QRect& clip) const {
         p.drawLine(left + 1, bottom, right, bottom);
         p.setPen(d.blackPen);
       }
-      DrawBlockName(p, QRect(left + 1, top + 1, right - left - 2, bottom - top - 2), visible, pattern.name);
+      DrawBlockName(p, QRect(left + 1, top + 1, right - left - 2, bottom - top - 2), visible,
+                    pattern.name);
       if (pattern.selected) Invert(p, QRect(left, top, right - left, bottom - top));
     }
   }
@@ -599,12 +640,14 @@ void TrackWindowView::DrawLocator(QPainter& p, int32_t tick, bool left) const {
   p.drawLine(x, area_.areaTop, x, client_.bottom());
   const int top = kHeadingsTop + 1;
   const int bottom = area_.areaTop - 2;
-  QRect box = left ? QRect(QPoint(x - w - 3, top), QPoint(x + 1, bottom)) : QRect(QPoint(x, top), QPoint(x + w + 4, bottom));
+  QRect box = left ? QRect(QPoint(x - w - 3, top), QPoint(x + 1, bottom))
+                   : QRect(QPoint(x, top), QPoint(x + w + 4, bottom));
   p.setClipRect(QRect(area_.areaLeft, 0, areaWidth_, client_.bottom() + 1), Qt::IntersectClip);
   p.fillRect(box, Qt::black);
   p.setPen(Qt::white);
   p.setFont(FontOf(2));
-  p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, left ? QStringLiteral("L") : QStringLiteral("R"));
+  p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
+             left ? QStringLiteral("L") : QStringLiteral("R"));
   p.restore();
 }
 
@@ -626,15 +669,16 @@ void TrackWindowView::LocatorsChanged() {
 QRect TrackWindowView::MarkerBand(int32_t tick) const {
   const int x = MarkerX(tick, area_.viewStart, area_.areaLeft, area_.scale);
   if (x == kOffArea || x > client_.right()) return {};
-  return QRect(x - kMarkerBandWidth / 2, area_.areaTop - kMarkerHeight, kMarkerBandWidth, kMarkerHeight);
+  return QRect(x - kMarkerBandWidth / 2, area_.areaTop - kMarkerHeight, kMarkerBandWidth,
+               kMarkerHeight);
 }
 
 void TrackWindowView::DrawSongPositionMarker(QPainter& p) const {
   const int x = MarkerX(markerTick_, area_.viewStart, area_.areaLeft, area_.scale);
   if (x == kOffArea || x > client_.right()) return;
   const int top = area_.areaTop - kMarkerHeight;
-  const QPoint triangle[3] = {QPoint(x - kMarkerHeight + 1, top), QPoint(x + kMarkerHeight - 1, top),
-                              QPoint(x, area_.areaTop - 1)};
+  const QPoint triangle[3] = {QPoint(x - kMarkerHeight + 1, top),
+                              QPoint(x + kMarkerHeight - 1, top), QPoint(x, area_.areaTop - 1)};
   p.save();
   p.setClipRect(QRect(area_.areaLeft, top, areaWidth_, kMarkerHeight), Qt::IntersectClip);
   p.setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -714,7 +758,8 @@ void TrackWindowView::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if (PatternArea().contains(at)) {
     int16_t pattern = editing::PatternAtPoint(song, FirstTrack(), at.x(), at.y());
-    if (editing::PressOnArrangement(song, pattern, event->modifiers() & Qt::ShiftModifier)) update(PatternArea());
+    if (editing::PressOnArrangement(song, pattern, event->modifiers() & Qt::ShiftModifier))
+      update(PatternArea());
     return;
   }
   if (at.x() < columnWidth_ && at.y() >= area_.rowsTop) {
@@ -736,10 +781,18 @@ void TrackWindowView::Command(int number) {
       TrackSettings().patternSnap = int16_t(std::clamp(snap_->currentIndex(), 0, kSnapBar));
       setFocus();
       break;
-    case kCmdMultitrackRecording: SwitchMultitrack(!TrackSettings().multitrackRecording); break;
-    case kCmdGmReset: song.settings.gmReset = song.settings.gmReset ? 0 : 1; break;
-    case kCmdGsReset: song.settings.gsReset = song.settings.gsReset ? 0 : 1; break;
-    default: ChildView::Command(number); return;
+    case kCmdMultitrackRecording:
+      SwitchMultitrack(!TrackSettings().multitrackRecording);
+      break;
+    case kCmdGmReset:
+      song.settings.gmReset = song.settings.gmReset ? 0 : 1;
+      break;
+    case kCmdGsReset:
+      song.settings.gsReset = song.settings.gsReset ? 0 : 1;
+      break;
+    default:
+      ChildView::Command(number);
+      return;
   }
   RefreshToggleTexts();
 }
@@ -751,7 +804,8 @@ void TrackWindowView::SwitchMultitrack(bool on) {
   s.multitrackRecording = on;
   if (on) {
     int16_t record = song.selection.recordTrack;
-    if (record >= 0 && links.allNotesOff) links.allNotesOff(song.selection.recordPort, song.tracks[size_t(record)].channel);
+    if (record >= 0 && links.allNotesOff)
+      links.allNotesOff(song.selection.recordPort, song.tracks[size_t(record)].channel);
   } else {
     // Only the first track with its Rec flag keeps recording.
     int16_t keep = -1;
@@ -785,9 +839,11 @@ bool TrackWindowView::RunColumnDialog(int column, QPoint globalPos) {
   std::array<QCheckBox*, kTrackColumnCount> boxes{};
   for (int i = 0; i < kTrackColumnCount; ++i) {
     boxes[size_t(i)] = FindControlAs<QCheckBox>(dialog, kFirstColumnBox + i);
-    if (boxes[size_t(i)]) boxes[size_t(i)]->setChecked(s.columns[size_t(order[size_t(i)])].shown != 0);
+    if (boxes[size_t(i)])
+      boxes[size_t(i)]->setChecked(s.columns[size_t(order[size_t(i)])].shown != 0);
   }
-  if (auto* ok = FindControlAs<QPushButton>(dialog, kColumnDialogOk)) connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  if (auto* ok = FindControlAs<QPushButton>(dialog, kColumnDialogOk))
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
   if (auto* cancel = FindControlAs<QPushButton>(dialog, kColumnDialogCancel))
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   if (dialog->layout()) dialog->layout()->activate();
@@ -798,8 +854,9 @@ bool TrackWindowView::RunColumnDialog(int column, QPoint globalPos) {
   QPoint corner = globalPos;
   if (target) corner -= target->mapTo(dialog, target->rect().center());
   QRect place(corner, dialog->size());
-  if (const QScreen* screen = QGuiApplication::screenAt(globalPos) ? QGuiApplication::screenAt(globalPos)
-                                                                    : QGuiApplication::primaryScreen()) {
+  if (const QScreen* screen = QGuiApplication::screenAt(globalPos)
+                                  ? QGuiApplication::screenAt(globalPos)
+                                  : QGuiApplication::primaryScreen()) {
     QRect available = screen->availableGeometry();
     place.moveRight(std::min(place.right(), available.right()));
     place.moveBottom(std::min(place.bottom(), available.bottom()));
@@ -812,7 +869,8 @@ bool TrackWindowView::RunColumnDialog(int column, QPoint globalPos) {
   bool accepted = dialog->exec() == QDialog::Accepted;
   if (accepted) {
     std::array<bool, kTrackColumnCount> ticks{};
-    for (int i = 0; i < kTrackColumnCount; ++i) ticks[size_t(i)] = boxes[size_t(i)] && boxes[size_t(i)]->isChecked();
+    for (int i = 0; i < kTrackColumnCount; ++i)
+      ticks[size_t(i)] = boxes[size_t(i)] && boxes[size_t(i)]->isChecked();
     const QScreen* screen = QGuiApplication::primaryScreen();
     ApplyColumnChoice(s.columns, s.splitter, ticks, screen ? screen->geometry().width() : 32767);
     RefitColumns(true);
@@ -825,7 +883,8 @@ bool TrackWindowView::RunColumnDialog(int column, QPoint globalPos) {
 
 PortList* TrackWindowView::OpenPortList(int16_t track, QPoint at) {
   if (track < 0 || track >= kTrackCount) return nullptr;
-  std::vector<PortChoice> ports = TrackLinks().openOutputPorts ? TrackLinks().openOutputPorts() : std::vector<PortChoice>{};
+  std::vector<PortChoice> ports =
+      TrackLinks().openOutputPorts ? TrackLinks().openOutputPorts() : std::vector<PortChoice>{};
   if (ports.empty()) {
     ShowMessage(msg::kNoOutputPorts, {}, MessageIcon::Warning);
     return nullptr;
@@ -850,12 +909,16 @@ void TrackWindowView::ClosePortList() {
   list->hide();
   list->deleteLater();
   UpdateTrackRow(track);
+  // Lamps that changed while the list was open were not drawn.
+  const TrackColumn& midi = TrackSettings().columns[kColumnMidi];
+  if (midi.pixelWidth > 0) update(QRect(midi.x, area_.rowsTop, midi.pixelWidth, height()));
 }
 
 void TrackWindowView::FitZoomToSong() {
   LayOut();
   Song& song = TheSong();
-  song.settings.trackZoom = uint8_t(ZoomToFit(song, SongEnd(song), areaWidth_, std::max(metrics_.charWidth, 1)));
+  song.settings.trackZoom =
+      uint8_t(ZoomToFit(song, SongEnd(song), areaWidth_, std::max(metrics_.charWidth, 1)));
   Scroll(Qt::Horizontal, kScrollThumbTrack, 0);
   Scroll(Qt::Horizontal, kScrollEnd);
   update();

@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QStaticText>
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -123,7 +122,7 @@ class TrackWindowView : public ChildView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void PlaceBlocks();
+  bool PlaceBlocks();  // true when a block too wide lowered the zoom
   void BuildControls();
   void RefreshToggleTexts();
   void SwitchMultitrack(bool on);
@@ -131,7 +130,8 @@ class TrackWindowView : public ChildView {
   void ClosePortList();
   const QStaticText& Text(const QString& text) const;
   void DrawText(QPainter& p, const QRect& box, Qt::Alignment align, const QString& text) const;
-  void DrawBlockName(QPainter& p, const QRect& inside, const QRect& visible, const Name& name) const;
+  void DrawBlockName(QPainter& p, const QRect& inside, const QRect& visible,
+                     const Name& name) const;
   void DrawHeadings(QPainter& p) const;
   void DrawRuler(QPainter& p) const;
   void DrawRows(QPainter& p, const QRect& clip) const;

@@ -59,7 +59,7 @@ TEST_F(TrackSelectionTest, TheTrackUnderThePointerIsFoundFromItsStoredRow) {
   EXPECT_EQ(TrackAtRow(*song_, 2, 30), 2);
   EXPECT_EQ(TrackAtRow(*song_, 2, 53), 3);
   EXPECT_EQ(TrackAtRow(*song_, 2, 54), 4);
-  EXPECT_EQ(TrackAtRow(*song_, 2, 18), -1);      // track 1, above the first shown
+  EXPECT_EQ(TrackAtRow(*song_, 2, 18), -1);            // track 1, above the first shown
   EXPECT_EQ(TrackAtRow(*song_, 2, 30 + 14 * 12), -1);  // below the last track in use
 }
 

@@ -35,7 +35,8 @@ TEST(PatternBlocksTest, BlocksStandOnTheirRowFromStartToEnd) {
   int16_t b = AddPattern(*song, 2, 1536, 1536 + 384);
   TrackArea area = AreaAt(*song, 8);  // 24 pixels a bar
   ASSERT_EQ(PlaceTrackBlocks(*song, 2, 1, area, false), BlockResult::Placed);
-  EXPECT_EQ(song->patterns[size_t(a)].box, (std::array<int16_t, 4>{150, 28 + 12 + 2, 150 + 24 + 1, 28 + 24 + 1}));
+  EXPECT_EQ(song->patterns[size_t(a)].box,
+            (std::array<int16_t, 4>{150, 28 + 12 + 2, 150 + 24 + 1, 28 + 24 + 1}));
   EXPECT_EQ(song->patterns[size_t(b)].box, (std::array<int16_t, 4>{198, 42, 198 + 12 + 1, 53}));
   EXPECT_EQ(song->patterns[size_t(b)].track, 2);
 

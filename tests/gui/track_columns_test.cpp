@@ -22,7 +22,8 @@ TEST(TrackColumnsTest, AStartingWindowShowsNameProgChPRecAndMidiInScreenOrder) {
   TrackColumns columns = DefaultTrackColumns();
   int16_t splitter = kSplitterNatural;
   int width = LayOutTrackColumns(columns, splitter, 6, 12);
-  EXPECT_EQ(ShownHeadings(columns), (std::vector<std::string>{"Name", "Prog", "Ch", "P", "Rec", "Midi"}));
+  EXPECT_EQ(ShownHeadings(columns),
+            (std::vector<std::string>{"Name", "Prog", "Ch", "P", "Rec", "Midi"}));
   EXPECT_EQ(width, (5 + 5 + 3 + 2 + 5 + 4) * 6);
   EXPECT_EQ(splitter, width);
   EXPECT_EQ(columns[kColumnProg].x, 30);

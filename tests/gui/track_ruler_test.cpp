@@ -55,7 +55,7 @@ TEST(TrackRulerTest, LongSongsAtHighZoomDoNotOverflowTheScale) {
 TEST(TrackRulerTest, TheZoomRisesUntilNoBarIsNarrowerThanTwoPixels) {
   auto song = MakeSong();
   EXPECT_EQ(ZoomForReadableBars(*song, kCharWidth, 1), 1);  // 4/4: 3 pixels
-  song->settings.timeSig = 30;                               // 1/16: 3 x zoom / 16 pixels
+  song->settings.timeSig = 30;                              // 1/16: 3 x zoom / 16 pixels
   EXPECT_EQ(ZoomForReadableBars(*song, kCharWidth, 1), 11);
   EXPECT_EQ(ZoomForReadableBars(*song, kCharWidth, 20), 20);
   song->settings.timeSig = 3;
@@ -126,13 +126,14 @@ TEST(TrackRulerTest, NarrowBarsAreNumberedEveryEighthOrSixteenthBar) {
     std::vector<RulerMark> marks;
     BarRulerMarks(*song, MakeTrackScale(*song, kCharWidth, c.zoom), 1, 0, 200, kCharWidth, marks);
     ASSERT_GT(marks.size(), size_t(2 * c.step));
-    for (const RulerMark& m : marks) EXPECT_EQ(m.full, (m.bar - 1) % c.step == 0) << c.timeSig << " bar " << m.bar;
+    for (const RulerMark& m : marks)
+      EXPECT_EQ(m.full, (m.bar - 1) % c.step == 0) << c.timeSig << " bar " << m.bar;
   }
 }
 
 TEST(TrackRulerTest, TheHorizontalRangeReachesPastTheLaterOfSongEndAndPosition) {
   auto song = MakeSong();
-  AddPatternEnding(*song, 768);  // a song of one bar
+  AddPatternEnding(*song, 768);                                         // a song of one bar
   TrackScale scale = MakeTrackScale(*song, kCharWidth, kMaxTrackZoom);  // 96 pixels a bar
   struct Case {
     int first;
@@ -140,10 +141,10 @@ TEST(TrackRulerTest, TheHorizontalRangeReachesPastTheLaterOfSongEndAndPosition) 
     int visible, total;
   };
   const Case cases[] = {
-      {0, 0, 10, 12},         // 10 bars + 1 + bar index 1 of the song end
-      {2, 0, 10, 13},         // the last position shown: one more
-      {0, 768 * 5, 10, 16},   // the song position lies later
-      {12, 0, 10, 23},        // paged past the end: the range keeps the view
+      {0, 0, 10, 12},        // 10 bars + 1 + bar index 1 of the song end
+      {2, 0, 10, 13},        // the last position shown: one more
+      {0, 768 * 5, 10, 16},  // the song position lies later
+      {12, 0, 10, 23},       // paged past the end: the range keeps the view
   };
   for (const Case& c : cases) {
     HorizontalRange r = TrackHorizontalRange(*song, scale, c.first, 965, c.position);

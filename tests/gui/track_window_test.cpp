@@ -1,5 +1,7 @@
 #include "views/track_window.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,8 +11,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "editing/track_selection.h"
 #include "engine/play_state.h"
@@ -117,10 +117,12 @@ class TrackWindowTest : public test::ShellTest {
   }
   QPoint CellOf(int column, int16_t track) const {
     const TrackColumn& c = TrackSettings().columns[size_t(column)];
-    return QPoint(c.x + c.pixelWidth / 2, TheSong().tracks[size_t(track)].rowTop + view_->Area().rowHeight / 2);
+    return QPoint(c.x + c.pixelWidth / 2,
+                  TheSong().tracks[size_t(track)].rowTop + view_->Area().rowHeight / 2);
   }
   int ExpectedX(int32_t tick) const {
-    return view_->Area().areaLeft + int(TicksToPixels(tick - view_->Area().viewStart, view_->Area().scale));
+    return view_->Area().areaLeft +
+           int(TicksToPixels(tick - view_->Area().viewStart, view_->Area().scale));
   }
   TrackWindowView* view_ = nullptr;
   std::unique_ptr<test::MessageRecorder> quiet_;
@@ -147,7 +149,8 @@ TEST_F(TrackWindowTest, ASixteenTrackMidiFileShowsSixteenRowsWithBlocksOnTheBarL
   const TrackArea& area = view_->Area();
   const int h = area.rowHeight;
   EXPECT_EQ(area.scale.wholeNote, std::max(MetricsOf(0).charWidth / 2, 1) * TrackZoom(song));
-  EXPECT_EQ(view_->ScrollState(Qt::Vertical).maximum, std::max(16 - view_->ScrollState(Qt::Vertical).page, 0));
+  EXPECT_EQ(view_->ScrollState(Qt::Vertical).maximum,
+            std::max(16 - view_->ScrollState(Qt::Vertical).page, 0));
 
   std::map<int32_t, int> rulerX;
   for (const RulerMark& m : view_->RulerMarks()) rulerX[m.bar] = m.x;
@@ -174,7 +177,8 @@ TEST_F(TrackWindowTest, ASixteenTrackMidiFileShowsSixteenRowsWithBlocksOnTheBarL
     // The row's name is written in its Name cell.
     bool ink = false;
     for (int x = nameX; x < nameX + 20 && !ink; ++x)
-      for (int y = t.rowTop + 1; y < t.rowTop + h && !ink; ++y) ink = image.pixelColor(x, y).lightness() < 128;
+      for (int y = t.rowTop + 1; y < t.rowTop + h && !ink; ++y)
+        ink = image.pixelColor(x, y).lightness() < 128;
     EXPECT_TRUE(ink || t.current) << track;
   }
 }
@@ -200,13 +204,15 @@ TEST_F(TrackWindowTest, ChildrenAreDottedMutedPatternsGreyAndSelectedOnesInverte
     const auto& b = song.patterns[size_t(p)].box;
     return image.pixelColor(dx >= 0 ? b[0] + dx : b[2] + dx, dy >= 0 ? b[1] + dy : b[3] + dy);
   };
-  auto middle = [&](int16_t p) { return (song.patterns[size_t(p)].box[3] - song.patterns[size_t(p)].box[1]) / 2; };
+  auto middle = [&](int16_t p) {
+    return (song.patterns[size_t(p)].box[3] - song.patterns[size_t(p)].box[1]) / 2;
+  };
   const auto& pb = song.patterns[size_t(parent)].box;
   ASSERT_GT(pb[2] - pb[0], 30);
   // An independent pattern: white inside a black frame, with a grey shadow right and below.
   EXPECT_EQ(at(parent, 0, middle(parent)), QColor(Qt::black));
   EXPECT_EQ(at(parent, 8, middle(parent)), QColor(Qt::white));
-  EXPECT_EQ(at(parent, 8, -1), QColor(Qt::black));  // the frame's bottom line
+  EXPECT_EQ(at(parent, 8, -1), QColor(Qt::black));                       // the frame's bottom line
   EXPECT_EQ(image.pixelColor(pb[0] + 8, pb[3]), QColor(128, 128, 128));  // the shadow below it
   const auto& mb = song.patterns[size_t(muted)].box;
   EXPECT_EQ(image.pixelColor(mb[2], mb[1] + 3), QColor(128, 128, 128));  // and right of it
@@ -270,7 +276,8 @@ TEST_F(TrackWindowTest, CancelChangesNoColumnAndUntickingAllLeavesInfo) {
     FindControlAs<QPushButton>(modal, kColumnDialogCancel)->click();
   });
   EXPECT_FALSE(view_->RunColumnDialog(kColumnName, QPoint(50, 50)));
-  for (int i = 0; i < kTrackColumnCount; ++i) EXPECT_EQ(TrackSettings().columns[size_t(i)].shown, before[size_t(i)].shown);
+  for (int i = 0; i < kTrackColumnCount; ++i)
+    EXPECT_EQ(TrackSettings().columns[size_t(i)].shown, before[size_t(i)].shown);
 
   bool firstFocused = false;
   test::OnNextModal([&](QWidget* modal) {
@@ -281,7 +288,8 @@ TEST_F(TrackWindowTest, CancelChangesNoColumnAndUntickingAllLeavesInfo) {
   });
   EXPECT_TRUE(view_->RunColumnDialog(99, QPoint(50, 50)));
   EXPECT_TRUE(firstFocused);
-  for (int i = 0; i < kTrackColumnCount; ++i) EXPECT_EQ(TrackSettings().columns[size_t(i)].shown, i == kColumnInfo) << i;
+  for (int i = 0; i < kTrackColumnCount; ++i)
+    EXPECT_EQ(TrackSettings().columns[size_t(i)].shown, i == kColumnInfo) << i;
 }
 
 TEST_F(TrackWindowTest, TheColumnDialogStaysOnTheScreen) {
@@ -310,7 +318,8 @@ TEST_F(TrackWindowTest, ClicksSelectPatternsAndTheNameCellSelectsATrack) {
   EXPECT_EQ(ListLength(song.selection.selectedPatterns), 2);
   QTest::mouseClick(view_, Qt::LeftButton, {}, Inside(b));
   EXPECT_EQ(ListLength(song.selection.selectedPatterns), 2);  // a press on the selection keeps it
-  QTest::mouseClick(view_, Qt::LeftButton, {}, QPoint(view_->Area().areaLeft + 5, song.tracks[8].rowTop + 3));
+  QTest::mouseClick(view_, Qt::LeftButton, {},
+                    QPoint(view_->Area().areaLeft + 5, song.tracks[8].rowTop + 3));
   EXPECT_EQ(song.selection.currentPattern, -1);
   EXPECT_EQ(song.patterns[size_t(a)].selected + song.patterns[size_t(b)].selected, 0);
 
@@ -352,7 +361,9 @@ TEST_F(TrackWindowTest, AfterAScrollPressesWaitForThePaintAndHitTheTracksNowShow
 
 TEST_F(TrackWindowTest, ALampLightsOnActivityAndGoesOutAfterEightUpdates) {
   std::array<uint32_t, kTrackCount> counters{};
-  TrackLinks().takeActivity = [&](int16_t track) { return std::exchange(counters[size_t(track)], 0u); };
+  TrackLinks().takeActivity = [&](int16_t track) {
+    return std::exchange(counters[size_t(track)], 0u);
+  };
   Render();
   const QRect lamp = view_->LampRect(3);
   ASSERT_FALSE(lamp.isEmpty());
@@ -363,7 +374,8 @@ TEST_F(TrackWindowTest, ALampLightsOnActivityAndGoesOutAfterEightUpdates) {
   EXPECT_TRUE(view_->LampLit(3));
   EXPECT_FALSE(view_->LampLit(4));
   EXPECT_EQ(Render().pixelColor(lamp.center()), QColor(255, 0, 0));
-  EXPECT_EQ(Render().pixelColor(lamp.center() + QPoint(0, view_->Area().rowHeight)), QColor(Qt::white));
+  EXPECT_EQ(Render().pixelColor(lamp.center() + QPoint(0, view_->Area().rowHeight)),
+            QColor(Qt::white));
   for (int run = 1; run < kLampRuns; ++run) {
     frame().RunUserInterfaceUpdate(run % 2 == 0);
     EXPECT_TRUE(view_->LampLit(3)) << run;
@@ -380,7 +392,9 @@ TEST_F(TrackWindowTest, ALampLightsOnActivityAndGoesOutAfterEightUpdates) {
 
 TEST_F(TrackWindowTest, AnEventDuringTheCountdownStartsItAgain) {
   std::array<uint32_t, kTrackCount> counters{};
-  TrackLinks().takeActivity = [&](int16_t track) { return std::exchange(counters[size_t(track)], 0u); };
+  TrackLinks().takeActivity = [&](int16_t track) {
+    return std::exchange(counters[size_t(track)], 0u);
+  };
   Render();
   counters[0] = 1;
   view_->RunLamps();
@@ -425,8 +439,10 @@ TEST_F(TrackWindowTest, LocatorsAreGreyLinesWithTheirLettersInTheRuler) {
   EXPECT_EQ(image.pixelColor(right, rowY), QColor(128, 128, 128));
   EXPECT_EQ(image.pixelColor(left + 2, rowY), QColor(192, 192, 192));
   const int w = MetricsOf(0).charWidth;
-  EXPECT_EQ(image.pixelColor(left - w - 2, kHeadingsTop + 2), QColor(Qt::black));  // "L" box left of the line
-  EXPECT_EQ(image.pixelColor(right + w + 3, kHeadingsTop + 2), QColor(Qt::black));  // "R" box right of it
+  EXPECT_EQ(image.pixelColor(left - w - 2, kHeadingsTop + 2),
+            QColor(Qt::black));  // "L" box left of the line
+  EXPECT_EQ(image.pixelColor(right + w + 3, kHeadingsTop + 2),
+            QColor(Qt::black));  // "R" box right of it
   EXPECT_NE(image.pixelColor(right - 3, kHeadingsTop + 2), QColor(Qt::black));
 }
 
@@ -439,7 +455,8 @@ TEST_F(TrackWindowTest, ABlockTooWideToDrawLowersTheZoom) {
   AddPattern(0, 0, length);
   Render();
   EXPECT_EQ(TrackZoom(song), kMaxTrackZoom - 1);
-  EXPECT_LE(song.patterns[size_t(song.tracks[0].patterns[0])].box[2], kWidestBlock + view_->Area().areaLeft);
+  EXPECT_LE(song.patterns[size_t(song.tracks[0].patterns[0])].box[2],
+            kWidestBlock + view_->Area().areaLeft);
 }
 
 TEST_F(TrackWindowTest, ABlockTooWideEvenAtTheLowestZoomIsDrawnCutInsteadOfForever) {
@@ -500,7 +517,9 @@ TEST_F(TrackWindowTest, SwitchingMultitrackRecordingOffKeepsOnlyTheFirstRecordin
   Song& song = TheSong();
   std::vector<std::pair<int16_t, int16_t>> silenced;
   int rebuilt = 0;
-  TrackLinks().allNotesOff = [&](int16_t port, int16_t channel) { silenced.push_back({port, channel}); };
+  TrackLinks().allNotesOff = [&](int16_t port, int16_t channel) {
+    silenced.push_back({port, channel});
+  };
   TrackLinks().recordRoutingChanged = [&] { ++rebuilt; };
   QPushButton* multi = view_->ToggleButton(kCmdMultitrackRecording);
   ASSERT_NE(multi, nullptr);
@@ -546,7 +565,9 @@ TEST_F(TrackWindowTest, ThePortListNeedsAnOpenOutputPort) {
 
 TEST_F(TrackWindowTest, ThePortListStoresTheChosenPortAndTheRecordPortFollows) {
   Song& song = TheSong();
-  TrackLinks().openOutputPorts = [] { return std::vector<PortChoice>{{0, "A: Synth"}, {2, "C: Expander"}}; };
+  TrackLinks().openOutputPorts = [] {
+    return std::vector<PortChoice>{{0, "A: Synth"}, {2, "C: Expander"}};
+  };
   SetRecordTrack(song, 4);
   song.tracks[4].port = 2;
   Render();
@@ -567,7 +588,9 @@ TEST_F(TrackWindowTest, ThePortListStoresTheChosenPortAndTheRecordPortFollows) {
 
 TEST_F(TrackWindowTest, APressOutsideThePortListClosesItUnchosen) {
   Song& song = TheSong();
-  TrackLinks().openOutputPorts = [] { return std::vector<PortChoice>{{0, "A: Synth"}, {1, "B: Other"}}; };
+  TrackLinks().openOutputPorts = [] {
+    return std::vector<PortChoice>{{0, "A: Synth"}, {1, "B: Other"}};
+  };
   PortList* list = view_->OpenPortList(2, QPoint(30, 60));
   ASSERT_NE(list, nullptr);
   QTest::mousePress(list->viewport(), Qt::LeftButton, {}, QPoint(-20, -20));
