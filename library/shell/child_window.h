@@ -18,6 +18,10 @@ class QMenu;
 class QPainter;
 class QScrollBar;
 
+namespace tessera::engine {
+struct TransportUpdate;
+}
+
 namespace tessera {
 
 class ChildView : public QWidget {
@@ -58,6 +62,13 @@ class ChildView : public QWidget {
   virtual void Command(int number);
   // The header popup built from the descriptor's popup items; nullptr when it has none.
   QMenu* HeaderPopup();
+
+  // The user-interface update's report, every 30 ms and on each position
+  // message: the song position marker and follow, the track lights, the
+  // mixer values. The windows that show them take what they need.
+  virtual void TransportUpdated(const engine::TransportUpdate&) {}
+  // True while the user drags in this window: the markers then stay.
+  virtual bool Dragging() const { return false; }
 
  protected:
   // Hooks for the views, called by the common routines.

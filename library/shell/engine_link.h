@@ -6,11 +6,19 @@
 
 namespace tessera::engine {
 struct Engine;
+struct Metronome;
+struct MidiSettings;
+struct Transport;
 }
 
 namespace tessera {
 
 // nullptr before start-up has opened it and after shutdown.
 engine::Engine* TheEngine();
+// The transport and the metronome on that engine; nullptr when it is not open.
+engine::Transport* TheTransport();
+engine::Metronome* TheMetronome();
+// The MIDI Settings' options and input filters, made with the engine.
+engine::MidiSettings* TheMidiSettings();
 
 }  // namespace tessera

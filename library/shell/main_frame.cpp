@@ -235,7 +235,6 @@ void MainFrame::closeEvent(QCloseEvent* event) {
 
 void MainFrame::RunUserInterfaceUpdate(bool positionMessage) {
   if (update_) update_(positionMessage);
-  for (const UserInterfaceUpdate& more : moreUpdates_) more(positionMessage);
 }
 
 void MainFrame::WatchPositionMessages(int fd, std::function<bool()> take,

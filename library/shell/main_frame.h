@@ -59,8 +59,6 @@ class MainFrame : public QMainWindow {
   // tells the position message from the timer.
   using UserInterfaceUpdate = std::function<void(bool positionMessage)>;
   void SetUserInterfaceUpdate(UserInterfaceUpdate update) { update_ = std::move(update); }
-  // What runs after it on every update: the track window's lamps and marker.
-  void AddUserInterfaceUpdate(UserInterfaceUpdate update) { moreUpdates_.push_back(std::move(update)); }
   void RunUserInterfaceUpdate(bool positionMessage);
   // Watches the real-time side's eventfd: when it is readable and `take`
   // confirms a posted message, the update runs, then `done` clears the
@@ -84,7 +82,6 @@ class MainFrame : public QMainWindow {
   std::function<bool()> takePosition_;
   std::function<void()> positionDone_;
   UserInterfaceUpdate update_;
-  std::vector<UserInterfaceUpdate> moreUpdates_;
   bool helpMode_ = false;
   bool destroyed_ = false;
 };

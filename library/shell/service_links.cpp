@@ -6,15 +6,26 @@
 #include "engine/host/midi_host.h"
 #include "engine/host/sound.h"
 #include "engine/host/timer.h"
+#include "engine/metronome.h"
+#include "engine/midi_settings.h"
 #include "engine/play_state.h"
 #include "engine/ports.h"
+#include "engine/transport.h"
 #include "files/patchlist_file.h"
+#include "model/play_change.h"
+#include "shell/commands.h"
 #include "shell/engine_link.h"
 #include "shell/file_commands.h"
 #include "shell/main_frame.h"
 #include "shell/shell_state.h"
 #include "shell/startup_files.h"
+#include "views/definition_dialog.h"
+#include "views/devices_dialog.h"
+#include "views/metronome_dialog.h"
+#include "views/preferences_dialog.h"
+#include "views/sync_dialog.h"
 #include "views/track_window.h"
+#include "views/transport_window.h"
 
 namespace tessera {
 namespace {
@@ -23,6 +34,9 @@ struct EngineServices {
   std::unique_ptr<host::MidiHost> midi;
   std::unique_ptr<host::TimerService> timers;
   std::unique_ptr<engine::Engine> engine;
+  std::unique_ptr<engine::Metronome> metronome;
+  std::unique_ptr<engine::Transport> transport;
+  std::unique_ptr<engine::MidiSettings> midiSettings;
   bool soundOpen = false;
 };
 
@@ -62,9 +76,18 @@ int16_t TypeOfKind(DefaultFileKind kind) {
 void RegisterViewsAndCommands() {
   RegisterFileCommands();
   RegisterTrackWindow();
+  RegisterTransportWindows();
+  RegisterCommand(kCmdSynchronization, [](const CommandContext&) { RunSyncDialog(); });
+  RegisterCommand(kCmdMidiSettings, [](const CommandContext&) { RunDefinitionDialog(); });
+  RegisterCommand(kCmdPreferences, [](const CommandContext&) { RunPreferencesDialog(); });
+  RegisterCommand(kCmdMetronome, [](const CommandContext&) { RunMetronomeDialog(); });
+  RegisterCommand(kCmdDevices, [](const CommandContext&) { RunDevicesDialog(); });
 }
 
 engine::Engine* TheEngine() { return Services().engine.get(); }
+engine::Transport* TheTransport() { return Services().transport.get(); }
+engine::Metronome* TheMetronome() { return Services().metronome.get(); }
+engine::MidiSettings* TheMidiSettings() { return Services().midiSettings.get(); }
 
 void OpenSoundAndMidi() {
   EngineServices& s = Services();
@@ -76,6 +99,19 @@ void OpenSoundAndMidi() {
   s.timers = host::MakeRealTimeTimers();
   s.engine = std::make_unique<engine::Engine>(TheSong(), *s.midi, *s.timers);
   engine::StartPorts(s.engine->ports, TheSong());
+  s.metronome = std::make_unique<engine::Metronome>();
+  s.transport = std::make_unique<engine::Transport>(*s.engine, *s.metronome);
+  s.midiSettings = std::make_unique<engine::MidiSettings>();
+  Shell().transportStates = [] {
+    TransportStates states;
+    if (engine::Transport* t = TheTransport()) {
+      InterruptsOff off(*t->engine->song);
+      states.activeState = int16_t(t->engine->active);
+      states.runState = int16_t(t->run.load());
+    }
+    return states;
+  };
+  if (TransportWindow* window = TheTransportWindow()) window->Refresh();
   if (MainFrame* frame = Frame()) {
     engine::PositionUpdate& update = s.engine->update;
     frame->WatchPositionMessages(
@@ -88,6 +124,11 @@ void CloseSoundAndMidi() {
   if (MainFrame* frame = Frame()) frame->WatchPositionMessages(-1, {}, {});
   if (s.soundOpen) host::CloseSound();
   s.soundOpen = false;
+  Shell().transportStates = nullptr;
+  // The transport stops its winding timer and leaves the engine's seams first.
+  s.transport.reset();
+  s.metronome.reset();
+  s.midiSettings.reset();
   if (s.engine) engine::CloseAllPorts(s.engine->ports);
   s.engine.reset();
   s.timers.reset();

@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "shell/window_descriptor.h"
+#include "views/devices_dialog.h"  // PortChoice
 
 namespace tessera {
 
 struct Song;
-
-struct PortChoice {
-  int16_t port = 0;
-  std::string name;
-};
 
 // At the click, as wide as the longest name plus 4 characters and one
 // character row per port, moved up (not above 0) so that it fits into the

@@ -18,6 +18,7 @@
 #include "editing/track_selection.h"
 #include "engine/play_state.h"
 #include "engine/ports.h"
+#include "engine/transport.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "model/play_change.h"
@@ -159,10 +160,6 @@ namespace {
 // Each link reads the engine that is open when it runs.
 TrackWindowLinks EngineLinks() {
   TrackWindowLinks links;
-  links.takeActivity = [](int16_t track) -> uint32_t {
-    engine::Engine* e = TheEngine();
-    return e ? engine::TakeActivity(*e, track) : 0;
-  };
   links.songPosition = [] {
     engine::Engine* e = TheEngine();
     return e ? engine::ReadPosition(*e).songPosition : 0;
@@ -224,12 +221,6 @@ TrackWindowView::TrackWindowView() : ChildView(kTrackWindow) {
   SetScrollBar(Qt::Horizontal, 1, 1);
   SetScrollBar(Qt::Vertical, 1, 1);
   if (TrackSettings().multitrackRecording) SwitchMultitrack(true);
-  if (MainFrame* frame = Frame()) {
-    QPointer<TrackWindowView> self(this);
-    frame->AddUserInterfaceUpdate([self](bool positionMessage) {
-      if (self) self->UserInterfaceUpdate(positionMessage);
-    });
-  }
   RefitColumns(true);
 }
 
@@ -695,31 +686,30 @@ void TrackWindowView::MoveSongPositionMarker(int32_t position) {
   update(MarkerBand(markerTick_));
 }
 
-void TrackWindowView::UserInterfaceUpdate(bool) {
-  const TrackWindowLinks& links = TrackLinks();
-  if (links.songPosition) MoveSongPositionMarker(links.songPosition());
-  RunLamps();
+void TrackWindowView::TransportUpdated(const engine::TransportUpdate& u) {
+  if (u.moveMarkers) {
+    MoveSongPositionMarker(u.view.markerPosition);
+    if (u.view.followScrolls) FollowMarker();
+  }
+  ShowLamps(u.lightOn, u.lightChanged);
 }
 
-void TrackWindowView::RunLamps() {
-  if (Shell().painting || !Shell().song) return;
-  const Song& song = TheSong();
-  const TrackWindowLinks& links = TrackLinks();
+void TrackWindowView::FollowMarker() {
+  if (areaWidth_ <= 0) return;
+  const int x = MarkerX(markerTick_, area_.viewStart, area_.areaLeft, area_.scale);
+  if (x == kOffArea)
+    Scroll(Qt::Horizontal, kScrollPageUp);
+  else if (x >= area_.areaLeft + areaWidth_)
+    Scroll(Qt::Horizontal, kScrollPageDown);
+}
+
+void TrackWindowView::ShowLamps(const std::array<bool, kTrackCount>& on,
+                                const std::array<bool, kTrackCount>& changed) {
+  // Lamps are drawn neither while the "Midi" column is cut off nor over the port list.
   const bool drawable = !portList_ && TrackSettings().columns[kColumnMidi].pixelWidth > 0;
   for (int16_t track = 0; track < kTrackCount; ++track) {
-    if (!song.tracks[size_t(track)].inUse) continue;
-    uint8_t& count = lampCount_[size_t(track)];
-    uint8_t& lit = lampLit_[size_t(track)];
-    bool changed = false;
-    if (links.takeActivity && links.takeActivity(track) != 0) {
-      count = kLampRuns;
-      changed = !lit;
-      lit = 1;
-    } else if (count > 0 && --count == 0) {
-      lit = 0;
-      changed = true;
-    }
-    if (changed && drawable) update(LampRect(track));
+    lampLit_[size_t(track)] = on[size_t(track)] ? 1 : 0;
+    if (changed[size_t(track)] && drawable) update(LampRect(track));
   }
 }
 

@@ -33,7 +33,6 @@ inline constexpr int kCmdPatternSnap = 10010;
 inline constexpr int kCmdMultitrackRecording = 10029;
 inline constexpr int kCmdGmReset = 10030;
 inline constexpr int kCmdGsReset = 10031;
-inline constexpr int kLampRuns = 8;
 inline constexpr int kSnapBar = 4;
 
 // What the window keeps for the definitions and layout files.
@@ -46,10 +45,9 @@ struct TrackWindowSettings {
 TrackWindowSettings& TrackSettings();
 
 // Where the window reads the engine and the instruments; start-up links them
-// to the engine that is open. An empty link reads as nothing there: no
-// activity, the marker left where it is, no open port, no patch names.
+// to the engine that is open. An empty link reads as nothing there: position
+// 0, no open port, no patch names, nothing sent.
 struct TrackWindowLinks {
-  std::function<uint32_t(int16_t track)> takeActivity;  // takes and clears the track's counter
   std::function<int32_t()> songPosition;
   std::function<std::vector<PortChoice>()> openOutputPorts;
   const PatchListTable* patchLists = nullptr;
@@ -87,9 +85,11 @@ class TrackWindowView : public ChildView {
   int FirstBarIndex() const;
   const std::vector<RulerMark>& RulerMarks() const { return marks_; }
 
-  // The frame's user-interface update: the song-position marker and the lamps.
-  void UserInterfaceUpdate(bool positionMessage);
-  void RunLamps();
+  // The transport's update: the song-position marker (scrolled after when
+  // follow is on) and the activity lamps.
+  void TransportUpdated(const engine::TransportUpdate& update) override;
+  void ShowLamps(const std::array<bool, kTrackCount>& on,
+                 const std::array<bool, kTrackCount>& changed);
   bool LampLit(int16_t track) const { return lampLit_[size_t(track)] != 0; }
   QRect LampRect(int16_t track) const;
   void MoveSongPositionMarker(int32_t position);
@@ -126,6 +126,7 @@ class TrackWindowView : public ChildView {
   void BuildControls();
   void RefreshToggleTexts();
   void SwitchMultitrack(bool on);
+  void FollowMarker();
   void UpdateTrackRow(int16_t track);
   void ClosePortList();
   const QStaticText& Text(const QString& text) const;
@@ -150,7 +151,6 @@ class TrackWindowView : public ChildView {
   QRect client_;
   TrackArea area_;
   std::vector<RulerMark> marks_;
-  std::array<uint8_t, kTrackCount> lampCount_{};
   std::array<uint8_t, kTrackCount> lampLit_{};
   int32_t markerTick_ = 0;
   std::array<int, 2> locatorX_{kOffArea, kOffArea};

@@ -316,6 +316,7 @@ TEST_F(ChildWindowTest, APatternTooLargeToShowWithoutUndoIsClosedUnchanged) {
 }
 
 TEST_F(ChildWindowTest, PlainWindowsOpenInTheClientAtTheirPlace) {
+  ClearViewFactories();
   EXPECT_EQ(OpenPlainWindow(kTransportWindow), nullptr);
   RegisterViewFactory(kTransportWindow, [] { return new ChildView(kTransportWindow); });
   ChildView* transport = OpenPlainWindow(kTransportWindow);

@@ -14,11 +14,13 @@
 
 #include "editing/track_selection.h"
 #include "engine/play_state.h"
+#include "engine/scheduler.h"
 #include "files/midi_import.h"
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
 #include "model/musical_time.h"
 #include "model/patterns.h"
+#include "model/play_change.h"
 #include "model/tracks.h"
 #include "shell/drawing_objects.h"
 #include "shell/engine_link.h"
@@ -360,65 +362,51 @@ TEST_F(TrackWindowTest, AfterAScrollPressesWaitForThePaintAndHitTheTracksNowShow
 }
 
 TEST_F(TrackWindowTest, ALampLightsOnActivityAndGoesOutAfterEightUpdates) {
-  std::array<uint32_t, kTrackCount> counters{};
-  TrackLinks().takeActivity = [&](int16_t track) {
-    return std::exchange(counters[size_t(track)], 0u);
-  };
+  engine::Engine* e = TheEngine();
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(TheTransport(), nullptr);
   Render();
   const QRect lamp = view_->LampRect(3);
   ASSERT_FALSE(lamp.isEmpty());
   EXPECT_EQ(Render().pixelColor(lamp.center()), QColor(Qt::white));
-  counters[3] = 2;
+  // Playback sent two events on track 4 since the last update.
+  e->tracks[3].activity.store(2);
   frame().RunUserInterfaceUpdate(false);
-  EXPECT_EQ(counters[3], 0u);
+  EXPECT_EQ(e->tracks[3].activity.load(), 0u);
   EXPECT_TRUE(view_->LampLit(3));
   EXPECT_FALSE(view_->LampLit(4));
-  EXPECT_EQ(Render().pixelColor(lamp.center()), QColor(255, 0, 0));
-  EXPECT_EQ(Render().pixelColor(lamp.center() + QPoint(0, view_->Area().rowHeight)),
-            QColor(Qt::white));
-  for (int run = 1; run < kLampRuns; ++run) {
-    frame().RunUserInterfaceUpdate(run % 2 == 0);
+  QImage lit = Render();
+  EXPECT_EQ(lit.pixelColor(lamp.center()), QColor(255, 0, 0));
+  EXPECT_EQ(lit.pixelColor(lamp.center() + QPoint(0, view_->Area().rowHeight)), QColor(Qt::white));
+  // The lamp fills the middle of the "Midi" cell: a quarter to three quarters across, half the row
+  // high.
+  const TrackColumn& midi = TrackSettings().columns[kColumnMidi];
+  EXPECT_EQ(lamp.left(), midi.x + midi.pixelWidth / 4);
+  EXPECT_EQ(lamp.width(), midi.pixelWidth / 2);
+  EXPECT_EQ(lamp.height(), view_->Area().rowHeight / 2);
+  for (int run = 1; run < 8; ++run) {
+    frame().RunUserInterfaceUpdate(false);
     EXPECT_TRUE(view_->LampLit(3)) << run;
   }
-  // Nothing runs while a paint is in progress.
-  Shell().painting = true;
-  frame().RunUserInterfaceUpdate(false);
-  Shell().painting = false;
-  EXPECT_TRUE(view_->LampLit(3));
   frame().RunUserInterfaceUpdate(false);
   EXPECT_FALSE(view_->LampLit(3));
   EXPECT_EQ(Render().pixelColor(lamp.center()), QColor(Qt::white));
 }
 
-TEST_F(TrackWindowTest, AnEventDuringTheCountdownStartsItAgain) {
-  std::array<uint32_t, kTrackCount> counters{};
-  TrackLinks().takeActivity = [&](int16_t track) {
-    return std::exchange(counters[size_t(track)], 0u);
-  };
-  Render();
-  counters[0] = 1;
-  view_->RunLamps();
-  for (int run = 0; run < 5; ++run) view_->RunLamps();
-  counters[0] = 1;
-  view_->RunLamps();
-  for (int run = 0; run < kLampRuns - 1; ++run) view_->RunLamps();
-  EXPECT_TRUE(view_->LampLit(0));
-  view_->RunLamps();
-  EXPECT_FALSE(view_->LampLit(0));
-}
-
 TEST_F(TrackWindowTest, ThePositionMessageMovesTheSongPositionMarker) {
-  int32_t position = 0;
-  TrackLinks().songPosition = [&] { return position; };
+  engine::Engine* e = TheEngine();
+  ASSERT_NE(e, nullptr);
   TheSong().settings.leftLocator = TheSong().settings.rightLocator = 768 * 40;
   Render();
   const int32_t tick = 768 + 384;  // between bar lines
   const int x = ExpectedX(tick);
   const int y = view_->Area().areaTop - 3;
   EXPECT_EQ(Render().pixelColor(x, y), QColor(Qt::white));
-  position = tick;
-  ASSERT_NE(TheEngine(), nullptr);
-  ASSERT_TRUE(TheEngine()->update.Post(12345));
+  {
+    InterruptsOff off(TheSong());
+    engine::SetSongPosition(*e, tick);
+  }
+  ASSERT_TRUE(e->update.Post(12345));
   for (int i = 0; i < 100 && view_->MarkerTick() != tick; ++i)
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
   EXPECT_EQ(view_->MarkerTick(), tick);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/host/jack_server.h"
 #include "engine/host/message_ring.h"
 #include "engine/host/timer.h"
 
@@ -50,6 +51,10 @@ class JackMidi final : public MidiBackend {
     jack_set_error_function(SilentJack);
     jack_set_info_function(SilentJack);
     jack_status_t status{};
+    if (!JackServerSocketExists()) {
+      problem_ = "no JACK server running";
+      return;
+    }
     client_ = jack_client_open(kJackClientName, JackNoStartServer, &status);
     if (client_ == nullptr) {
       problem_ = "no JACK server running";

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "engine/host/jack_server.h"
 #include "engine/host/message_ring.h"
 #include "engine/host/timer.h"
 
@@ -47,6 +48,7 @@ int JackServerRate() {
   jack_set_error_function(SilentJack);
   jack_set_info_function(SilentJack);
   jack_status_t status{};
+  if (!JackServerSocketExists()) return 0;
   jack_client_t* probe = jack_client_open("Tessera Probe", JackNoStartServer, &status);
   if (probe == nullptr) return 0;
   const int rate = int(jack_get_sample_rate(probe));

@@ -1,0 +1,85 @@
+#include "views/preferences_dialog.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <memory>
+
+#include "engine/midi_settings.h"
+#include "engine/play_state.h"
+#include "engine/transport.h"
+#include "shell/engine_link.h"
+#include "shell/main_frame.h"
+#include "shell/resources.h"
+
+namespace tessera {
+namespace {
+
+engine::ScrollAction ActionOf(int sliderAction) {
+  switch (sliderAction) {
+    case QAbstractSlider::SliderSingleStepSub:
+      return engine::ScrollAction::LineLeft;
+    case QAbstractSlider::SliderSingleStepAdd:
+      return engine::ScrollAction::LineRight;
+    case QAbstractSlider::SliderPageStepSub:
+      return engine::ScrollAction::PageLeft;
+    case QAbstractSlider::SliderPageStepAdd:
+      return engine::ScrollAction::PageRight;
+    case QAbstractSlider::SliderToMinimum:
+      return engine::ScrollAction::Home;
+    case QAbstractSlider::SliderToMaximum:
+      return engine::ScrollAction::End;
+    default:
+      return engine::ScrollAction::Thumb;
+  }
+}
+
+}  // namespace
+
+QDialog* MakePreferencesDialog(engine::Transport& transport, QWidget* parent) {
+  QWidget* loaded = LoadUiDialog("PREFERENCES_DLG", parent);
+  auto* dialog = qobject_cast<QDialog*>(loaded);
+  auto* copyAsParents = FindControlAs<QCheckBox>(loaded, kPreferencesCopyAsParents);
+  auto* periodText = FindControlAs<QLabel>(loaded, kPreferencesPeriodText);
+  auto* bar = FindControlAs<QScrollBar>(loaded, kPreferencesTimerBar);
+  auto* ok = FindControlAs<QPushButton>(loaded, kPreferencesOk);
+  auto* cancel = FindControlAs<QPushButton>(loaded, kPreferencesCancel);
+  if (!dialog || !copyAsParents || !periodText || !bar || !ok || !cancel) {
+    delete loaded;
+    return nullptr;
+  }
+  engine::Engine& e = *transport.engine;
+  copyAsParents->setChecked(e.song->prefs.copyPatternsAsParents);
+  bar->setRange(0, engine::kPreferencePositions - 1);
+  bar->setSingleStep(1);
+  bar->setPageStep(5);
+  auto showPeriod = [periodText](int position) {
+    periodText->setNum(engine::kPeriodTable[size_t(position)]);
+  };
+  QObject::connect(bar, &QScrollBar::valueChanged, periodText, showPeriod);
+  // Qt has moved the slider for the action already; the engine's rule decides where it ends.
+  QObject::connect(bar, &QScrollBar::actionTriggered, bar, [bar](int action) {
+    bar->setSliderPosition(
+        engine::ScrollPreferences(bar->value(), ActionOf(action), bar->sliderPosition()));
+  });
+  int position = engine::PreferencesPosition(e.timing.periodMs);
+  bar->setValue(position);
+  showPeriod(position);
+  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, copyAsParents, bar, &transport] {
+    dialog->accept();
+    engine::ApplyPreferences(transport, copyAsParents->isChecked(), bar->value());
+  });
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return dialog;
+}
+
+void RunPreferencesDialog() {
+  engine::Transport* transport = TheTransport();
+  if (!transport) return;
+  std::unique_ptr<QDialog> dialog(MakePreferencesDialog(*transport, Frame()));
+  if (dialog) dialog->exec();
+}
+
+}  // namespace tessera

@@ -1,0 +1,27 @@
+// The "Preferences" dialog (PREFERENCES_DLG): copied patterns as parents,
+// and the timer period chosen on an 11-position scroll bar whose period is
+// shown beside it. OK stores both through the engine, stopping and
+// restarting a transport that is engaged.
+#pragma once
+
+class QDialog;
+class QWidget;
+
+namespace tessera::engine {
+struct Transport;
+}
+
+namespace tessera {
+
+inline constexpr int kPreferencesCopyAsParents = 1401;
+inline constexpr int kPreferencesPeriodText = 1402;
+inline constexpr int kPreferencesTimerBar = 1403;
+inline constexpr int kPreferencesOk = 1404;
+inline constexpr int kPreferencesCancel = 1405;
+
+QDialog* MakePreferencesDialog(engine::Transport& transport, QWidget* parent = nullptr);
+
+// Command 43: the dialog, modal on the frame.
+void RunPreferencesDialog();
+
+}  // namespace tessera
