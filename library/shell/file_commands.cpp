@@ -24,6 +24,7 @@
 #include "shell/string_resources.h"
 #include "shell/window_layout.h"
 #include "views/open_file_dialog.h"
+#include "views/track_window.h"
 
 namespace tessera {
 namespace fs = std::filesystem;
@@ -70,8 +71,13 @@ void ShowLoaded(int16_t type) {
       if (TheFileSession().songOpen && !TheSong().notepad.empty()) OpenWindow(kNotepadWindow);
       RepaintAllWindows();
       break;
-    case kPatternType:
     case kMidiType:
+      // An opened file is shown whole in the track window.
+      if (TheFileSession().midiOpen)
+        if (TrackWindowView* trackWindow = TrackWindow()) trackWindow->FitZoomToSong();
+      RepaintAllWindows();
+      break;
+    case kPatternType:
       RepaintAllWindows();
       break;
     case kDrumKitType:

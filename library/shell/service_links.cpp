@@ -29,6 +29,7 @@
 #include "views/metronome_dialog.h"
 #include "views/preferences_dialog.h"
 #include "views/sync_dialog.h"
+#include "views/track_window.h"
 #include "views/transport_window.h"
 
 namespace tessera {
@@ -89,6 +90,7 @@ int16_t TypeOfKind(DefaultFileKind kind) {
 
 void RegisterViewsAndCommands() {
   RegisterFileCommands();
+  RegisterTrackWindow();
   RegisterTransportWindows();
   RegisterCommand(kCmdSynchronization, [](const CommandContext&) { RunSyncDialog(); });
   RegisterCommand(kCmdMidiSettings, [](const CommandContext&) { RunDefinitionDialog(); });
