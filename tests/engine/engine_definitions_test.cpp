@@ -134,8 +134,8 @@ TEST(EngineDefinitions, EachSettingLandsInItsEngineObject) {
       {"beat velocity", m.beatVelocity == 40},
       {"count-in", m.countInBars == 3},
       {"timer period", e.timing.periodMs == kPeriodTable[2]},
-      {"outputs", !e.ports.outputs[0].enabled && e.ports.outputs[1].enabled &&
-                      e.ports.outputs[2].enabled},
+      {"outputs",
+       !e.ports.outputs[0].enabled && e.ports.outputs[1].enabled && e.ports.outputs[2].enabled},
       {"inputs", !e.ports.inputs[0].enabled && e.ports.inputs[1].enabled},
       {"metronome port", e.ports.metronome.port == 2 && e.ports.metronome.handle != 0},
       {"mixer port", e.ports.mixerOutput.port == 1},
@@ -231,8 +231,8 @@ TEST(EngineDefinitions, OutputsMatchByDeviceAndInputsByWholeName) {
   d.inputPorts = {Name("A: Pads"), Name("A: Keys")};    // Pads is B: the letter counts
   d.metronomePort = Name("D: Absent");
   set.Apply(d);
-  EXPECT_EQ(messages.Ids(), (std::vector<int>{msg::kOutputDeviceUnavailable,
-                                              msg::kInputDeviceUnavailable}));
+  EXPECT_EQ(messages.Ids(),
+            (std::vector<int>{msg::kOutputDeviceUnavailable, msg::kInputDeviceUnavailable}));
   EXPECT_FALSE(set.e.ports.outputs[0].enabled);
   EXPECT_FALSE(set.e.ports.outputs[1].enabled);
   EXPECT_TRUE(set.e.ports.outputs[2].enabled);
@@ -249,8 +249,8 @@ TEST(EngineDefinitions, NoMatchingPortKeepsThePortsOpen) {
   d.outputPorts = {Name("A: Elsewhere")};
   d.inputPorts = {Name("A: Elsewhere")};
   set.Apply(d);
-  EXPECT_EQ(messages.Ids(), (std::vector<int>{msg::kOutputDeviceUnavailable,
-                                              msg::kInputDeviceUnavailable}));
+  EXPECT_EQ(messages.Ids(),
+            (std::vector<int>{msg::kOutputDeviceUnavailable, msg::kInputDeviceUnavailable}));
   for (int k = 0; k < 3; ++k) EXPECT_TRUE(set.e.ports.outputs[size_t(k)].enabled) << k;
   EXPECT_TRUE(set.rig.backend->OutputOpen(0));
   EXPECT_NE(PortHandle(set.e.ports, 0), 0);
