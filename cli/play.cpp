@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "capture_file.h"
+#include "engine/capture_file.h"
 #include "commands.h"
 #include "engine/instrument_settings.h"
 #include "engine/midi_input.h"
@@ -130,9 +130,9 @@ int RunPlay(const PlayArgs& args) {
     return kExitNoDevice;
   }
 
-  CaptureFile capture;
+  engine::CaptureFile capture;
   if (!args.capture.empty() &&
-      !capture.Open(args.capture, LettersOfDevices(rig.engine().ports), rig.timers().NowMicros())) {
+      !capture.Open(args.capture, engine::LettersOfDevices(rig.engine().ports), rig.timers().NowMicros())) {
     Complain("cannot write " + args.capture);
     return kExitInputOutput;
   }

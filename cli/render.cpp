@@ -8,7 +8,7 @@
 #include <deque>
 #include <filesystem>
 
-#include "capture_file.h"
+#include "engine/capture_file.h"
 #include "commands.h"
 #include "engine/host/synth_midi.h"
 #include "engine/transport.h"
@@ -40,7 +40,7 @@ class RenderFeed {
         tty_(isatty(STDERR_FILENO) != 0) {}
 
   void Drain() {
-    lost_ += DrainCapture(*rig_.virtualBackend(),
+    lost_ += engine::DrainCapture(*rig_.virtualBackend(),
                           [&](const host::CapturedMessage& m, const uint8_t* bytes, size_t size) {
                             int64_t at = m.idealMicros >= 0 ? m.idealMicros : m.sendMicros;
                             last_ = std::max(last_, at);

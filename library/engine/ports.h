@@ -14,6 +14,7 @@
 #include "engine/host/midi_host.h"
 
 namespace tessera {
+struct Definitions;
 struct Song;
 }
 
@@ -98,10 +99,14 @@ void ResumeOutput(Engine& engine);
 bool ApplyDeviceSelection(Engine& engine, const std::array<bool, kPorts>& outputs,
                           const std::array<bool, kPorts>& inputs);
 
-// A definitions file's device names: every port whose name is stored is
-// enabled, the others disabled; each stored name that matches no port is
-// reported once (message 41 for outputs, 42 for inputs). Empty names are
-// not stored names.
+// A definitions record's ports, matched by MatchDefinitionPorts: the
+// output ports whose device names are stored and the input ports whose
+// whole names are stored are enabled, the others disabled, and the role
+// ports found by name (message 41 or 42 once per stored name without a
+// match). When no stored name of a direction matches, that direction's
+// ports and roles stay as they are, so the program never loses all its ports.
+void ApplyStoredPortNames(Engine& engine, const Definitions& stored);
+// The same for bare name lists; the role ports keep their current ports.
 void ApplyStoredPortNames(Engine& engine,
                           const std::array<std::array<char, kPortName>, kPorts>& outputNames,
                           const std::array<std::array<char, kPortName>, kPorts>& inputNames);

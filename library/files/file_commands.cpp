@@ -472,6 +472,7 @@ bool SaveFileOfType(FileSession& session, int16_t type, const std::string& path)
       if (saved) session.names.midi = session.names.notepad = path;
       break;
     case kDefinitionsType:
+      Call(hooks.gatherDefinitions, *session.definitions);
       saved = SaveDefinitionsFile(path, song, *session.definitions, *session.patchLists);
       break;
     case kLayoutType:

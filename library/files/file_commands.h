@@ -147,6 +147,8 @@ struct FileCommandHooks {
   std::function<PortNameList()> portNames;
   // Before the layout is saved: the windows' places and options.
   std::function<void(WindowLayout& layout)> gatherLayout;
+  // Before the definitions are saved: the engine's settings and ports.
+  std::function<void(Definitions& definitions)> gatherDefinitions;
 };
 
 struct FileSession {

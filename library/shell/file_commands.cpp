@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/engine_definitions.h"
 #include "engine/play_state.h"
 #include "engine/scheduler.h"
 #include "model/message_ids.h"
@@ -23,6 +24,7 @@
 #include "shell/string_resources.h"
 #include "shell/window_layout.h"
 #include "views/open_file_dialog.h"
+#include "views/track_window.h"
 
 namespace tessera {
 namespace fs = std::filesystem;
@@ -46,6 +48,21 @@ void CloseNotepadWindow() {
     if (view->Type() == kNotepadWindow && view->SubWindow()) view->SubWindow()->close();
 }
 
+// A loaded definitions record reaches the engine, when it is open, with
+// every dialog's limits; the song's share was applied by the load itself.
+void ApplyDefinitionsToEngine() {
+  engine::Transport* transport = TheTransport();
+  engine::MidiSettings* settings = TheMidiSettings();
+  if (!transport || !settings || !TheFileSession().definitions) return;
+  engine::ApplyEngineDefinitions(*transport, *settings, *TheFileSession().definitions);
+}
+
+void GatherEngineSettings(Definitions& definitions) {
+  engine::Transport* transport = TheTransport();
+  engine::MidiSettings* settings = TheMidiSettings();
+  if (transport && settings) engine::GatherEngineDefinitions(*transport, *settings, definitions);
+}
+
 // What a loaded file changes on the screen.
 void ShowLoaded(int16_t type) {
   switch (type) {
@@ -54,8 +71,13 @@ void ShowLoaded(int16_t type) {
       if (TheFileSession().songOpen && !TheSong().notepad.empty()) OpenWindow(kNotepadWindow);
       RepaintAllWindows();
       break;
-    case kPatternType:
     case kMidiType:
+      // An opened file is shown whole in the track window.
+      if (TheFileSession().midiOpen)
+        if (TrackWindowView* trackWindow = TrackWindow()) trackWindow->FitZoomToSong();
+      RepaintAllWindows();
+      break;
+    case kPatternType:
       RepaintAllWindows();
       break;
     case kDrumKitType:
@@ -65,6 +87,7 @@ void ShowLoaded(int16_t type) {
       InvalidateWindow(kTrackWindow);
       break;
     case kDefinitionsType:
+      ApplyDefinitionsToEngine();
       for (int window : {kTrackWindow, kTransportWindow, kMixerWindow}) InvalidateWindow(window);
       break;
     case kLayoutType:
@@ -101,6 +124,7 @@ FileCommandHooks WindowHooks() {
   hooks.loaded = ShowLoaded;
   hooks.namesChanged = ShowFileNamesInTitles;
   hooks.gatherLayout = GatherWindowLayout;
+  hooks.gatherDefinitions = GatherEngineSettings;
   return hooks;
 }
 

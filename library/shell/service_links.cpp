@@ -1,11 +1,16 @@
 #include "shell/service_links.h"
 
+#include <QTimer>
+
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+#include "engine/capture_file.h"
 #include "engine/host/midi_host.h"
 #include "engine/host/sound.h"
 #include "engine/host/timer.h"
+#include "engine/host/virtual_midi.h"
 #include "engine/metronome.h"
 #include "engine/midi_settings.h"
 #include "engine/play_state.h"
@@ -24,12 +29,23 @@
 #include "views/metronome_dialog.h"
 #include "views/preferences_dialog.h"
 #include "views/sync_dialog.h"
+#include "views/track_window.h"
 #include "views/transport_window.h"
 
 namespace tessera {
 namespace {
 
+// With TESSERA_CAPTURE naming a file and the virtual backend in use, every
+// message the program sends is written there: system tests check what the
+// real program played.
+struct MessageCapture {
+  host::VirtualMidiBackend* backend = nullptr;
+  engine::CaptureFile file;
+  QTimer drainTimer;
+};
+
 struct EngineServices {
+  std::unique_ptr<MessageCapture> capture;
   std::unique_ptr<host::MidiHost> midi;
   std::unique_ptr<host::TimerService> timers;
   std::unique_ptr<engine::Engine> engine;
@@ -74,6 +90,7 @@ int16_t TypeOfKind(DefaultFileKind kind) {
 
 void RegisterViewsAndCommands() {
   RegisterFileCommands();
+  RegisterTrackWindow();
   RegisterTransportWindows();
   RegisterCommand(kCmdSynchronization, [](const CommandContext&) { RunSyncDialog(); });
   RegisterCommand(kCmdMidiSettings, [](const CommandContext&) { RunDefinitionDialog(); });
@@ -81,6 +98,47 @@ void RegisterViewsAndCommands() {
   RegisterCommand(kCmdMetronome, [](const CommandContext&) { RunMetronomeDialog(); });
   RegisterCommand(kCmdDevices, [](const CommandContext&) { RunDevicesDialog(); });
 }
+
+namespace {
+
+int32_t SongPositionOf(void* engine) { return static_cast<engine::Engine*>(engine)->pos.songPosition; }
+
+void DrainCaptureToFile(EngineServices& s) {
+  if (!s.capture || !s.engine) return;
+  {
+    InterruptsOff off(*s.engine->song);
+    s.capture->file.Drain(*s.capture->backend);
+  }
+  s.capture->file.Write();
+}
+
+void OpenCaptureWhenAsked(EngineServices& s) {
+  const char* path = std::getenv("TESSERA_CAPTURE");
+  if (!path || !*path) return;
+  for (int i = 0; i < s.midi->BackendCount(); ++i) {
+    host::MidiBackend* backend = s.midi->Backend(i);
+    if (std::string(backend->Name()) != "virtual") continue;
+    auto capture = std::make_unique<MessageCapture>();
+    capture->backend = static_cast<host::VirtualMidiBackend*>(backend);
+    if (!capture->file.Open(path, engine::LettersOfDevices(s.engine->ports), s.timers->NowMicros()))
+      return;
+    capture->backend->SetTickSource(&SongPositionOf, s.engine.get());
+    QObject::connect(&capture->drainTimer, &QTimer::timeout, [&s] { DrainCaptureToFile(s); });
+    capture->drainTimer.start(30);
+    s.capture = std::move(capture);
+    return;
+  }
+}
+
+void CloseCapture(EngineServices& s) {
+  if (!s.capture) return;
+  s.capture->drainTimer.stop();
+  DrainCaptureToFile(s);
+  s.capture->file.Close();
+  s.capture.reset();
+}
+
+}  // namespace
 
 engine::Engine* TheEngine() { return Services().engine.get(); }
 engine::Transport* TheTransport() { return Services().transport.get(); }
@@ -97,6 +155,7 @@ void OpenSoundAndMidi() {
   s.timers = host::MakeRealTimeTimers();
   s.engine = std::make_unique<engine::Engine>(TheSong(), *s.midi, *s.timers);
   engine::StartPorts(s.engine->ports, TheSong());
+  OpenCaptureWhenAsked(s);
   s.metronome = std::make_unique<engine::Metronome>();
   s.transport = std::make_unique<engine::Transport>(*s.engine, *s.metronome);
   s.midiSettings = std::make_unique<engine::MidiSettings>();
@@ -125,6 +184,7 @@ void CloseSoundAndMidi() {
   Shell().transportStates = nullptr;
   // The transport stops its winding timer and leaves the engine's seams first.
   s.transport.reset();
+  CloseCapture(s);
   s.metronome.reset();
   s.midiSettings.reset();
   if (s.engine) engine::CloseAllPorts(s.engine->ports);

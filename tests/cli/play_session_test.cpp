@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "capture_file.h"
+#include "engine/capture_file.h"
 #include "engine/engine_fixture.h"
 #include "interrupt.h"
 #include "model/song.h"
@@ -56,7 +56,7 @@ class PlaySessionTest : public ::testing::Test {
     return playback.reason();
   }
   void Drain() {
-    DrainCapture(*rig->virtualBackend(),
+    engine::DrainCapture(*rig->virtualBackend(),
                  [&](const host::CapturedMessage& m, const uint8_t* b, size_t n) {
                    sent.push_back({m.device, m.tick, m.idealMicros, {b, b + n}});
                  });

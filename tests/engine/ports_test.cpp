@@ -340,7 +340,8 @@ TEST_F(DevicesDialog, StoredNamesEnableTheirPortsAndReportTheMissingOnes) {
   EXPECT_TRUE(rig.backend->OutputOpen(1));
   EXPECT_FALSE(rig.backend->OutputOpen(0));
   EXPECT_EQ(e.ports.defaultOutput, 1);
-  EXPECT_FALSE(e.ports.inputs[0].enabled);
+  // No stored input name matched: the inputs stay as they were rather than all closing.
+  EXPECT_TRUE(e.ports.inputs[0].enabled);
   EXPECT_EQ(repaints, 1);
 }
 

@@ -12,7 +12,12 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
+#include "engine/metronome.h"
+#include "engine/midi_settings.h"
 #include "engine/play_state.h"
+#include "engine/transport.h"
+#include "files/definitions_file.h"
+#include "files/file_commands.h"
 #include "files/drumkit_file.h"
 #include "files/layout_file.h"
 #include "gui/gui_fixture.h"
@@ -21,6 +26,7 @@
 #include "shell/child_window.h"
 #include "shell/drawing_objects.h"
 #include "shell/engine_link.h"
+#include "shell/file_commands.h"
 #include "shell/shell_state.h"
 #include "support/test_support.h"
 
@@ -203,6 +209,59 @@ TEST_F(DefaultFilesTest, ABrokenDefaultFileIsPassedOverSilently) {
   EXPECT_FALSE(sawBox);
   EXPECT_EQ(TheDefinitions().timebase, 192);
   EXPECT_EQ(OpenView(kTrackWindow)->SubWindow()->geometry().top(), TransportRowBottom());
+}
+
+// What the MIDI dialogs leave in the engine is written at exit and set
+// again at the next start, not only what the definitions record held.
+TEST_F(DefaultFilesTest, TheEnginesSettingsSurviveARestart) {
+  engine::MetronomeDialog dialog = engine::MetronomeDialogOf(*TheMetronome(), *TheEngine());
+  dialog.countInBars = 3;
+  dialog.channel = 5;
+  dialog.barVelocity = 111;
+  engine::ApplyMetronomeDialog(*TheMetronome(), *TheEngine(), dialog);
+  TheEngine()->options.clockOutput = true;
+  TheTransport()->sync.relocateDelayMs = 250;
+  TheMidiSettings()->messageFilters[engine::kFilterControllers] = true;
+  SaveDefaults();
+
+  QFile file(DefaultsPath("DEFAULT.DEF"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray bytes = file.readAll();
+  Definitions stored;
+  ASSERT_TRUE(ParseDefinitionsImage(
+      std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), stored,
+      "DEFAULT.DEF"));
+  EXPECT_EQ(stored.countInBars, 3);
+  EXPECT_EQ(stored.metronomeChannel, 4);
+  EXPECT_EQ(stored.metronomeBarVelocity, 111);
+  EXPECT_EQ(stored.sendMidiClock, 1);
+  EXPECT_EQ(stored.relocateDelay, 250);
+  EXPECT_EQ(stored.messageFilters[3], 1);  // after the note-off copy
+  EXPECT_NE(stored.outputPorts[0][0], 0);
+
+  test::MessageRecorder messages;
+  Restart();
+  const engine::MetronomeSettings& m = TheMetronome()->settings;
+  EXPECT_EQ(m.countInBars, 3);
+  EXPECT_EQ(m.channel, 4);
+  EXPECT_EQ(m.barVelocity, 111);
+  EXPECT_TRUE(TheEngine()->options.clockOutput);
+  EXPECT_EQ(TheTransport()->sync.relocateDelayMs, 250);
+  EXPECT_TRUE(TheMidiSettings()->messageFilters[engine::kFilterControllers]);
+  EXPECT_TRUE(TheEngine()->ports.outputs[0].enabled);
+  EXPECT_TRUE(messages.Ids().empty());
+}
+
+TEST_F(DefaultFilesTest, OpeningADefinitionsFileSetsTheEngineAndSavingOneGathersIt) {
+  std::string path = config_.filePath("STUDIO.DEF").toStdString();
+  TheMetronome()->settings.countInBars = 2;
+  TheEngine()->options.timeCodeOutput = true;
+  ASSERT_TRUE(SaveFileOfTypeQuietly(kDefinitionsType, path));
+  TheMetronome()->settings.countInBars = 0;
+  TheEngine()->options.timeCodeOutput = false;
+  ASSERT_TRUE(LoadFileOfTypeQuietly(kDefinitionsType, path));
+  EXPECT_EQ(TheMetronome()->settings.countInBars, 2);
+  EXPECT_TRUE(TheEngine()->options.timeCodeOutput);
 }
 
 }  // namespace

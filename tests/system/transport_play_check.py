@@ -3,8 +3,10 @@
 the command line, Return (the Play key) is pressed with xdotool, and the
 transport window is captured before and twice during playback. Playback ran
 when the transport changed on Play and its position display kept moving
-afterwards while nothing else was touched. Skips (77) without Xvfb or
-xdotool. Usage: transport_play_check.py TESSERA2 [SHOT_DIR]"""
+afterwards while nothing else was touched; and every note the program sent
+through the virtual backend (TESSERA_CAPTURE) is the file's note at its tick,
+with none missing up to where the program was stopped. Skips (77) without
+Xvfb or xdotool. Usage: transport_play_check.py TESSERA2 [SHOT_DIR]"""
 
 import os
 import shutil
@@ -13,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from collections import Counter
 
 import mido
 
@@ -29,6 +32,44 @@ def write_song(path, tracks=16, bars=32):
             track.append(mido.Message("note_off", channel=channel, note=note, velocity=0, time=192))
         song.tracks.append(track)
     song.save(path)
+
+
+def expected_note_ons(tracks=16, bars=32):
+    """(tick, status, key, velocity) counts of write_song's notes."""
+    notes = Counter()
+    for t in range(tracks):
+        for beat in range(bars * 4):
+            notes[(beat * 192, 0x90 | (t % 16), 36 + (t * 5 + beat * 3) % 48, 80)] += 1
+    return notes
+
+
+def captured_note_ons(path):
+    notes = Counter()
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#"):
+                continue
+            send, ideal, tick, port, data = line.rstrip("\n").split("\t")
+            message = bytes.fromhex(data)
+            if len(message) == 3 and message[0] & 0xF0 == 0x90 and message[2] > 0:
+                notes[(int(tick), message[0], message[1], message[2])] += 1
+    return notes
+
+
+def compare_notes(expected, sent):
+    """The first difference as text, or None; only ticks the program reached count."""
+    if not sent:
+        return "the program sent no notes"
+    reached = max(tick for tick, _, _, _ in sent)
+    wanted = Counter({k: n for k, n in expected.items() if k[0] < reached})
+    got = Counter({k: n for k, n in sent.items() if k[0] < reached})
+    if got != wanted:
+        extra = list((got - wanted).elements())[:4]
+        missing = list((wanted - got).elements())[:4]
+        return f"notes before tick {reached}: sent but not in the file {extra}, missing {missing}"
+    if not sent.keys() <= expected.keys():
+        return f"notes at tick {reached} that the file does not have"
+    return None
 
 
 def free_display():
@@ -78,7 +119,8 @@ def main():
         env = dict(os.environ, DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb",
                    XDG_RUNTIME_DIR=os.path.join(work, "runtime"),
                    XDG_CONFIG_HOME=os.path.join(work, "config"),
-                   TESSERA_MIDI_BACKENDS="virtual")
+                   TESSERA_MIDI_BACKENDS="virtual",
+                   TESSERA_CAPTURE=os.path.join(work, "capture.tsv"))
         log = open(os.path.join(work, "program.log"), "w")
         app = subprocess.Popen([program, song], env=env, stdout=log, stderr=log)
         window = ""
@@ -118,7 +160,14 @@ def main():
         if not differs(playing, later):
             print("the position did not move while playing")
             return 1
-        print("playback ran")
+        # Quitting closes the capture file.
+        app.send_signal(signal.SIGTERM)
+        app.wait(20)
+        difference = compare_notes(expected_note_ons(), captured_note_ons(env["TESSERA_CAPTURE"]))
+        if difference:
+            print(difference)
+            return 1
+        print("playback ran and sent the file's notes")
         return 0
     finally:
         if app and app.poll() is None:

@@ -1,10 +1,10 @@
-#include "capture_file.h"
+#include "engine/capture_file.h"
 
 #include <unistd.h>
 
 #include <cinttypes>
 
-namespace tessera::cli {
+namespace tessera::engine {
 
 PortLetters LettersOfDevices(const engine::PortTables& ports) {
   PortLetters letters;
@@ -80,4 +80,4 @@ bool CaptureFile::Close() {
   return ok;
 }
 
-}  // namespace tessera::cli
+}  // namespace tessera::engine

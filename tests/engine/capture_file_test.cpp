@@ -1,4 +1,4 @@
-#include "capture_file.h"
+#include "engine/capture_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "engine/host/virtual_clock.h"
 
-namespace tessera::cli {
+namespace tessera::engine {
 namespace {
 
 namespace fs = std::filesystem;
@@ -112,4 +112,4 @@ TEST_F(CaptureFileTest, AnUnclosedCaptureLeavesNoPartFile) {
 }
 
 }  // namespace
-}  // namespace tessera::cli
+}  // namespace tessera::engine

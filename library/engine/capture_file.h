@@ -16,12 +16,12 @@
 #include "engine/host/virtual_midi.h"
 #include "engine/ports.h"
 
-namespace tessera::cli {
+namespace tessera::engine {
 
 // The port letter of each device of the virtual backend ('?' for none),
 // when it is the only backend so that the host's numbering is its own.
 using PortLetters = std::array<char, host::VirtualMidiBackend::kMaxOpen>;
-PortLetters LettersOfDevices(const engine::PortTables& ports);
+PortLetters LettersOfDevices(const PortTables& ports);
 
 std::string CaptureHeader();
 std::string CaptureLine(int64_t sendMicros, int64_t idealMicros, int32_t tick, char port,
@@ -80,4 +80,4 @@ class CaptureFile {
   std::string pending_;
 };
 
-}  // namespace tessera::cli
+}  // namespace tessera::engine

@@ -1,0 +1,200 @@
+#include "views/track_columns.h"
+
+#include <algorithm>
+
+#include "model/patch_list.h"
+#include "model/song.h"
+
+namespace tessera {
+namespace {
+
+struct ColumnDefault {
+  const char* heading;
+  int16_t width;
+  int16_t shown;
+};
+
+constexpr ColumnDefault kColumnDefaults[kTrackColumnCount] = {
+    {"Name", 5, 1}, {"Patch", 13, 0},  {"Prog", 5, 1}, {"Bank", 5, 0}, {"Ch", 3, 1},
+    {"P", 2, 1},    {"Vol", 5, 0},     {"Pan", 5, 0},  {"Rev", 5, 0},  {"Chor", 5, 0},
+    {"Vel", 5, 0},  {"Tran", 5, 0},    {"Time", 5, 0}, {"Mute", 5, 0}, {"Solo", 5, 0},
+    {"Rec", 5, 1},  {"Info...", 5, 0}, {"Midi", 4, 1},
+};
+
+constexpr std::array<int16_t, kTrackColumnCount> kScreenOrder = {
+    kColumnName, kColumnProg, kColumnPatch, kColumnBank, kColumnCh,   kColumnPort,
+    kColumnVol,  kColumnPan,  kColumnRev,   kColumnChor, kColumnVel,  kColumnTran,
+    kColumnTime, kColumnMute, kColumnSolo,  kColumnRec,  kColumnInfo, kColumnMidi,
+};
+
+std::string OffOr(int value, int off) {
+  return value == off ? std::string("OFF") : std::to_string(value);
+}
+
+// (widest + w + 1) / w characters, at least `minimum`.
+int16_t CharactersFor(int widestPixels, int charWidth, int minimum) {
+  int w = std::max(charWidth, 1);
+  return int16_t(std::clamp((widestPixels + w + 1) / w, minimum, 999));
+}
+
+}  // namespace
+
+TrackColumns DefaultTrackColumns() {
+  TrackColumns columns;
+  for (int i = 0; i < kTrackColumnCount; ++i) {
+    columns[size_t(i)].heading = kColumnDefaults[i].heading;
+    columns[size_t(i)].width = kColumnDefaults[i].width;
+    columns[size_t(i)].shown = kColumnDefaults[i].shown;
+  }
+  return columns;
+}
+
+const std::array<int16_t, kTrackColumnCount>& TrackColumnScreenOrder() { return kScreenOrder; }
+
+int ScreenPositionOf(int column) {
+  for (int i = 0; i < kTrackColumnCount; ++i)
+    if (kScreenOrder[size_t(i)] == column) return i;
+  return -1;
+}
+
+int16_t MinimumColumnWidth(int column) {
+  return column >= 0 && column < kTrackColumnCount ? kColumnDefaults[column].width : 0;
+}
+
+int LayOutTrackColumns(TrackColumns& columns, int16_t& splitter, int charWidth, int charHeight) {
+  int x = 0;
+  bool cut = false;
+  int limit = std::max<int>(splitter, 0);
+  for (int16_t index : kScreenOrder) {
+    TrackColumn& c = columns[size_t(index)];
+    c.y = kHeadingsTop;
+    c.height = int16_t(charHeight + 1);
+    c.x = int16_t(x);
+    int width = c.shown && !cut ? c.width * charWidth : 0;
+    if (width > 0 && x + width > limit) {
+      width = limit - x;
+      cut = true;
+    }
+    c.pixelWidth = int16_t(std::max(width, 0));
+    x += c.pixelWidth;
+  }
+  int area = std::min(x, limit);
+  splitter = int16_t(area);
+  return area;
+}
+
+int TrackColumnAt(const TrackColumns& columns, int x) {
+  for (int16_t index : kScreenOrder) {
+    const TrackColumn& c = columns[size_t(index)];
+    if (c.pixelWidth > 0 && x >= c.x && x < c.x + c.pixelWidth) return index;
+  }
+  return -1;
+}
+
+CellForm CellFormOf(int column) {
+  switch (column) {
+    case kColumnName:
+    case kColumnPatch:
+    case kColumnPort:
+      return CellForm::Text;
+    case kColumnMute:
+    case kColumnSolo:
+    case kColumnRec:
+      return CellForm::Picture;
+    case kColumnMidi:
+      return CellForm::Lamp;
+    case kColumnInfo:
+      return CellForm::Button;
+    default:
+      return CellForm::Number;
+  }
+}
+
+std::string TrackCellText(int column, const TrackRecord& t, const PatchListTable* patchLists) {
+  switch (column) {
+    case kColumnName:
+      return NameText(t.name);
+    case kColumnPatch:
+      return patchLists ? ProgramDisplayName(*patchLists, t.port, t.channel, t.program) : "";
+    case kColumnProg:
+      return OffOr(t.program, -1);
+    case kColumnBank:
+      return OffOr(t.bank, -1);
+    case kColumnCh:
+      return OffOr(t.channel, 0);
+    case kColumnPort:
+      return t.port >= 0 && t.port < 26 ? std::string(1, char('A' + t.port)) : "?";
+    case kColumnVol:
+      return OffOr(t.volume, -1);
+    case kColumnPan:
+      return OffOr(t.pan, -65);
+    case kColumnRev:
+      return OffOr(t.reverb, -1);
+    case kColumnChor:
+      return OffOr(t.chorus, -1);
+    case kColumnVel:
+      return std::to_string(t.velocity);
+    case kColumnTran:
+      return std::to_string(t.transpose);
+    case kColumnTime:
+      return std::to_string(t.timeAdjust);
+    case kColumnInfo:
+      return "Info";
+    default:
+      return "";
+  }
+}
+
+const char* TrackCellPicture(int column, const TrackRecord& t) {
+  switch (column) {
+    case kColumnMute:
+      return t.mute ? "MUTE_PRESSED" : "MUTE_BUT";
+    case kColumnSolo:
+      return t.solo ? "MUTE_PRESSED" : "MUTE_BUT";
+    case kColumnRec:
+      return t.record ? "REC_PRESSED" : "REC_BUT";
+    default:
+      return nullptr;
+  }
+}
+
+bool FitTrackColumnWidths(TrackColumns& columns, int16_t& splitter, const Song& song,
+                          const PatchListTable* patchLists, const TextMeasure& measure,
+                          int charWidth) {
+  bool changed = false;
+  auto refit = [&](int column, int16_t newWidth) {
+    TrackColumn& c = columns[size_t(column)];
+    if (newWidth == c.width) return;
+    splitter = int16_t(std::clamp(splitter + (newWidth - c.width) * charWidth, 0, 32767));
+    c.width = newWidth;
+    changed = true;
+  };
+  if (columns[kColumnName].shown) {
+    int widest = 10;
+    for (const TrackRecord& t : song.tracks)
+      if (t.inUse) widest = std::max(widest, measure(NameText(t.name)));
+    refit(kColumnName, CharactersFor(widest, charWidth, MinimumColumnWidth(kColumnName)));
+  }
+  if (columns[kColumnPatch].shown) {
+    int widest = 0;
+    for (const TrackRecord& t : song.tracks)
+      if (t.inUse && t.channel != 0)
+        widest = std::max(widest, measure(TrackCellText(kColumnPatch, t, patchLists)));
+    refit(kColumnPatch, CharactersFor(widest, charWidth, MinimumColumnWidth(kColumnPatch)));
+  }
+  return changed;
+}
+
+void ApplyColumnChoice(TrackColumns& columns, int16_t& splitter,
+                       const std::array<bool, kTrackColumnCount>& ticksInScreenOrder,
+                       int screenWidth) {
+  bool any = false;
+  for (int i = 0; i < kTrackColumnCount; ++i) {
+    columns[size_t(kScreenOrder[size_t(i)])].shown = ticksInScreenOrder[size_t(i)] ? 1 : 0;
+    any = any || ticksInScreenOrder[size_t(i)];
+  }
+  if (!any) columns[kColumnInfo].shown = 1;
+  splitter = int16_t(std::clamp(screenWidth, 0, 32767));
+}
+
+}  // namespace tessera

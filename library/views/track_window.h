@@ -1,0 +1,167 @@
+// The track window ("Track"): the home window that lists the tracks as rows
+// of settings columns with their patterns as blocks on a bar ruler. It owns
+// the window's control table and layout, its drawing (columns, ruler,
+// blocks, locators, the song-position marker, the activity lamps), the
+// header controls, the column dialog and the port list, and the presses
+// that select a track or a pattern.
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QStaticText>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/song.h"
+#include "shell/child_window.h"
+#include "views/pattern_blocks.h"
+#include "views/port_list.h"
+#include "views/track_columns.h"
+#include "views/track_ruler.h"
+
+class QComboBox;
+class QPushButton;
+
+namespace tessera {
+
+struct PatchListTable;
+
+inline constexpr int kCmdPatternSnap = 10010;
+inline constexpr int kCmdMultitrackRecording = 10029;
+inline constexpr int kCmdGmReset = 10030;
+inline constexpr int kCmdGsReset = 10031;
+inline constexpr int kSnapBar = 4;
+
+// What the window keeps for the definitions and layout files.
+struct TrackWindowSettings {
+  TrackColumns columns = DefaultTrackColumns();
+  int16_t splitter = kSplitterNatural;
+  int16_t patternSnap = kSnapBar;  // "Off", " 16", "  8", "  4", "Bar"
+  bool multitrackRecording = false;
+};
+TrackWindowSettings& TrackSettings();
+
+// Where the window reads the engine and the instruments; start-up links them
+// to the engine that is open. An empty link reads as nothing there: position
+// 0, no open port, no patch names, nothing sent.
+struct TrackWindowLinks {
+  std::function<int32_t()> songPosition;
+  std::function<std::vector<PortChoice>()> openOutputPorts;
+  const PatchListTable* patchLists = nullptr;
+  // A track's port changed while recording runs: the player's port table follows.
+  std::function<void(int16_t track, int16_t port)> trackPortChanged;
+  // All Notes Off (controller 123) on a port and channel 1..16.
+  std::function<void(int16_t port, int16_t channel)> allNotesOff;
+  // The channel-to-track table of multitrack recording is out of date.
+  std::function<void()> recordRoutingChanged;
+};
+TrackWindowLinks& TrackLinks();
+
+// Start-up: the settings as a new program has them, the control table and
+// the view registered with the window opening.
+void RegisterTrackWindow();
+
+class TrackWindowView : public ChildView {
+  Q_OBJECT
+
+ public:
+  TrackWindowView();
+  ~TrackWindowView() override;
+
+  QRect DataArea() const override;
+  void Command(int number) override;
+
+  // Runs the layout now (paints run it too).
+  void LayOut();
+  int ColumnAreaWidth() const { return columnWidth_; }
+  int RowsTop() const { return area_.rowsTop; }
+  QRect PatternArea() const;
+  QRect RulerRect() const;
+  const TrackArea& Area() const { return area_; }
+  int16_t FirstTrack() const;
+  int FirstBarIndex() const;
+  const std::vector<RulerMark>& RulerMarks() const { return marks_; }
+
+  // The transport's update: the song-position marker (scrolled after when
+  // follow is on) and the activity lamps.
+  void TransportUpdated(const engine::TransportUpdate& update) override;
+  void ShowLamps(const std::array<bool, kTrackCount>& on,
+                 const std::array<bool, kTrackCount>& changed);
+  bool LampLit(int16_t track) const { return lampLit_[size_t(track)] != 0; }
+  QRect LampRect(int16_t track) const;
+  void MoveSongPositionMarker(int32_t position);
+  int32_t MarkerTick() const { return markerTick_; }
+  QRect MarkerBand(int32_t tick) const;
+  // Erases the locator markers where they were and draws them at the song's locators.
+  void LocatorsChanged();
+  // Refits "Name" and "Patch"; `force` also when no track text changed.
+  void RefitColumns(bool force = false);
+  // The column dialog for a column (table index) at a screen point; true on OK.
+  bool RunColumnDialog(int column, QPoint globalPos);
+  // The port list for a track at a point of the window; nullptr (message 44
+  // when there is no open output port) when it did not open.
+  PortList* OpenPortList(int16_t track, QPoint at);
+  PortList* CurrentPortList() const { return portList_; }
+  // The largest zoom at which the whole song fits the pattern area.
+  void FitZoomToSong();
+  QComboBox* SnapBox() const { return snap_; }
+  QPushButton* ToggleButton(int command) const;
+
+ protected:
+  void PrepareView() override;
+  bool DrawControl(QPainter& painter, const ControlRecord& control) override;
+  void AfterPaint(QPainter& painter) override;
+  void Scrolled(Qt::Orientation bar, const ScrollResult& result) override;
+  bool ExtendsPastEnd(Qt::Orientation bar) const override { return bar == Qt::Horizontal; }
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool PlaceBlocks();  // true when a block too wide lowered the zoom
+  void BuildControls();
+  void RefreshToggleTexts();
+  void SwitchMultitrack(bool on);
+  void FollowMarker();
+  void UpdateTrackRow(int16_t track);
+  void ClosePortList();
+  const QStaticText& Text(const QString& text) const;
+  void DrawText(QPainter& p, const QRect& box, Qt::Alignment align, const QString& text) const;
+  void DrawBlockName(QPainter& p, const QRect& inside, const QRect& visible,
+                     const Name& name) const;
+  void DrawHeadings(QPainter& p) const;
+  void DrawRuler(QPainter& p) const;
+  void DrawRows(QPainter& p, const QRect& clip) const;
+  void DrawCell(QPainter& p, int column, const TrackRecord& track, const QRect& cell) const;
+  void DrawBlocks(QPainter& p, const QRect& clip) const;
+  void DrawLocator(QPainter& p, int32_t tick, bool left) const;
+  void DrawSongPositionMarker(QPainter& p) const;
+  QRect LocatorBand(int x) const;
+
+  CharMetrics metrics_;
+  int capHeight_ = 0;
+  int ascent_ = 0;
+  mutable QHash<QString, QStaticText> texts_;
+  int columnWidth_ = 0;
+  int areaWidth_ = 0;
+  QRect client_;
+  TrackArea area_;
+  std::vector<RulerMark> marks_;
+  std::array<uint8_t, kTrackCount> lampLit_{};
+  int32_t markerTick_ = 0;
+  std::array<int, 2> locatorX_{kOffArea, kOffArea};
+  std::string fitKey_;
+  bool boxesFresh_ = false;
+  QComboBox* snap_ = nullptr;
+  std::array<QPushButton*, 3> toggles_{};
+  QPointer<PortList> portList_;
+};
+
+// The open track window, or nullptr.
+TrackWindowView* TrackWindow();
+
+}  // namespace tessera
