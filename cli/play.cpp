@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "engine/capture_file.h"
 #include "commands.h"
+#include "engine/capture_file.h"
 #include "engine/instrument_settings.h"
 #include "engine/midi_input.h"
 #include "engine/time_code.h"
@@ -106,8 +106,8 @@ int RunPlay(const PlayArgs& args) {
   engine::MidiInput* midiInput = nullptr;
   if (args.syncIn != SyncIn::None || args.syncOut == SyncOut::TimeCode) {
     midiInput = &rig.InstallInput();
-    midiInput->sync.source =
-        args.syncIn == SyncIn::TimeCode ? engine::SyncSource::TimeCode : engine::SyncSource::MidiClock;
+    midiInput->sync.source = args.syncIn == SyncIn::TimeCode ? engine::SyncSource::TimeCode
+                                                             : engine::SyncSource::MidiClock;
   }
   if (args.syncOut == SyncOut::TimeCode) {
     song.settings.frameRate100 = int16_t(args.timeCodeRate100);
@@ -132,7 +132,8 @@ int RunPlay(const PlayArgs& args) {
 
   engine::CaptureFile capture;
   if (!args.capture.empty() &&
-      !capture.Open(args.capture, engine::LettersOfDevices(rig.engine().ports), rig.timers().NowMicros())) {
+      !capture.Open(args.capture, engine::LettersOfDevices(rig.engine().ports),
+                    rig.timers().NowMicros())) {
     Complain("cannot write " + args.capture);
     return kExitInputOutput;
   }

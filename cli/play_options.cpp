@@ -197,8 +197,8 @@ Parsed<PlayArgs> ParsePlayArgs(const std::vector<std::string>& words) {
       std::string kind = w.TakeValue(error);
       const std::array<std::pair<const char*, int32_t>, 5> kinds = {
           {{"clock", 0}, {"mtc24", 2400}, {"mtc25", 2500}, {"mtc29df", 2997}, {"mtc30", 3000}}};
-      auto found = std::find_if(kinds.begin(), kinds.end(),
-                                [&](const auto& k) { return kind == k.first; });
+      auto found =
+          std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return kind == k.first; });
       if (found == kinds.end()) {
         if (error.empty())
           error = "--sync-out takes clock, mtc24, mtc25, mtc29df or mtc30, not " + kind;

@@ -50,12 +50,12 @@ struct RenderArgs {
 };
 
 struct BarSpan {
-  int32_t left = 0;  // first bar, 0: not asked for
+  int32_t left = 0;   // first bar, 0: not asked for
   int32_t right = 0;  // last bar, inclusive
 };
 
 struct RecordArgs {
-  std::string in;  // "-": a new song
+  std::string in;   // "-": a new song
   std::string out;  // .sng or .mid
   std::vector<std::string> backends;
   std::string input;  // an input port letter or name; empty: the first input
@@ -66,10 +66,9 @@ struct RecordArgs {
   BarSpan cycle;
   int32_t periodMs = kDefaultPeriodMs;
   ClockChoice clock = ClockChoice::RealTime;
-  std::string inject;  // "TICK STATUS DATA1 DATA2" lines played in (virtual backend only)
+  std::string inject;    // "TICK STATUS DATA1 DATA2" lines played in (virtual backend only)
   bool verbose = false;  // when the first tick is due, on stderr
 };
-
 
 template <typename Args>
 struct Parsed {

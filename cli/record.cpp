@@ -198,7 +198,8 @@ int RunRecord(const RecordArgs& args) {
     }
     last = p.songPosition;
     while (rig.virtualBackend() && next < inject.size() && inject[next].tick <= p.songPosition)
-      rig.virtualBackend()->InjectShort(e.ports.inputs[size_t(input)].device, inject[next++].packed);
+      rig.virtualBackend()->InjectShort(e.ports.inputs[size_t(input)].device,
+                                        inject[next++].packed);
     engine::TransportUpdate u = engine::TransportUiUpdate(transport);
     bool punchedOut = args.punch.left > 0 && punchedIn && !recording;
     reason = CheckRecordStop(recorded, limit, punchedOut, u.stopped, interrupt.flag()->load());

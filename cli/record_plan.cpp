@@ -62,8 +62,9 @@ Parsed<std::vector<InjectedMessage>> ParseInjectLines(const std::string& text) {
     out.args.push_back(
         {int32_t(tick), host::PackShort(uint8_t(status), uint8_t(data1), uint8_t(data2))});
   }
-  std::stable_sort(out.args.begin(), out.args.end(),
-                   [](const InjectedMessage& a, const InjectedMessage& b) { return a.tick < b.tick; });
+  std::stable_sort(
+      out.args.begin(), out.args.end(),
+      [](const InjectedMessage& a, const InjectedMessage& b) { return a.tick < b.tick; });
   return out;
 }
 
