@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::string_view kTag = "defi";
 constexpr size_t kHeaderSize = 32;
-constexpr size_t kSmallestFile = 14;
 constexpr int kSettingWordCount = 35;
 constexpr int16_t kTimebases[] = {48, 72, 96, 120, 144, 168, 192, 224, 240, 384, 480, 720};
 constexpr int16_t kLongestRelocateDelay = 2000;
@@ -324,15 +323,7 @@ bool LoadDefinitionsFile(const std::string& path, Song& song, Definitions& defin
                          PatchListTable& patchLists, const ProgramDirectories& dirs) {
   std::string name = FileNameOf(path);
   std::vector<uint8_t> image;
-  FileResult result = ReadWholeFile(path, image);
-  if (result == FileResult::TooLarge) {
-    ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, {name});
-    return false;
-  }
-  if (result != FileResult::Ok || image.size() < kSmallestFile) {
-    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {name});
-    return false;
-  }
+  if (!ReadFileForCommand(path, image)) return false;
   if (!ParseDefinitionsImage(image, definitions, name)) return false;
   ApplyDefinitionsToSong(song, definitions);
   ApplyDefinitionPatchLists(patchLists, definitions, dirs);

@@ -13,7 +13,6 @@ namespace {
 constexpr std::string_view kTag = "drum";
 constexpr size_t kHeaderSize = 32;
 constexpr int16_t kGridChoiceCount = 22;  // "Off" ... " 1."
-constexpr size_t kSmallestFile = 14;
 
 bool HasTag(std::span<const uint8_t> image) {
   return image.size() >= kTag.size() && std::equal(kTag.begin(), kTag.end(), image.begin());
@@ -50,15 +49,7 @@ bool ParseDrumImage(std::span<const uint8_t> image, DrumKit& kit, std::string_vi
 bool LoadDrumKitFile(const std::string& path, DrumKit& kit) {
   std::string name = FileNameOf(path);
   std::vector<uint8_t> image;
-  FileResult result = ReadWholeFile(path, image);
-  if (result == FileResult::TooLarge) {
-    ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, {name});
-    return false;
-  }
-  if (result != FileResult::Ok || image.size() < kSmallestFile) {
-    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {name});
-    return false;
-  }
+  if (!ReadFileForCommand(path, image)) return false;
   return ParseDrumImage(image, kit, name);
 }
 

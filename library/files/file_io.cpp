@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "model/message_ids.h"
+#include "model/messages.h"
+
 namespace tessera {
 
 FileResult ReadWholeFile(const std::string& path, std::vector<uint8_t>& image, uint64_t limit) {
@@ -72,6 +75,20 @@ FileResult SaveFileAtomically(const std::string& path, const uint8_t* data, size
     return FileResult::WriteError;
   }
   return FileResult::Ok;
+}
+
+bool ReadFileForCommand(const std::string& path, std::vector<uint8_t>& image) {
+  constexpr size_t kSmallestFile = 14;  // anything shorter cannot be one of our files
+  FileResult result = ReadWholeFile(path, image);
+  if (result == FileResult::TooLarge) {
+    ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, {FileNameOf(path)});
+    return false;
+  }
+  if (result != FileResult::Ok || image.size() < kSmallestFile) {
+    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {FileNameOf(path)});
+    return false;
+  }
+  return true;
 }
 
 std::string FileNameOf(const std::string& path) {

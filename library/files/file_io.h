@@ -28,6 +28,11 @@ inline FileResult SaveFileAtomically(const std::string& path, const std::vector<
   return SaveFileAtomically(path, image.data(), image.size());
 }
 
+// The file commands' read: the whole file, reporting "Unable to allocate
+// memory for %s" when it is too large and "Cannot open file %s" when it cannot
+// be read or is too short to be one of our files (under 14 bytes).
+bool ReadFileForCommand(const std::string& path, std::vector<uint8_t>& image);
+
 // "name.ext" of a path and its extension in upper case ("MID"), for the
 // case-insensitive type checks of the file commands.
 std::string FileNameOf(const std::string& path);

@@ -13,7 +13,6 @@ namespace {
 constexpr std::string_view kTag = "wind";
 constexpr size_t kHeaderSize = 96;
 constexpr size_t kBlockSize = 64;
-constexpr size_t kSmallestFile = 14;
 // The piano roll's and drum editor's horizontal zoom values.
 constexpr uint8_t kEditorZooms[] = {1, 9, 17, 21, 25, 27, 29, 30, 31, 32};
 
@@ -213,15 +212,7 @@ void LimitLayout(WindowLayout& l) {
 bool LoadLayoutFile(const std::string& path, WindowLayout& layout) {
   std::string name = FileNameOf(path);
   std::vector<uint8_t> image;
-  FileResult result = ReadWholeFile(path, image);
-  if (result == FileResult::TooLarge) {
-    ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, {name});
-    return false;
-  }
-  if (result != FileResult::Ok || image.size() < kSmallestFile) {
-    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {name});
-    return false;
-  }
+  if (!ReadFileForCommand(path, image)) return false;
   return ParseLayoutImage(image, layout, name);
 }
 

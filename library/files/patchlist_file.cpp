@@ -13,7 +13,6 @@ namespace tessera {
 namespace {
 
 constexpr std::string_view kTag = "patc";
-constexpr size_t kSmallestFile = 14;  // anything shorter cannot be one of our files
 
 char Upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -58,15 +57,7 @@ class LineReader {
 };
 
 bool ReadImage(const std::string& path, std::vector<uint8_t>& image) {
-  FileResult result = ReadWholeFile(path, image);
-  if (result == FileResult::TooLarge) {
-    ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, {FileNameOf(path)});
-    return false;
-  }
-  if (result != FileResult::Ok || image.size() < kSmallestFile) {
-    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {FileNameOf(path)});
-    return false;
-  }
+  if (!ReadFileForCommand(path, image)) return false;
   return true;
 }
 

@@ -20,7 +20,6 @@ namespace {
 static_assert(kPatternFileRecordSize == kPatternRecordSize);
 
 constexpr std::string_view kTag = "patt";
-constexpr size_t kSmallestFile = 14;
 constexpr int kScratchRecordsNeeded = 2;  // the scratch record and the copy
 
 bool HasTag(std::span<const uint8_t> image) {
@@ -165,15 +164,7 @@ int16_t ParsePatternImage(Song& song, std::span<const uint8_t> image, std::strin
 int16_t LoadPatternFile(const std::string& path, Song& song) {
   std::string name = FileNameOf(path);
   std::vector<uint8_t> image;
-  FileResult result = ReadWholeFile(path, image);
-  if (result == FileResult::TooLarge) {
-    ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, {name});
-    return -1;
-  }
-  if (result != FileResult::Ok || image.size() < kSmallestFile) {
-    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {name});
-    return -1;
-  }
+  if (!ReadFileForCommand(path, image)) return -1;
   return ParsePatternImage(song, image, name);
 }
 
