@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/host/midi_host.h"
+#include "engine/metronome.h"
 
 namespace tessera::cli {
 namespace {
@@ -15,7 +16,6 @@ constexpr int kMinSampleRate = 8000;
 constexpr int kMaxSampleRate = 192000;
 // Bars are counted in 32 bits of ticks; no song reaches this many.
 constexpr int32_t kMaxBar = 1'000'000;
-constexpr int32_t kMaxCountInBars = 99;
 
 // Walks the words: positional arguments in order, and options with or
 // without a value. Any refusal ends the walk.
@@ -300,7 +300,8 @@ Parsed<RecordArgs> ParseRecordArgs(const std::vector<std::string>& words) {
     } else if (name == "bars") {
       IntOption(w, a.bars, 1, kMaxBar, error);
     } else if (name == "count-in") {
-      IntOption(w, a.countIn, 0, kMaxCountInBars, error);
+      // The engine counts in up to four bars.
+      IntOption(w, a.countIn, 0, engine::kMaxCountInBars, error);
     } else if (name == "overdub") {
       w.TakeFlag(error);
       a.overdub = true;
@@ -321,6 +322,8 @@ Parsed<RecordArgs> ParseRecordArgs(const std::vector<std::string>& words) {
       }
     } else if (name == "inject") {
       a.inject = w.TakeValue(error);
+    } else if (name == "capture") {
+      a.capture = w.TakeValue(error);
     } else if (name == "verbose") {
       w.TakeFlag(error);
       a.verbose = true;
@@ -346,6 +349,8 @@ Parsed<RecordArgs> ParseRecordArgs(const std::vector<std::string>& words) {
     error = "--punch and --cycle share the locators: give them the same bars";
   } else if (!a.inject.empty() && !OnlyVirtual(a.backends)) {
     error = "--inject needs --backend virtual";
+  } else if (!a.capture.empty() && !OnlyVirtual(a.backends)) {
+    error = "--capture needs --backend virtual";
   } else if (a.clock == ClockChoice::Virtual && !OnlyVirtual(a.backends)) {
     error = "--clock virtual needs --backend virtual";
   } else if (a.clock == ClockChoice::Virtual && a.bars == 0) {

@@ -67,6 +67,7 @@ struct RecordArgs {
   int32_t periodMs = kDefaultPeriodMs;
   ClockChoice clock = ClockChoice::RealTime;
   std::string inject;    // "TICK STATUS DATA1 DATA2" lines played in (virtual backend only)
+  std::string capture;   // a TSV file of every message sent: the clicks (virtual backend only)
   bool verbose = false;  // when the first tick is due, on stderr
 };
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "commands.h"
+#include "engine/capture_file.h"
 #include "engine/metronome.h"
 #include "engine/midi_input.h"
 #include "engine/recording.h"
@@ -128,6 +129,22 @@ int RunRecord(const RecordArgs& args) {
 
   engine::Metronome metronome;
   metronome.settings.countInBars = int16_t(args.countIn);
+  // A count-in is heard only with the metronome on; it clicks on through the take.
+  if (args.countIn > 0) e.options.metronome = true;
+  engine::CaptureFile capture;
+  if (!args.capture.empty() &&
+      !capture.Open(args.capture, engine::LettersOfDevices(e.ports), rig.timers().NowMicros())) {
+    Complain("cannot write " + args.capture);
+    return kExitInputOutput;
+  }
+  auto drain = [&] {
+    if (args.capture.empty() || !rig.virtualBackend()) return;
+    {
+      InterruptsOff off(song);
+      capture.Drain(*rig.virtualBackend());
+    }
+    capture.Write();
+  };
   engine::Transport transport(e, metronome);
   // The input refers to the transport: its callbacks end before the transport does.
   struct PortsClosedFirst {
@@ -197,7 +214,14 @@ int RunRecord(const RecordArgs& args) {
       punchedIn = true;
     }
     last = p.songPosition;
-    while (rig.virtualBackend() && next < inject.size() && inject[next].tick <= p.songPosition)
+    drain();
+    int64_t due = p.songPosition;
+    if (next < inject.size()) {
+      InterruptsOff off(song);
+      due = InjectPosition(e.pos.songPosition, engine::CountInRunning(metronome),
+                           metronome.countIn.remainingTicks);
+    }
+    while (rig.virtualBackend() && next < inject.size() && inject[next].tick <= due)
       rig.virtualBackend()->InjectShort(e.ports.inputs[size_t(input)].device,
                                         inject[next++].packed);
     engine::TransportUpdate u = engine::TransportUiUpdate(transport);
@@ -207,6 +231,11 @@ int RunRecord(const RecordArgs& args) {
   }
   if (engine::TransportEngaged(transport)) engine::Stop(transport, {false, false, false});
   engine::MergeFinishedTakes(midiInput.recorder, e);
+  drain();
+  if (!args.capture.empty() && !capture.Close()) {
+    Complain("cannot write " + args.capture);
+    return kExitInputOutput;
+  }
   engine::PositionSnapshot p = engine::ReadPosition(e);
   line.Finish(p.bar, p.beat, p.tick, SongTimeMicros(song, p.songPosition));
   std::printf("Stopped at %s (%s)\n",

@@ -53,8 +53,8 @@ Parsed<std::vector<InjectedMessage>> ParseInjectLines(const std::string& text) {
     std::string rest;
     bool ok = bool(fields >> tick >> status >> data1 >> data2) && !(fields >> rest);
     // Channel messages only: a status byte, then two data bytes.
-    ok = ok && tick >= 0 && tick <= INT32_MAX && status >= 0x80 && status < 0xF0 && data1 >= 0 &&
-         data1 < 0x80 && data2 >= 0 && data2 < 0x80;
+    ok = ok && tick >= -INT32_MAX && tick <= INT32_MAX && status >= 0x80 && status < 0xF0 &&
+         data1 >= 0 && data1 < 0x80 && data2 >= 0 && data2 < 0x80;
     if (!ok) {
       out.error = "line " + std::to_string(number) + " is not TICK STATUS DATA1 DATA2: " + line;
       return out;
@@ -66,6 +66,11 @@ Parsed<std::vector<InjectedMessage>> ParseInjectLines(const std::string& text) {
       out.args.begin(), out.args.end(),
       [](const InjectedMessage& a, const InjectedMessage& b) { return a.tick < b.tick; });
   return out;
+}
+
+int64_t InjectPosition(int32_t songPosition, bool countingIn, int32_t countInTicksLeft) {
+  if (!countingIn) return songPosition;
+  return int64_t(songPosition) - std::max(countInTicksLeft, 0) - 1;
 }
 
 }  // namespace tessera::cli

@@ -22,6 +22,8 @@ const char* RecordStopText(RecordStop reason);
 RecordStop CheckRecordStop(int64_t recordedTicks, int64_t limitTicks, bool punchedOut,
                            bool transportStopped, bool interrupted);
 
+// An injected message's tick counts from the song's start; a negative one
+// lies that far before the record start, in the count-in.
 struct InjectedMessage {
   int32_t tick = 0;
   uint32_t packed = 0;
@@ -29,5 +31,9 @@ struct InjectedMessage {
 // The lines of an inject file, in order of tick; an error names the first
 // line refused.
 Parsed<std::vector<InjectedMessage>> ParseInjectLines(const std::string& text);
+// The tick the injected messages are due against: the song position, or
+// while the count-in runs the count-in tick last played, counted back from
+// the record start (the count-in's last tick is the one before it).
+int64_t InjectPosition(int32_t songPosition, bool countingIn, int32_t countInTicksLeft);
 
 }  // namespace tessera::cli

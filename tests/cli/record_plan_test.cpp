@@ -22,6 +22,7 @@ TEST(RecordArgs, TwoFilesAloneTakeTheDefaults) {
   EXPECT_EQ(p.args.punch.left, 0);
   EXPECT_EQ(p.args.cycle.left, 0);
   EXPECT_EQ(p.args.input, "");
+  EXPECT_EQ(p.args.capture, "");
 }
 
 TEST(RecordArgs, EveryOptionAndTheBarPairsAsTwoWordsOrWithAComma) {
@@ -46,6 +47,14 @@ TEST(RecordArgs, EveryOptionAndTheBarPairsAsTwoWordsOrWithAComma) {
   EXPECT_EQ(p.args.inject, "notes.txt");
 }
 
+TEST(RecordArgs, ACaptureOfTheClicksOnTheVirtualBackend) {
+  Parsed<RecordArgs> p =
+      ParseRecordArgs({"-", "t.sng", "--backend", "virtual", "--capture=c.tsv", "--count-in", "4"});
+  ASSERT_TRUE(p.Ok()) << p.error;
+  EXPECT_EQ(p.args.capture, "c.tsv");
+  EXPECT_EQ(p.args.countIn, 4);
+}
+
 TEST(RecordArgs, Refusals) {
   struct Case {
     std::vector<std::string> words;
@@ -57,7 +66,9 @@ TEST(RecordArgs, Refusals) {
       {{"-", "take.wav"}, "record writes a .sng or .mid file, not take.wav"},
       {{"-", "take"}, "record writes a .sng or .mid file, not take"},
       {{"-", "t.sng", "--bars", "0"}, "--bars takes a whole number from 1 to 1000000, not 0"},
-      {{"-", "t.sng", "--count-in", "-1"}, "--count-in takes a whole number from 0 to 99, not -1"},
+      {{"-", "t.sng", "--count-in", "-1"}, "--count-in takes a whole number from 0 to 4, not -1"},
+      // The engine counts in four bars at most: more would be cut short unheard.
+      {{"-", "t.sng", "--count-in", "5"}, "--count-in takes a whole number from 0 to 4, not 5"},
       {{"-", "t.sng", "--punch", "3", "2"}, "--punch ends at bar 2, before bar 3"},
       {{"-", "t.sng", "--cycle", "2"}, "--cycle takes two bar numbers L R from 1 to 1000000"},
       {{"-", "t.sng", "--cycle", "2", "--bars", "1"},
@@ -66,6 +77,8 @@ TEST(RecordArgs, Refusals) {
       {{"-", "t.sng", "--punch", "2", "3", "--cycle", "1", "4"},
        "--punch and --cycle share the locators: give them the same bars"},
       {{"-", "t.sng", "--inject", "n.txt"}, "--inject needs --backend virtual"},
+      {{"-", "t.sng", "--backend", "jack", "--capture", "c.tsv"},
+       "--capture needs --backend virtual"},
       {{"-", "t.sng", "--backend", "jack", "--clock", "virtual", "--bars", "1"},
        "--clock virtual needs --backend virtual"},
       {{"-", "t.sng", "--backend", "virtual", "--clock", "virtual"},
@@ -122,8 +135,30 @@ TEST(InjectLines, ParsedInTickOrderSkippingCommentsAndBlankLines) {
   EXPECT_EQ(p.args[2].packed, host::PackShort(0x90, 62, 90));
 }
 
+TEST(InjectLines, NegativeTicksComeFirstForTheCountIn) {
+  Parsed<std::vector<InjectedMessage>> p = ParseInjectLines("0 144 60 100\n-288 144 62 90\n");
+  ASSERT_TRUE(p.Ok()) << p.error;
+  ASSERT_EQ(p.args.size(), 2u);
+  EXPECT_EQ(p.args[0].tick, -288);
+  EXPECT_EQ(p.args[0].packed, host::PackShort(0x90, 62, 90));
+  EXPECT_EQ(p.args[1].tick, 0);
+}
+
+TEST(InjectPosition, TheCountInCountsBackFromTheRecordStart) {
+  // Without a count-in the song position is the clock.
+  EXPECT_EQ(InjectPosition(0, false, 0), 0);
+  EXPECT_EQ(InjectPosition(3072, false, 500), 3072);
+  // Two bars of 3/4 at 192: before the first count-in tick nothing of the
+  // count-in is due; its first tick is 1152 before the start, its last one before.
+  EXPECT_EQ(InjectPosition(0, true, 1152), -1153);
+  EXPECT_EQ(InjectPosition(0, true, 1151), -1152);
+  EXPECT_EQ(InjectPosition(0, true, 0), -1);
+  // A count-in before a later record start counts back from there.
+  EXPECT_EQ(InjectPosition(3072, true, 768), 3072 - 769);
+}
+
 TEST(InjectLines, RefusedLinesAreNamed) {
-  for (const char* line : {"0 144 60", "0 144 60 100 7", "-1 144 60 100", "0 127 60 100",
+  for (const char* line : {"0 144 60", "0 144 60 100 7", "-2147483648 144 60 100", "0 127 60 100",
                            "0 240 60 100", "0 144 128 100", "x 144 60 100"}) {
     Parsed<std::vector<InjectedMessage>> p = ParseInjectLines(std::string("0 144 1 1\n") + line);
     EXPECT_EQ(p.error, std::string("line 2 is not TICK STATUS DATA1 DATA2: ") + line);
