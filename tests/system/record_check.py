@@ -4,12 +4,13 @@ port, the saved song is read back with `tessera-cli dump`, and its notes
 must match the phrase within one tick.
 
 The virtual cases inject the phrase through the virtual backend's input on
-the virtual clock; the jack case plays it from a JACK client of its own
+the virtual clock; count_in also reads the clicks of the count-in from the
+capture of what was sent (--capture); the jack case plays it from a JACK client of its own
 (jack_phrase) on a private dummy JACK server, timed from the line in which
 record reports when its first tick is due.
 
 Usage: record_check.py TESSERA_CLI CASE [JACK_PHRASE]
-CASE: phrase, punch, overdub, refusals, jack.
+CASE: phrase, punch, overdub, count_in, refusals, jack.
 Exits 0 when everything matches, 1 otherwise, 77 (skipped) when jackd is
 missing or does not start.
 """
@@ -129,6 +130,89 @@ def case_overdub(cli, folder):
     return problems + [f"replace: {p}" for p in compare(second, recorded_notes(cli, replaced), 1)]
 
 
+# The metronome's clicks: short notes on channel 10, the bar's accented one
+# louder than a beat's.
+CLICK_STATUS = 0x99
+BAR_VELOCITY = 100
+BEAT_VELOCITY = 70
+
+
+def read_clicks(path):
+    """The clicks of a capture as (send µs, song tick, accented)."""
+    clicks = []
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#"):
+                continue
+            send, _, tick, _, data = line.rstrip("\n").split("\t")
+            data = bytes.fromhex(data)
+            if len(data) == 3 and data[0] == CLICK_STATUS and data[2] > 0:
+                if data[2] not in (BAR_VELOCITY, BEAT_VELOCITY):
+                    raise AssertionError(f"a click of velocity {data[2]}")
+                clicks.append((int(send), int(tick), data[2] == BAR_VELOCITY))
+    return clicks
+
+
+def case_count_in(cli, folder):
+    # Two bars of 3/4 at 100 bpm: a beat is 600 ms, a tick 3.125 ms.
+    bpm, beats_per_bar, bars = 100, 3, 2
+    beat_us = 60e6 / bpm
+    tick_us = beat_us / TIMEBASE
+    period_us = 1000
+    bar = beats_per_bar * TIMEBASE
+    base = os.path.join(folder, "waltz.mid")
+    tempo_song(base, bpm, beats_per_bar)
+    # Played during the count-in (negative ticks, before the record start):
+    # one note wholly inside it, one held into the take.
+    early = [(-288, 50, 90, 88), (-100, 52, 80, 150)]
+    out = os.path.join(folder, "counted.sng")
+    capture = os.path.join(folder, "clicks.tsv")
+    result = record_virtual(cli, folder, out, early + PHRASE, "--count-in", str(bars), "--bars",
+                            "2", "--capture", capture, start=base)
+    problems = []
+    if "the bars asked for were recorded" not in result.stdout:
+        problems.append(f"stop reason not reported: {result.stdout}")
+    clicks = read_clicks(capture)
+    counted = [c for c in clicks if c[1] == 0]
+    # The count-in's beats, then the downbeat of bar 1 as the song stands at tick 0.
+    beats = bars * beats_per_bar
+    if len(counted) != beats + 1:
+        return problems + [f"{len(counted)} clicks before the song moved, expected {beats} and "
+                           f"the downbeat: {counted}"]
+    accents = [a for _, _, a in counted]
+    expected_accents = [k % beats_per_bar == 0 for k in range(beats + 1)]
+    if accents != expected_accents:
+        problems.append(f"count-in accents {accents}, expected the first beat of each bar and the "
+                        f"downbeat: {expected_accents}")
+    steps = [b[0] - a[0] for a, b in zip(counted, counted[1:])]
+    if any(abs(step - beat_us) > tick_us for step in steps):
+        problems.append(f"count-in clicks {steps} µs apart, a beat is {beat_us:.0f} µs")
+    # The song's own clicks: every beat from tick 192, accented on the bar lines.
+    song = [c for c in clicks if c[1] > 0]
+    if not song or song[0][1] != TIMEBASE:
+        return problems + [f"the song's first click after the count-in: {song[:1]}"]
+    for send, tick, accented in song:
+        if tick % TIMEBASE != 0 or accented != (tick % bar == 0):
+            problems.append(f"a song click at tick {tick}, accented {accented}")
+    # Tick 0 lies a beat before the song's second click: the take starts six
+    # beats after the count-in's first click. The downbeat click is sent as
+    # the count-in's last tick ends, the song's tick 0 plays one tick later.
+    song_start = song[0][0] - beat_us
+    start_error = song_start - (counted[0][0] + beats * beat_us)
+    downbeat_lead = song_start - counted[-1][0]
+    print(f"count_in: {beats} count-in beats, clicks {steps} µs apart; tick 0 "
+          f"{start_error / 1000:+.2f} ms from six beats after the first click; the downbeat "
+          f"click {downbeat_lead / 1000:.2f} ms before tick 0 (1 tick = {tick_us / 1000:.3f} ms)")
+    if abs(start_error) > tick_us + period_us:
+        problems.append(f"the take starts {start_error:.0f} µs off the end of the count-in")
+    # What was played in the count-in is recorded at the take's start (its
+    # time never lies before it); a note held into the take keeps its
+    # length from there. The rest lands at its ticks.
+    expected = [(0, 50, 90, 1), (0, 52, 80, 50)] + PHRASE
+    problems += compare(expected, recorded_notes(cli, out), 1)
+    return problems
+
+
 def case_refusals(cli, folder):
     problems = []
     empty_punch = run(cli, "record", "-", os.path.join(folder, "x.sng"), "--backend", "virtual",
@@ -149,10 +233,14 @@ def case_refusals(cli, folder):
     return problems
 
 
-def tempo_song(path, bpm):
-    """A MIDI file that holds only a tempo, at the test's timebase."""
+def tempo_song(path, bpm, beats_per_bar=None):
+    """A MIDI file that holds only a tempo (and a time signature of quarter
+    notes when asked), at the test's timebase."""
     micros = round(60e6 / bpm)
-    track = (b"\x00\xff\x51\x03" + micros.to_bytes(3, "big") + b"\x00\xff\x2f\x00")
+    track = b"\x00\xff\x51\x03" + micros.to_bytes(3, "big")
+    if beats_per_bar is not None:
+        track += b"\x00\xff\x58\x04" + bytes([beats_per_bar, 2, 24, 8])
+    track += b"\x00\xff\x2f\x00"
     with open(path, "wb") as f:
         f.write(b"MThd" + (6).to_bytes(4, "big") + (0).to_bytes(2, "big") + (1).to_bytes(2, "big")
                 + TIMEBASE.to_bytes(2, "big") + b"MTrk" + len(track).to_bytes(4, "big") + track)
@@ -224,7 +312,7 @@ def main():
                 problems = case_jack(cli, folder, sys.argv[3])
             else:
                 problems = {"phrase": case_phrase, "punch": case_punch, "overdub": case_overdub,
-                            "refusals": case_refusals}[case](cli, folder)
+                            "count_in": case_count_in, "refusals": case_refusals}[case](cli, folder)
         except Skip as why:
             print(f"skipped: {why}")
             return 77
