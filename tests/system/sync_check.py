@@ -12,6 +12,14 @@ one tick; the engine does not reach it yet); the check fails only when the
 follower does not follow: its lag strays beyond a sixteenth note or it does
 not stop with its master.
 
+jack_time_code does the same for `play --sync-out mtc25` into `play --sync-in
+mtc`. Two bridges keep the JACK graph free of loops (master -> relay ->
+follower -> probe): the relay passes the quarter frames on and logs the
+master's notes, the probe bridge only logs the follower's, on the same
+server's frame count. Time code locks some frames ahead of what it first
+hears and joins there, so the follower must play every note from where it
+joined; the lag and the time it took to join are printed as measurements.
+
 Usage: sync_check.py TESSERA_CLI CASE [JACK_PHRASE]
 Exits 0 when everything matches, 1 otherwise, 77 (skipped) without jackd.
 """
@@ -38,13 +46,15 @@ def var_len(value):
     return bytes(out)
 
 
-def write_song(path, bpm, notes, step):
-    """One track of `notes` notes, one every `step` ticks, half as long."""
+def write_song(path, bpm, notes, step, first_key=60, keys=12):
+    """One track of `notes` notes, one every `step` ticks, half as long, their
+    keys rising from `first_key` through `keys` keys and again."""
     micros = round(60e6 / bpm)
     track = b"\x00\xff\x51\x03" + micros.to_bytes(3, "big")
     for k in range(notes):
-        track += var_len(0 if k == 0 else step // 2) + bytes([0x90, 60 + k % 12, 100])
-        track += var_len(step // 2) + bytes([0x80, 60 + k % 12, 0])
+        key = first_key + k % keys
+        track += var_len(0 if k == 0 else step // 2) + bytes([0x90, key, 100])
+        track += var_len(step // 2) + bytes([0x80, key, 0])
     track += b"\x00\xff\x2f\x00"
     with open(path, "wb") as f:
         f.write(b"MThd" + (6).to_bytes(4, "big") + (0).to_bytes(2, "big") + (1).to_bytes(2, "big")
@@ -125,7 +135,8 @@ def case_refusals(cli, folder):
     return problems
 
 
-def note_frames(log_path, port):
+def note_frames(log_path, port, keys=False):
+    """The frames of the note-ons logged on `port`; with `keys`, as (key, frame)."""
     frames = []
     with open(log_path) as f:
         for line in f:
@@ -134,8 +145,32 @@ def note_frames(log_path, port):
             name, frame, data = line.rstrip("\n").split("\t")
             data = bytes.fromhex(data)
             if name == port and len(data) == 3 and data[0] & 0xF0 == 0x90 and data[2] > 0:
+                frames.append((data[1], int(frame)) if keys else int(frame))
+    return frames
+
+
+def status_frames(log_path, port, status):
+    """The frames of the messages of one status byte logged on `port`."""
+    frames = []
+    with open(log_path) as f:
+        for line in f:
+            if line.startswith("#"):
+                continue
+            name, frame, data = line.rstrip("\n").split("\t")
+            if name == port and bytes.fromhex(data)[0] == status:
                 frames.append(int(frame))
     return frames
+
+
+def start_bridge(processes, bridge_client, name, folder, env):
+    """A jack_phrase bridge: the process, its in, out and probe ports, its log."""
+    log = os.path.join(folder, f"{name}.tsv")
+    bridge = processes.start([bridge_client, "bridge", name, log], env=env,
+                             stdout=subprocess.PIPE, text=True)
+    ready = bridge.stdout.readline().split()
+    if len(ready) != 4:
+        raise AssertionError(f"the bridge {name} did not start: {ready}")
+    return bridge, ready[1:], log
 
 
 def case_jack_clock(cli, folder, bridge_client):
@@ -205,6 +240,95 @@ def case_jack_clock(cli, folder, bridge_client):
         processes.end_all()
 
 
+def case_jack_time_code(cli, folder, bridge_client):
+    bpm = 60
+    frames_per_tick = RATE * 60 / (bpm * TIMEBASE)
+    ms_per_tick = frames_per_tick / RATE * 1000
+    step = TIMEBASE // 4
+    notes, first_key = 60, 30
+    song = os.path.join(folder, "song.mid")
+    # 15 s of sixteenths, each its own key: the follower joins on a sixteenth,
+    # so its first note is its start, and every note is known by its key.
+    write_song(song, bpm, notes, step, first_key, notes)
+    processes = Processes()
+    try:
+        server = JackServer(processes, folder, "tessera-time-code")
+        relay, (relay_in, relay_out, _), relay_log = start_bridge(
+            processes, bridge_client, "relay", folder, server.env)
+        probe, (_, _, probe_in), probe_log = start_bridge(processes, bridge_client, "probe",
+                                                          folder, server.env)
+        slave_log = os.path.join(folder, "follower.txt")
+        with open(slave_log, "w") as out:
+            slave = processes.start([cli, "play", song, "--backend", "jack", "--sync-in", "mtc",
+                                     "--input", relay_out, "--port", probe_in, "--period", "1"],
+                                    env=server.env, stdout=out, stderr=subprocess.STDOUT)
+
+        def follower_text():
+            with open(slave_log) as f:
+                return f.read()
+
+        until = time.monotonic() + 10
+        while "Waiting for the master's time code" not in follower_text():
+            if slave.poll() is not None or time.monotonic() > until:
+                return [f"the follower did not wait for its master: {follower_text()}"]
+            time.sleep(0.05)
+        time.sleep(SETTLE_SECONDS)  # JACK connects the follower's port on its next cycles
+        # The master stops a bar before the song's end: the follower stops
+        # only because its time code went away.
+        master = run(cli, "play", song, "--backend", "jack", "--port", relay_in, "--sync-out",
+                     "mtc25", "--period", "1", "--to", "3", timeout=60, env=server.env)
+        try:
+            slave.wait(30)
+        except subprocess.TimeoutExpired:
+            return [f"the follower did not stop with its master: {follower_text()}"]
+        processes.end(relay)
+        processes.end(probe)
+        rest = follower_text()
+        if master.returncode != 0:
+            return [f"the master exited {master.returncode}: {master.stderr}"]
+        if slave.returncode != 0:
+            return [f"the follower exited {slave.returncode}: {rest}"]
+        leader = dict(note_frames(relay_log, "in", keys=True))
+        played = note_frames(probe_log, "probe", keys=True)
+        quarter_frames = status_frames(relay_log, "in", 0xF1)
+        bars = 3
+        if sorted(leader) != list(range(first_key, first_key + bars * 4 * TIMEBASE // step)):
+            return [f"the master played {len(leader)} notes, not the {bars} bars asked for"]
+        if not played:
+            return [f"the follower never joined its master: {rest}"]
+        keys = [key for key, _ in played]
+        joined = keys[0] - first_key  # the note, and so the sixteenth, it joined at
+        # The master's time code runs on while it holds at its stop, until the
+        # stop itself: the follower goes as far as the last quarter frame says.
+        reach = (len(quarter_frames) - 1) * TIMEBASE * bpm / 60 / (4 * 25)
+        last_key = first_key + int(reach // step)
+        problems = []
+        if keys != list(range(keys[0], last_key + 1)):
+            missing = sorted(set(range(keys[0], last_key + 1)) - set(keys))
+            problems.append(f"the follower joined at note {joined} and played {len(keys)} notes "
+                            f"of the {last_key + 1 - keys[0]} from there to the time code's last "
+                            f"(tick {reach:.0f}); missing {missing}, keys in order "
+                            f"{keys == sorted(keys)}")
+        lags = [(frame - leader[key]) / frames_per_tick for key, frame in played if key in leader]
+        join_ms = (played[0][1] - quarter_frames[0]) / RATE * 1000
+        print(f"jack_time_code: joined at tick {joined * step}, {join_ms:.0f} ms after the "
+              f"master's first quarter frame; follower lag in ticks (1 tick = {ms_per_tick:.2f} "
+              f"ms): min {min(lags):.2f} max {max(lags):.2f} mean {sum(lags) / len(lags):.2f}; "
+              f"in ms: min {min(lags) * ms_per_tick:.1f} max {max(lags) * ms_per_tick:.1f} mean "
+              f"{sum(lags) / len(lags) * ms_per_tick:.1f}; {len(keys) - len(lags)} notes past the "
+              f"master's last; follower {rest.strip().splitlines()[-1]}")
+        if "the master's stop" not in rest:
+            problems.append(f"the follower did not stop with its master: {rest}")
+        # Time code is coarser than clock: a frame is 7.7 ticks here. A
+        # follower that loses its master drifts further than a sixteenth.
+        if max(abs(lag) for lag in lags) > step:
+            problems.append(f"the follower's lag {min(lags):.2f}..{max(lags):.2f} ticks strays "
+                            f"beyond a sixteenth note ({step} ticks)")
+        return problems
+    finally:
+        processes.end_all()
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -214,6 +338,8 @@ def main():
         try:
             if case == "jack_clock":
                 problems = case_jack_clock(cli, folder, sys.argv[3])
+            elif case == "jack_time_code":
+                problems = case_jack_time_code(cli, folder, sys.argv[3])
             else:
                 problems = {"master_clock": case_master_clock,
                             "master_time_code": case_master_time_code,
