@@ -176,7 +176,7 @@ int RunPlay(const PlayArgs& args) {
   if (args.verbose) {
     // Where the play's time line lies on the engine clock, for timing measurements.
     std::fprintf(stderr, "first tick %d due at %lld us on the engine clock\n", int(range.start),
-                 (long long)(e.startMicros + int64_t(e.timing.periodMs) * 1000));
+                 (long long)e.firstTickMicros);
   }
   PositionLine line(stdout, isatty(STDOUT_FILENO) != 0);
   auto show = [&] {

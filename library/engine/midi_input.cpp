@@ -97,7 +97,7 @@ void EditorInput(MidiInput& in, uint8_t status, uint8_t data1, uint8_t data2) {
   }
 }
 
-void HandleShort(MidiInput& in, int handle, uint32_t packed) {
+void HandleShort(MidiInput& in, int handle, uint32_t packed, int64_t timeMicros) {
   Engine& e = *in.engine;
   uint8_t status = uint8_t(packed);
   uint8_t data1 = uint8_t(packed >> 8) & 0x7F;
@@ -120,7 +120,8 @@ void HandleShort(MidiInput& in, int handle, uint32_t packed) {
     note = uint8_t(0x90 | channel);
     velocity = 0;
   }
-  if (Recording(in.recorder, e)) RecordChannelInput(in.recorder, e, note, data1, velocity);
+  if (Recording(in.recorder, e))
+    RecordChannelInput(in.recorder, e, note, data1, velocity, timeMicros);
   Thru(in, packed);
   EditorInput(in, note, data1, velocity);
   if ((note & 0xF0) == 0x90) in.keyboard.Push({data1, velocity});
@@ -323,13 +324,13 @@ void MidiInputCallback(void* context, int inputHandle, const host::MidiInputEven
   }
   EngineLock& lock = in.engine->song->playChange.lock;
   if (!lock.TryLock()) {
-    if (port < 0 || !in.deferred[size_t(port)].Push({inputHandle, event.packed}))
+    if (port < 0 || !in.deferred[size_t(port)].Push({inputHandle, event.packed, event.timeMicros}))
       in.droppedInput.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   FlushSyncQueue(in.sync);
   DrainDeferredInput(in);
-  HandleShort(in, inputHandle, event.packed);
+  HandleShort(in, inputHandle, event.packed, event.timeMicros);
   FlushSyncQueue(in.sync);
   lock.Unlock();
 }
@@ -348,7 +349,7 @@ void DetachSysexBuffers(MidiInput& input) {
 void DrainDeferredInput(MidiInput& input) {
   for (auto& ring : input.deferred) {
     DeferredMessage m;
-    while (ring.Pop(m)) HandleShort(input, m.handle, m.packed);
+    while (ring.Pop(m)) HandleShort(input, m.handle, m.packed, m.timeMicros);
   }
   DrainPendingSysex(input);
 }

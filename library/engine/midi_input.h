@@ -94,6 +94,7 @@ struct StepInput {
 struct DeferredMessage {
   int handle = 0;
   uint32_t packed = 0;
+  int64_t timeMicros = 0;
 };
 
 // One port's system exclusive assembly. Only the port's callback writes
