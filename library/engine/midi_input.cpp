@@ -107,7 +107,7 @@ void HandleShort(MidiInput& in, int handle, uint32_t packed, int64_t timeMicros)
   if (status == kActiveSensing) return;
   if (status > kSysex) {
     if (handle == e.ports.syncInput.handle && SlaveListening(in.sync))
-      HandleSyncMessage(in.sync, packed);
+      HandleSyncMessage(in.sync, packed, timeMicros);
     EchoSystem(in, packed);
     return;
   }
