@@ -231,9 +231,32 @@ void HeldNotesSeam(void* context, Engine&) {
   ClearHeldNotes(static_cast<MidiInput*>(context)->recorder.buffer);
 }
 
+bool InputWaiting(const MidiInput& in) {
+  for (const auto& ring : in.deferred)
+    if (!ring.Empty()) return true;
+  for (const SysexInput& sx : in.sysex)
+    if (sx.pending.load(std::memory_order_acquire)) return true;
+  return false;
+}
+
+// A clock byte that found the lock held by the user interface must not
+// wait for the next clock: it is served as the lock is let go.
+void ServeWaitingInput(void* context) {
+  auto& in = *static_cast<MidiInput*>(context);
+  if (!InputWaiting(in)) return;
+  DrainDeferredInput(in);
+  FlushSyncQueue(in.sync);
+}
+
 }  // namespace
 
 MidiInput::MidiInput(Engine& e) : engine(&e), sync(e) { recorder.syncLost = &sync.syncLost; }
+
+MidiInput::~MidiInput() {
+  if (!installed) return;
+  InterruptsOff off(*engine->song);
+  engine->song->playChange.lock.SetReleaseHook(nullptr, nullptr);
+}
 
 void InstallMidiInput(MidiInput& input) {
   Engine& e = *input.engine;
@@ -247,6 +270,8 @@ void InstallMidiInput(MidiInput& input) {
   e.ui.recordMixerMove = [&input](uint32_t packed) {
     RecordMixerMove(input.recorder, *input.engine, packed);
   };
+  e.song->playChange.lock.SetReleaseHook(&ServeWaitingInput, &input);
+  input.installed = true;
 }
 
 void LinkTransport(MidiInput& input, Transport& transport) {

@@ -113,6 +113,7 @@ struct SysexInput {
 
 struct MidiInput {
   explicit MidiInput(Engine& engine);
+  ~MidiInput();  // no longer served when the engine lock is released
   MidiInput(const MidiInput&) = delete;
   MidiInput& operator=(const MidiInput&) = delete;
 
@@ -133,11 +134,13 @@ struct MidiInput {
 
   std::atomic<uint32_t> inputCount{0};  // every message but MIDI clock
   std::atomic<uint32_t> droppedInput{0};
+  bool installed = false;
 };
 
 // Makes this the input callback of the ports and fills the scheduler's
 // recording and synchronisation seams (quarter frames, time code chase,
 // held notes) with this as their context, and the mixer's record hook.
+// Input that waited for the lock is served whenever its holder lets it go.
 void InstallMidiInput(MidiInput& input);
 // Connects the transport's recording and synchronisation links to this
 // input's recorder and sync, and makes the transport's sync switch, source,

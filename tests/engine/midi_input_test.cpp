@@ -319,22 +319,27 @@ TEST_F(MidiInputTest, InputThatFindsTheLockBusyWaitsAndKeepsItsOrder) {
                                                              {0, PackShort(0x90, 62, 100)}}));
 }
 
-TEST_F(MidiInputTest, TheUserInterfaceHandlesInputLeftWaiting) {
+TEST_F(MidiInputTest, InputLeftWaitingIsServedAsTheHolderLetsGo) {
   RecordOn(0, 1, 0);
   std::promise<void> locked;
   std::promise<void> release;
   std::thread holder([&] {
-    song.playChange.lock.Lock();
+    InterruptsOff outer(song);
     locked.set_value();
     release.get_future().wait();
-    song.playChange.lock.Unlock();
+    { InterruptsOff inner(song); }  // an inner hold's release serves nothing
+    EXPECT_TRUE(Echoed().empty());
   });
   locked.get_future().wait();
   r.Send(0x90, 60, 100);
+  r.Send(0x90, 61, 100);
   release.set_value();
   holder.join();
+  // No further input and no user-interface update: the holder served it.
+  EXPECT_EQ(Echoed(), (std::vector<std::pair<int, uint32_t>>{{0, PackShort(0x90, 60, 100)},
+                                                             {0, PackShort(0x90, 61, 100)}}));
   ServiceMidiInput(in);
-  EXPECT_EQ(Echoed().size(), 1u);
+  EXPECT_EQ(Echoed().size(), 2u);
 }
 
 TEST_F(MidiInputTest, TheCallbackNeverAllocates) {

@@ -5,12 +5,12 @@ master_clock and master_time_code play through the virtual backend on the
 virtual clock and read the capture: Start or the song position pointer and
 Continue, 24 clocks a quarter note and Stop; quarter frames at the rate asked
 for. jack_clock runs `play --sync-out clock` into `play --sync-in clock` on a
-private dummy JACK server through a bridge client of ours (jack_phrase
-bridge), which passes the master's system messages on and logs the frame of
-every note of both. The lag figures are printed as a measurement (the aim is
-one tick; the engine does not reach it yet); the check fails only when the
-follower does not follow: its lag strays beyond a sixteenth note or it does
-not stop with its master.
+private dummy JACK server through a client of ours (jack_phrase bridge)
+that passes the master's system messages on and logs the frame of every
+note of the master, and another that logs the follower's. Over a minute of
+play the follower's position (when its notes are due: heard less its own
+output latency, which it reports) must stay within one tick of the
+master's, and it must stop with its master; the figures are printed.
 
 Usage: sync_check.py TESSERA_CLI CASE [JACK_PHRASE]
 Exits 0 when everything matches, 1 otherwise, 77 (skipped) without jackd.
@@ -138,25 +138,38 @@ def note_frames(log_path, port):
     return frames
 
 
+def start_bridge(processes, server, client, name, log):
+    """A jack_phrase bridge; returns it and its ports (in, out, probe)."""
+    bridge = processes.start([client, "bridge", name, log], env=server.env,
+                             stdout=subprocess.PIPE, text=True)
+    ready = bridge.stdout.readline().split()
+    if len(ready) != 4:
+        raise AssertionError(f"the bridge {name} did not start: {ready}")
+    return bridge, ready[1:]
+
+
 def case_jack_clock(cli, folder, bridge_client):
     bpm = 60
     frames_per_tick = RATE * 60 / (bpm * TIMEBASE)
+    notes = 120
     song = os.path.join(folder, "song.mid")
-    write_song(song, bpm, 30, TIMEBASE // 2)  # 15 s of eighth notes
+    write_song(song, bpm, notes, TIMEBASE // 2)  # a minute of eighth notes
     processes = Processes()
     try:
         server = JackServer(processes, folder, "tessera-sync")
-        log = os.path.join(folder, "bridge.tsv")
-        bridge = processes.start([bridge_client, "bridge", "bridge", log], env=server.env,
-                                 stdout=subprocess.PIPE, text=True)
-        ready = bridge.stdout.readline().split()
-        if len(ready) != 4:
-            return [f"the bridge did not start: {ready}"]
-        _, bridge_in, bridge_out, probe = ready
+        # master -> relay -> follower -> probe: no loop in the graph, so every
+        # message reaches the next client in the cycle it was sent.
+        master_log = os.path.join(folder, "relay.tsv")
+        follower_log = os.path.join(folder, "probe.tsv")
+        relay, (relay_in, relay_out, _) = start_bridge(processes, server, bridge_client, "relay",
+                                                       master_log)
+        probe, (_, _, probe_port) = start_bridge(processes, server, bridge_client, "probe",
+                                                 follower_log)
         slave_log = os.path.join(folder, "follower.txt")
         with open(slave_log, "w") as out:
             slave = processes.start([cli, "play", song, "--backend", "jack", "--sync-in", "clock",
-                                     "--input", bridge_out, "--port", probe, "--period", "1"],
+                                     "--input", relay_out, "--port", probe_port, "--period", "1",
+                                     "--verbose"],
                                     env=server.env, stdout=out, stderr=subprocess.STDOUT)
 
         def follower_text():
@@ -169,37 +182,47 @@ def case_jack_clock(cli, folder, bridge_client):
                 return [f"the follower did not wait for its master: {follower_text()}"]
             time.sleep(0.05)
         time.sleep(SETTLE_SECONDS)  # JACK connects the follower's port on its next cycles
-        master = run(cli, "play", song, "--backend", "jack", "--port", bridge_in, "--sync-out",
-                     "clock", "--period", "1", timeout=60, env=server.env)
+        master = run(cli, "play", song, "--backend", "jack", "--port", relay_in, "--sync-out",
+                     "clock", "--period", "1", timeout=120, env=server.env)
         try:
             slave.wait(30)
         except subprocess.TimeoutExpired:
             return [f"the follower did not stop with its master: {follower_text()}"]
-        processes.end(bridge)
+        processes.end(relay)
+        processes.end(probe)
         rest = follower_text()
         if master.returncode != 0:
             return [f"the master exited {master.returncode}: {master.stderr}"]
         if slave.returncode != 0:
             return [f"the follower exited {slave.returncode}: {rest}"]
-        leader = note_frames(log, "in")
-        follower = note_frames(log, "probe")
-        if len(leader) != 30 or len(follower) != 30:
+        heard = [line for line in rest.splitlines() if line.startswith("first tick")]
+        if not heard:
+            return [f"the follower did not report its output latency: {rest}"]
+        latency_frames = int(heard[0].split()[-3]) * RATE / 1e6
+        with open(master_log) as f:
+            clocks = sum(1 for line in f if line.rstrip("\n").lower().endswith("\tf8"))
+        leader = note_frames(master_log, "in")
+        follower = note_frames(follower_log, "probe")
+        if len(leader) != notes or len(follower) != notes:
             return [f"{len(leader)} notes from the master, {len(follower)} from the follower"]
-        lags = [(f - m) / frames_per_tick for m, f in zip(leader, follower)]
-        # A message reaches the next client one JACK period later at most.
-        delivery = PERIOD / frames_per_tick
-        print(f"jack_clock: follower lag in ticks (1 tick = {frames_per_tick / RATE * 1000:.2f}"
-              f" ms, period {delivery:.2f} ticks): min {min(lags):.2f} max {max(lags):.2f} "
-              f"mean {sum(lags) / len(lags):.2f}; stop: {rest.strip().splitlines()[-1]}")
+        # The follower's position: when its notes were due, which is when
+        # they are heard less its own output latency; the master's is what
+        # it sends, clock and notes at the same frames.
+        lags = [(f - latency_frames - m) / frames_per_tick for m, f in zip(leader, follower)]
+        heard_lags = [(f - m) / frames_per_tick for m, f in zip(leader, follower)]
+        tick_ms = frames_per_tick / RATE * 1000
+        print(f"jack_clock: {notes} notes and {clocks} clocks over {notes / 2 * 60 / bpm:.0f} s; "
+              f"follower position "
+              f"lag in ticks (1 tick = {tick_ms:.2f} ms): min {min(lags):.2f} max {max(lags):.2f} "
+              f"mean {sum(lags) / len(lags):.2f}; heard {latency_frames / RATE * 1000:.2f} ms "
+              f"later still (its output latency): {min(heard_lags):.2f}..{max(heard_lags):.2f} "
+              f"ticks; {[line for line in rest.splitlines() if line.startswith('Stopped')]}")
         problems = []
         if "the master's stop" not in rest and "the song's end" not in rest:
             problems.append(f"the follower did not stop with its master: {rest}")
-        # The follower hears each clock one delivery later; a follower that
-        # loses its master drifts by beats, far past this bound.
-        sixteenth = TIMEBASE / 4
-        if max(abs(lag) for lag in lags) > sixteenth:
-            problems.append(f"the follower's lag {min(lags):.2f}..{max(lags):.2f} ticks strays "
-                            f"beyond a sixteenth note ({sixteenth:.0f} ticks)")
+        worst = max(lags, key=abs)
+        if abs(worst) > 1:
+            problems.append(f"the follower's position strays {worst:.2f} ticks from the master's")
         return problems
     finally:
         processes.end_all()
