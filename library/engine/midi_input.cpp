@@ -22,7 +22,7 @@ int FilterOf(uint8_t type) {
     case 0xB0:
       return kFilterControllers;
     case 0xC0:
-      return kFilterProgram;
+      return kFilterProgramChange;
     case 0xD0:
       return kFilterChannelPressure;
     case 0xE0:
@@ -316,6 +316,13 @@ void LinkTransport(MidiInput& input, Transport& transport) {
     ServiceMidiInput(input);
     ServiceChaseRequest(input.sync);
     MergeFinishedTakes(input.recorder, *input.engine);
+  };
+  r.applyInputSettings = [&input](const MidiSettings& settings) {
+    InputOptions& o = input.options;
+    o.messageFilters = settings.messageFilters;
+    o.channelFilters = settings.channelFilters;
+    o.thruChannel = settings.thruChannelMessages;
+    o.thruRealTime = settings.thruRealTimeMessages;
   };
   r.enterRest = [&input] {
     if (!input.stepRecord.load() || input.engine->song->selection.openPattern < 0) return false;

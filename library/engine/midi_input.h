@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "engine/host/midi.h"
+#include "engine/midi_settings.h"
 #include "engine/play_state.h"
 #include "engine/recording.h"
 #include "engine/sync.h"
@@ -60,17 +61,7 @@ struct InputRing {
   }
 };
 
-enum MessageFilter : int {
-  kFilterNotes,  // 0x8n and 0x9n
-  kFilterAftertouch,
-  kFilterControllers,
-  kFilterProgram,
-  kFilterChannelPressure,
-  kFilterPitchBend,
-  kFilterSysex,
-  kMessageFilterCount
-};
-
+// The MIDI Settings' filters and thru switches, as the callback reads them.
 struct InputOptions {
   std::array<bool, kMessageFilterCount> messageFilters{false, false, false, false,
                                                        false, false, true};
