@@ -174,9 +174,12 @@ int RunPlay(const PlayArgs& args) {
 
   engine::Engine& e = rig.engine();
   if (args.verbose) {
-    // Where the play's time line lies on the engine clock, for timing measurements.
-    std::fprintf(stderr, "first tick %d due at %lld us on the engine clock\n", int(range.start),
-                 (long long)(e.startMicros + int64_t(e.timing.periodMs) * 1000));
+    // Where the play's time line lies on the engine clock and how much later
+    // its messages are heard, for timing measurements.
+    int handle = engine::PortHandle(e.ports, song.tracks[0].port);
+    std::fprintf(stderr, "first tick %d due at %lld us on the engine clock, heard %lld us later\n",
+                 int(range.start), (long long)e.firstTickMicros,
+                 (long long)e.ports.host->OutputLatencyMicros(handle));
   }
   PositionLine line(stdout, isatty(STDOUT_FILENO) != 0);
   auto show = [&] {

@@ -186,9 +186,13 @@ int RunRecord(const RecordArgs& args) {
   }
 
   if (args.verbose) {
-    // Where the take's time line lies on the engine clock, for a player that follows it.
-    std::fprintf(stderr, "first tick %d due at %lld us on the engine clock\n", int(start),
-                 (long long)(e.startMicros + int64_t(e.timing.periodMs) * 1000));
+    // Where the take's time line lies on the engine clock, for a player that
+    // follows it: input is placed by when it was played against what was
+    // heard, which is the output's latency after the tick was due.
+    int handle = engine::PortHandle(e.ports, song.selection.recordPort);
+    std::fprintf(stderr, "first tick %d due at %lld us on the engine clock, heard %lld us later\n",
+                 int(start), (long long)e.firstTickMicros,
+                 (long long)e.ports.host->OutputLatencyMicros(handle));
   }
   int64_t limit = 0;
   if (args.bars > 0) limit = int64_t(PlanRange(song, 1, args.bars, false).stop);

@@ -22,7 +22,7 @@ int FilterOf(uint8_t type) {
     case 0xB0:
       return kFilterControllers;
     case 0xC0:
-      return kFilterProgram;
+      return kFilterProgramChange;
     case 0xD0:
       return kFilterChannelPressure;
     case 0xE0:
@@ -97,7 +97,7 @@ void EditorInput(MidiInput& in, uint8_t status, uint8_t data1, uint8_t data2) {
   }
 }
 
-void HandleShort(MidiInput& in, int handle, uint32_t packed) {
+void HandleShort(MidiInput& in, int handle, uint32_t packed, int64_t timeMicros) {
   Engine& e = *in.engine;
   uint8_t status = uint8_t(packed);
   uint8_t data1 = uint8_t(packed >> 8) & 0x7F;
@@ -107,7 +107,7 @@ void HandleShort(MidiInput& in, int handle, uint32_t packed) {
   if (status == kActiveSensing) return;
   if (status > kSysex) {
     if (handle == e.ports.syncInput.handle && SlaveListening(in.sync))
-      HandleSyncMessage(in.sync, packed);
+      HandleSyncMessage(in.sync, packed, timeMicros);
     EchoSystem(in, packed);
     return;
   }
@@ -120,7 +120,8 @@ void HandleShort(MidiInput& in, int handle, uint32_t packed) {
     note = uint8_t(0x90 | channel);
     velocity = 0;
   }
-  if (Recording(in.recorder, e)) RecordChannelInput(in.recorder, e, note, data1, velocity);
+  if (Recording(in.recorder, e))
+    RecordChannelInput(in.recorder, e, note, data1, velocity, timeMicros);
   Thru(in, packed);
   EditorInput(in, note, data1, velocity);
   if ((note & 0xF0) == 0x90) in.keyboard.Push({data1, velocity});
@@ -230,9 +231,32 @@ void HeldNotesSeam(void* context, Engine&) {
   ClearHeldNotes(static_cast<MidiInput*>(context)->recorder.buffer);
 }
 
+bool InputWaiting(const MidiInput& in) {
+  for (const auto& ring : in.deferred)
+    if (!ring.Empty()) return true;
+  for (const SysexInput& sx : in.sysex)
+    if (sx.pending.load(std::memory_order_acquire)) return true;
+  return false;
+}
+
+// A clock byte that found the lock held by the user interface must not
+// wait for the next clock: it is served as the lock is let go.
+void ServeWaitingInput(void* context) {
+  auto& in = *static_cast<MidiInput*>(context);
+  if (!InputWaiting(in)) return;
+  DrainDeferredInput(in);
+  FlushSyncQueue(in.sync);
+}
+
 }  // namespace
 
 MidiInput::MidiInput(Engine& e) : engine(&e), sync(e) { recorder.syncLost = &sync.syncLost; }
+
+MidiInput::~MidiInput() {
+  if (!installed) return;
+  InterruptsOff off(*engine->song);
+  engine->song->playChange.lock.SetReleaseHook(nullptr, nullptr);
+}
 
 void InstallMidiInput(MidiInput& input) {
   Engine& e = *input.engine;
@@ -246,6 +270,8 @@ void InstallMidiInput(MidiInput& input) {
   e.ui.recordMixerMove = [&input](uint32_t packed) {
     RecordMixerMove(input.recorder, *input.engine, packed);
   };
+  e.song->playChange.lock.SetReleaseHook(&ServeWaitingInput, &input);
+  input.installed = true;
 }
 
 void LinkTransport(MidiInput& input, Transport& transport) {
@@ -291,6 +317,13 @@ void LinkTransport(MidiInput& input, Transport& transport) {
     ServiceChaseRequest(input.sync);
     MergeFinishedTakes(input.recorder, *input.engine);
   };
+  r.applyInputSettings = [&input](const MidiSettings& settings) {
+    InputOptions& o = input.options;
+    o.messageFilters = settings.messageFilters;
+    o.channelFilters = settings.channelFilters;
+    o.thruChannel = settings.thruChannelMessages;
+    o.thruRealTime = settings.thruRealTimeMessages;
+  };
   r.enterRest = [&input] {
     if (!input.stepRecord.load() || input.engine->song->selection.openPattern < 0) return false;
     InterruptsOff off(*input.engine->song);
@@ -323,13 +356,13 @@ void MidiInputCallback(void* context, int inputHandle, const host::MidiInputEven
   }
   EngineLock& lock = in.engine->song->playChange.lock;
   if (!lock.TryLock()) {
-    if (port < 0 || !in.deferred[size_t(port)].Push({inputHandle, event.packed}))
+    if (port < 0 || !in.deferred[size_t(port)].Push({inputHandle, event.packed, event.timeMicros}))
       in.droppedInput.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   FlushSyncQueue(in.sync);
   DrainDeferredInput(in);
-  HandleShort(in, inputHandle, event.packed);
+  HandleShort(in, inputHandle, event.packed, event.timeMicros);
   FlushSyncQueue(in.sync);
   lock.Unlock();
 }
@@ -348,7 +381,7 @@ void DetachSysexBuffers(MidiInput& input) {
 void DrainDeferredInput(MidiInput& input) {
   for (auto& ring : input.deferred) {
     DeferredMessage m;
-    while (ring.Pop(m)) HandleShort(input, m.handle, m.packed);
+    while (ring.Pop(m)) HandleShort(input, m.handle, m.packed, m.timeMicros);
   }
   DrainPendingSysex(input);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "engine/host/midi.h"
+#include "engine/midi_settings.h"
 #include "engine/play_state.h"
 #include "engine/recording.h"
 #include "engine/sync.h"
@@ -60,17 +61,7 @@ struct InputRing {
   }
 };
 
-enum MessageFilter : int {
-  kFilterNotes,  // 0x8n and 0x9n
-  kFilterAftertouch,
-  kFilterControllers,
-  kFilterProgram,
-  kFilterChannelPressure,
-  kFilterPitchBend,
-  kFilterSysex,
-  kMessageFilterCount
-};
-
+// The MIDI Settings' filters and thru switches, as the callback reads them.
 struct InputOptions {
   std::array<bool, kMessageFilterCount> messageFilters{false, false, false, false,
                                                        false, false, true};
@@ -94,6 +85,7 @@ struct StepInput {
 struct DeferredMessage {
   int handle = 0;
   uint32_t packed = 0;
+  int64_t timeMicros = 0;
 };
 
 // One port's system exclusive assembly. Only the port's callback writes
@@ -112,6 +104,7 @@ struct SysexInput {
 
 struct MidiInput {
   explicit MidiInput(Engine& engine);
+  ~MidiInput();  // no longer served when the engine lock is released
   MidiInput(const MidiInput&) = delete;
   MidiInput& operator=(const MidiInput&) = delete;
 
@@ -132,11 +125,13 @@ struct MidiInput {
 
   std::atomic<uint32_t> inputCount{0};  // every message but MIDI clock
   std::atomic<uint32_t> droppedInput{0};
+  bool installed = false;
 };
 
 // Makes this the input callback of the ports and fills the scheduler's
 // recording and synchronisation seams (quarter frames, time code chase,
 // held notes) with this as their context, and the mixer's record hook.
+// Input that waited for the lock is served whenever its holder lets it go.
 void InstallMidiInput(MidiInput& input);
 // Connects the transport's recording and synchronisation links to this
 // input's recorder and sync, and makes the transport's sync switch, source,

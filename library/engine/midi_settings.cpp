@@ -57,6 +57,7 @@ void ApplyMidiSettings(Transport& transport, MidiSettings& stored, const MidiSet
     e.options.resetControllersOnStop = chosen.resetControllersOnStop;
     e.options.killNotesOnCycle = chosen.killNotesOnCycle;
     e.options.chaseEvents = chosen.chaseEvents;
+    if (transport.recorder.applyInputSettings) transport.recorder.applyInputSettings(chosen);
   }
   int timebase = TimebaseOfControl(timebaseControl);
   if (timebase > 0 && timebase != e.song->settings.timebase)

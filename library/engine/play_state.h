@@ -152,10 +152,17 @@ struct Engine {
   uint32_t timerId = 0;
   bool timerRunning = false;
   int64_t startMicros = 0;
+  int64_t firstTickMicros = 0;  // when the first tick after the start is due
   int64_t periodsRun = 0;                    // periods processed since the start
   std::atomic<uint32_t> missedCallbacks{0};  // periods skipped: the lock was busy
   uint64_t catchUpPasses = 0;
   int64_t tickIdealMicros = -1;  // due time of the tick in progress, -1: now
+  // When the tick at the song position was due and how long a tick lasts,
+  // both on the engine clock, so that input can be placed between ticks.
+  // Whatever drives the ticks sets the length; -1: not known (stopped,
+  // just relocated, counting in).
+  int64_t positionMicros = -1;
+  int64_t tickMicros = 0;
 };
 
 // A consistent copy of what the displays show, read under the engine lock.

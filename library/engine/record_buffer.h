@@ -59,6 +59,7 @@ struct RecordTime {
   int32_t raw = 0;
   int32_t position = 0;
   bool wrapped = false;
+  bool outside = false;  // played outside the punch: not recorded
 };
 
 struct RecordBuffer {

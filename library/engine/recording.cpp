@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "editing/take_merge.h"
+#include "engine/host/midi_host.h"
+#include "engine/ports.h"
 #include "model/events.h"
 #include "model/memory.h"
 #include "model/song.h"
@@ -25,6 +27,28 @@ int32_t NextPassTime(const Recorder& r, const Engine& e) {
   if (r.openPattern < 0) return 0;
   int64_t t = int64_t(e.song->settings.leftLocator) - r.patternStart;
   return int32_t(std::clamp<int64_t>(t, 0, OpenLength(r) - 1));
+}
+
+// Input further than this from the tick's due time has a time stamp that
+// cannot be trusted (a clock that jumped): it counts at the song position.
+constexpr int64_t kMaxPlacementMicros = 250'000;
+
+int64_t RoundedDivide(int64_t n, int64_t d) { return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d); }
+
+// The song position a message was played at: the current position moved by
+// the time between the current tick's due time and the message's own time,
+// to the nearest tick. The player hears the song the output's latency late
+// and plays to what is heard, so the latency comes off the message's time.
+int32_t PlayedPosition(const Engine& e, int64_t playedMicros) {
+  int32_t position = e.pos.songPosition;
+  if (playedMicros <= 0 || e.positionMicros < 0 || e.tickMicros <= 0) return position;
+  int64_t latency = 0;
+  int16_t port = e.song->selection.recordPort;
+  if (e.ports.host) latency = e.ports.host->OutputLatencyMicros(PortHandle(e.ports, port));
+  int64_t offset = playedMicros - latency - e.positionMicros;
+  if (offset > kMaxPlacementMicros || offset < -kMaxPlacementMicros) return position;
+  int64_t placed = int64_t(position) + RoundedDivide(offset, e.tickMicros);
+  return int32_t(std::clamp<int64_t>(placed, 0, kMaxEventTime));
 }
 
 int32_t TakeTime(const Recorder& r, const Engine& e, int32_t position) {
@@ -111,16 +135,33 @@ int16_t ChannelTrack(const Recorder& recorder, uint8_t channel) {
   return recorder.channelTracks[channel & 0x0F];
 }
 
-RecordTime TimeNow(const Recorder& recorder, const Engine& engine) {
+RecordTime TimeNow(const Recorder& recorder, const Engine& engine, int64_t playedMicros) {
   RecordTime t;
-  t.position = engine.pos.songPosition;
-  t.raw = TakeTime(recorder, engine, t.position);
-  t.time = t.raw;
   const SongSettings& s = engine.song->settings;
   bool punch = recorder.transportPunch ? *recorder.transportPunch : recorder.punch;
+  int32_t current = engine.pos.songPosition;
+  t.position = PlayedPosition(engine, playedMicros);
+  if (punch && (t.position >= s.rightLocator || t.position < s.leftLocator)) {
+    // Played before the punch in took effect or after the punch out: not
+    // part of the take (a release ends its note at the punch out).
+    t.outside = true;
+    t.position = std::min(t.position, s.rightLocator);
+  }
+  bool cycling = Cycling(engine) && !punch;
+  // Played at the end of the last pass and heard after the jump back: it
+  // opens this pass.
+  if (cycling && current >= s.leftLocator && t.position < s.leftLocator) t.position = s.leftLocator;
+  t.raw = TakeTime(recorder, engine, t.position);
+  t.time = t.raw;
   // With punch on, the take ends at the right locator: nothing wraps.
-  if (Cycling(engine) && !punch && t.position < s.rightLocator &&
-      t.position > s.rightLocator - engine.pos.beatTwelfth) {
+  if (cycling && t.position >= s.rightLocator) {
+    // Played after the right locator before the song jumped back: the next pass.
+    t.wrapped = true;
+    int64_t into = int64_t(NextPassTime(recorder, engine)) + (t.position - s.rightLocator);
+    if (recorder.openPattern >= 0) into = std::min<int64_t>(into, OpenLength(recorder) - 1);
+    t.time = int32_t(std::min<int64_t>(into, kMaxEventTime));
+  } else if (cycling && t.position < s.rightLocator &&
+             t.position > s.rightLocator - engine.pos.beatTwelfth) {
     t.wrapped = true;
     t.time = NextPassTime(recorder, engine);
   }
@@ -168,8 +209,12 @@ bool Recording(const Recorder& recorder, const Engine& engine) {
 }
 
 void RecordChannelInput(Recorder& recorder, Engine& engine, uint8_t status, uint8_t data1,
-                        uint8_t data2) {
-  RecordChannelMessage(recorder.buffer, TimeNow(recorder, engine), status, data1, data2);
+                        uint8_t data2, int64_t playedMicros) {
+  RecordTime t = TimeNow(recorder, engine, playedMicros);
+  // A note-off still ends its note: it is cut at the take's end at the latest.
+  bool noteOff = (status & 0xF0) == 0x90 && data2 == 0;
+  if (t.outside && !noteOff) return;
+  RecordChannelMessage(recorder.buffer, t, status, data1, data2);
 }
 
 void RecordMixerMove(Recorder& recorder, Engine& engine, uint32_t packed) {

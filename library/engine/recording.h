@@ -38,11 +38,15 @@ struct Recorder {
 void RebuildChannelMap(Recorder& recorder, const Song& song);
 int16_t ChannelTrack(const Recorder& recorder, uint8_t channel);
 
-// The time a message arriving now is recorded at: the song position from
-// the record start (or from the open pattern's start, up to its end - 1),
-// never below 0; in cycle recording, within a twelfth of a beat before the
-// right locator, the time at which the next pass begins.
-RecordTime TimeNow(const Recorder& recorder, const Engine& engine);
+// The time a message is recorded at: the song position it was played at
+// (from its time stamp on the engine clock, `playedMicros`, placed between
+// the ticks and less the output's latency; -1: the current position),
+// counted from the record start (or from the open pattern's start, up to its
+// end - 1), never below 0. In cycle recording, a message within a twelfth
+// of a beat before the right locator, or played past it before the song
+// jumped back, opens the next pass. With punch on, one played before the
+// punch in or after the punch out is outside the take.
+RecordTime TimeNow(const Recorder& recorder, const Engine& engine, int64_t playedMicros = -1);
 
 // Record start: a fresh take, its destination and its record start. With
 // the lock held; the caller sets the song recording.
@@ -57,9 +61,9 @@ void EndTake(Recorder& recorder, Engine& engine, int32_t takeEnd, bool continues
 void CloseTake(Recorder& recorder, Engine& engine, int32_t takeEnd);
 
 // Writes a channel message (note-offs as note-ons with velocity 0) into the
-// take at the current time.
+// take at the time it was played (see TimeNow).
 void RecordChannelInput(Recorder& recorder, Engine& engine, uint8_t status, uint8_t data1,
-                        uint8_t data2);
+                        uint8_t data2, int64_t playedMicros = -1);
 // A mixer move while recording (a packed message as the mixer sends it):
 // written like input, a note with length 49.
 void RecordMixerMove(Recorder& recorder, Engine& engine, uint32_t packed);

@@ -115,6 +115,7 @@ void TickPart(Engine& e) {
   int64_t nominal = NominalMicros(e);
   while (t.tickBudget <= t.halfPeriod) {
     e.tickIdealMicros = nominal + int64_t(t.tickBudget) * 1000 + TickFractionMicros(t);
+    e.tickMicros = (t.msPerTick * 1000) >> kFixedShift;
     if (e.sync.skipCounter > 0) {
       --e.sync.skipCounter;
     } else if (!e.sync.hold) {
@@ -160,8 +161,11 @@ bool StartTimer(Engine& engine) {
     engine.missedCallbacks.store(0);
     engine.periodsRun = 0;
     engine.catchUpPasses = 0;
+    engine.positionMicros = -1;
     engine.timers->BeginPeriod(uint32_t(t.resolutionMs));
     engine.startMicros = engine.timers->NowMicros();
+    // The budget starts at a whole period or a whole tick, whichever is longer.
+    engine.firstTickMicros = engine.startMicros + int64_t(t.tickBudget) * 1000;
     engine.timerRunning = true;
   }
   engine.timerId = engine.timers->SetEvent(uint32_t(engine.timing.periodMs),
@@ -220,6 +224,7 @@ void ProcessOneTick(Engine& engine) {
     ++pos.tickInBeat;
     ++pos.songPosition;
   }
+  e.positionMicros = e.tickIdealMicros >= 0 ? e.tickIdealMicros : e.timers->NowMicros();
   if (e.hooks.punch) e.hooks.punch(TransportContext(e), e);
   int32_t left = song.settings.leftLocator;
   int32_t right = song.settings.rightLocator;
@@ -237,6 +242,7 @@ void ProcessOneTick(Engine& engine) {
 
 void SetSongPosition(Engine& engine, int32_t position) {
   engine.pos.songPosition = std::max(position, 0);
+  engine.positionMicros = -1;
 }
 
 void Relocate(Engine& engine) {

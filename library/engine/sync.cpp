@@ -232,7 +232,7 @@ void TimeCodeTimerCallback(void* context, uint32_t /*timerId*/) {
   lock.Unlock();
 }
 
-void HandleSyncMessage(Sync& sync, uint32_t packed) {
+void HandleSyncMessage(Sync& sync, uint32_t packed, int64_t timeMicros) {
   uint8_t status = uint8_t(packed);
   uint8_t data1 = uint8_t(packed >> 8) & 0x7F;
   uint8_t data2 = uint8_t(packed >> 16) & 0x7F;
@@ -246,7 +246,7 @@ void HandleSyncMessage(Sync& sync, uint32_t packed) {
       if (SourceOf(sync) == SyncSource::MidiClock) ClockSlaveStart(sync, status == kMidiStart);
       break;
     case kMidiClock:
-      if (SourceOf(sync) == SyncSource::MidiClock) ClockSlaveClock(sync);
+      if (SourceOf(sync) == SyncSource::MidiClock) ClockSlaveClock(sync, timeMicros);
       break;
     case kMidiStop:
       ClockSlaveStop(sync);

@@ -111,8 +111,9 @@ bool StartTimeCodeTimer(Sync& sync);
 void StopTimeCodeTimer(Sync& sync);
 void TimeCodeTimerCallback(void* context, uint32_t timerId);
 
-// An incoming system message from the sync input port (lock held).
-void HandleSyncMessage(Sync& sync, uint32_t packed);
+// An incoming system message from the sync input port (lock held), with
+// its time stamp on the engine clock (-1: now).
+void HandleSyncMessage(Sync& sync, uint32_t packed, int64_t timeMicros = -1);
 // Every sequencer timer period while the time code chase runs: loss after
 // more than 100 periods without a complete frame; one tick more or less to
 // keep the song in step with the received quarter frames.

@@ -49,6 +49,8 @@ struct TimeCode {
 // The recording module's side of the transport. The two punch calls run at
 // interrupt time with the engine lock held; the rest on the UI thread.
 // Empty members do nothing.
+struct MidiSettings;
+
 struct RecorderLink {
   void* context = nullptr;
   // Clear the record buffer and begin a take at the position (punch in).
@@ -73,6 +75,8 @@ struct RecorderLink {
   std::function<void()> keyboardDisplay;  // notes from the input ring
   // The Stop button while stopped: true when step recording entered a rest.
   std::function<bool()> enterRest;
+  // The MIDI Settings' filters and thru switches reach the input (lock held).
+  std::function<void(const MidiSettings&)> applyInputSettings;
 };
 
 // The synchronisation module's side; empty members do nothing.

@@ -22,14 +22,41 @@ struct PlayerHooks {
   std::function<void()> refindConductor;           // the tempo position
 };
 
+// A callback that found the lock busy leaves its work waiting; the release
+// hook, called by whoever lets go of the outermost hold while still holding
+// it, serves that work at once instead of at the next callback.
 class EngineLock {
  public:
-  void Lock() { mutex_.lock(); }
-  void Unlock() { mutex_.unlock(); }
-  bool TryLock() { return mutex_.try_lock(); }
+  using ReleaseHook = void (*)(void* context);
+
+  void Lock() {
+    mutex_.lock();
+    ++depth_;
+  }
+  void Unlock() {
+    if (depth_ == 1) {
+      ReleaseHook hook = hook_.load(std::memory_order_acquire);
+      if (hook) hook(hookContext_.load(std::memory_order_acquire));
+    }
+    --depth_;
+    mutex_.unlock();
+  }
+  bool TryLock() {
+    if (!mutex_.try_lock()) return false;
+    ++depth_;
+    return true;
+  }
+  // Set and cleared with the lock held.
+  void SetReleaseHook(ReleaseHook hook, void* context) {
+    hookContext_.store(context, std::memory_order_release);
+    hook_.store(hook, std::memory_order_release);
+  }
 
  private:
   std::recursive_mutex mutex_;
+  int depth_ = 0;  // only the holder touches it
+  std::atomic<ReleaseHook> hook_{nullptr};
+  std::atomic<void*> hookContext_{nullptr};
 };
 
 struct PlayChange {

@@ -12,9 +12,11 @@
 #include "engine/host/timer.h"
 #include "engine/host/virtual_midi.h"
 #include "engine/metronome.h"
+#include "engine/midi_input.h"
 #include "engine/midi_settings.h"
 #include "engine/play_state.h"
 #include "engine/ports.h"
+#include "engine/scheduler.h"
 #include "engine/transport.h"
 #include "files/patchlist_file.h"
 #include "model/play_change.h"
@@ -49,6 +51,7 @@ struct EngineServices {
   std::unique_ptr<host::MidiHost> midi;
   std::unique_ptr<host::TimerService> timers;
   std::unique_ptr<engine::Engine> engine;
+  std::unique_ptr<engine::MidiInput> input;  // recording, thru and the sync slave
   std::unique_ptr<engine::Metronome> metronome;
   std::unique_ptr<engine::Transport> transport;
   std::unique_ptr<engine::MidiSettings> midiSettings;
@@ -154,10 +157,14 @@ void OpenSoundAndMidi() {
   s.midi->OpenBackends(host::ChooseMidiBackends({}), host::MakeMidiBackend);
   s.timers = host::MakeRealTimeTimers();
   s.engine = std::make_unique<engine::Engine>(TheSong(), *s.midi, *s.timers);
+  // The input callback is in place before the input ports open.
+  s.input = std::make_unique<engine::MidiInput>(*s.engine);
+  engine::InstallMidiInput(*s.input);
   engine::StartPorts(s.engine->ports, TheSong());
   OpenCaptureWhenAsked(s);
   s.metronome = std::make_unique<engine::Metronome>();
   s.transport = std::make_unique<engine::Transport>(*s.engine, *s.metronome);
+  engine::LinkTransport(*s.input, *s.transport);
   s.midiSettings = std::make_unique<engine::MidiSettings>();
   Shell().transportStates = [] {
     TransportStates states;
@@ -182,12 +189,18 @@ void CloseSoundAndMidi() {
   if (s.soundOpen) host::CloseSound();
   s.soundOpen = false;
   Shell().transportStates = nullptr;
-  // The transport stops its winding timer and leaves the engine's seams first.
+  // No timer or input callback may reach the input, the transport or the
+  // engine once they begin to go.
+  if (s.engine) {
+    engine::StopTimer(*s.engine);
+    engine::CloseAllPorts(s.engine->ports);
+  }
+  // The transport stops its winding timer and leaves the engine's seams.
   s.transport.reset();
   CloseCapture(s);
   s.metronome.reset();
   s.midiSettings.reset();
-  if (s.engine) engine::CloseAllPorts(s.engine->ports);
+  s.input.reset();
   s.engine.reset();
   s.timers.reset();
   s.midi.reset();

@@ -134,6 +134,47 @@ TEST_F(ClockSlaveTest, FollowsMastersAtOtherTempos) {
   }
 }
 
+TEST(SongPosition, ATickMeasuredFromTwoClocks) {
+  EXPECT_EQ(MeasuredTickMicros(1000, 21833, 8), 2604);  // 120 bpm at 192
+  EXPECT_EQ(MeasuredTickMicros(1000, 1000, 8), 0);      // not increasing
+  EXPECT_EQ(MeasuredTickMicros(5000, 1000, 8), 0);
+  EXPECT_EQ(MeasuredTickMicros(0, 1'000'000, 8), 0);  // a second apart: no master's clocks
+  EXPECT_EQ(MeasuredTickMicros(0, 50'000, 0), 0);
+}
+
+// Clocks stamped on the master's exact time line but handed over late and
+// unevenly, as a backend delivers them a period at a time: every tick the
+// follower plays is due on the master's line, spread at its tempo.
+TEST_F(ClockSlaveTest, TicksAreDueOnTheMastersTimeLineWhateverTheDeliveryJitter) {
+  const double tempo = 100;  // the song's own tempo is 120
+  const double clockMicros = 60e6 / (tempo * 24);
+  const int64_t origin = r.rig.clock.NowMicros() + 5000;
+  const int lateMs[] = {0, 3, 1, 4, 2};
+  r.Send(kMidiStart);
+  std::vector<std::pair<int32_t, int64_t>> due;  // each tick as it was played
+  auto watch = [&] {
+    if (due.empty() || due.back().first != r.e.pos.songPosition)
+      due.emplace_back(r.e.pos.songPosition, r.e.positionMicros);
+  };
+  for (int k = 0; k < 48; ++k) {
+    int64_t stamp = origin + std::llround(k * clockMicros);
+    int64_t deliver = stamp + lateMs[k % 5] * 1000;
+    while (r.rig.clock.NowMicros() < deliver) {
+      r.rig.clock.RunFor(1);
+      watch();
+    }
+    r.rig.backend->InjectShort(0, PackShort(kMidiClock), stamp);
+    watch();
+  }
+  ASSERT_EQ(due.back().first, 47 * 8);
+  const double tickMicros = clockMicros / 8;
+  for (auto [position, micros] : due) {
+    if (position < 16) continue;  // the spread follows the master from the second clock on
+    double expected = origin + position * tickMicros;
+    EXPECT_NEAR(double(micros), expected, 2.0) << "tick " << position;
+  }
+}
+
 TEST_F(ClockSlaveTest, ASlowMasterLetsTheOneShotSpreadAllButTheLastTick) {
   r.Send(kMidiStart);
   ClockAt(1, 60);

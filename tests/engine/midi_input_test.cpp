@@ -5,6 +5,9 @@
 #include <future>
 #include <thread>
 
+#include "engine/metronome.h"
+#include "engine/midi_settings.h"
+#include "engine/transport.h"
 #include "input_rig.h"
 #include "model/tracks.h"
 
@@ -67,7 +70,7 @@ TEST_F(MidiInputTest, FilteredMessagesAreNeitherRecordedNorEchoed) {
       {kFilterNotes, -1, PackShort(0x80, 60, 0)},
       {kFilterAftertouch, -1, PackShort(0xA0, 60, 5)},
       {kFilterControllers, -1, PackShort(0xB0, 7, 1)},
-      {kFilterProgram, -1, PackShort(0xC0, 3)},
+      {kFilterProgramChange, -1, PackShort(0xC0, 3)},
       {kFilterChannelPressure, -1, PackShort(0xD0, 9)},
       {kFilterPitchBend, -1, PackShort(0xE0, 0, 64)},
       {-1, 9, PackShort(0x99, 36, 100)},
@@ -319,22 +322,27 @@ TEST_F(MidiInputTest, InputThatFindsTheLockBusyWaitsAndKeepsItsOrder) {
                                                              {0, PackShort(0x90, 62, 100)}}));
 }
 
-TEST_F(MidiInputTest, TheUserInterfaceHandlesInputLeftWaiting) {
+TEST_F(MidiInputTest, InputLeftWaitingIsServedAsTheHolderLetsGo) {
   RecordOn(0, 1, 0);
   std::promise<void> locked;
   std::promise<void> release;
   std::thread holder([&] {
-    song.playChange.lock.Lock();
+    InterruptsOff outer(song);
     locked.set_value();
     release.get_future().wait();
-    song.playChange.lock.Unlock();
+    { InterruptsOff inner(song); }  // an inner hold's release serves nothing
+    EXPECT_TRUE(Echoed().empty());
   });
   locked.get_future().wait();
   r.Send(0x90, 60, 100);
+  r.Send(0x90, 61, 100);
   release.set_value();
   holder.join();
+  // No further input and no user-interface update: the holder served it.
+  EXPECT_EQ(Echoed(), (std::vector<std::pair<int, uint32_t>>{{0, PackShort(0x90, 60, 100)},
+                                                             {0, PackShort(0x90, 61, 100)}}));
   ServiceMidiInput(in);
-  EXPECT_EQ(Echoed().size(), 1u);
+  EXPECT_EQ(Echoed().size(), 2u);
 }
 
 TEST_F(MidiInputTest, TheCallbackNeverAllocates) {
@@ -351,6 +359,35 @@ TEST_F(MidiInputTest, TheCallbackNeverAllocates) {
     r.SendSysex(sysex);
   }
   EXPECT_EQ(allocations.Count(), 0u);
+}
+
+
+// The MIDI Settings dialog's OK (and a loaded definitions file) sets the
+// filters and thru switches the linked input applies.
+TEST_F(MidiInputTest, TheMidiSettingsFiltersAndThruReachALinkedInput) {
+  Metronome metronome;
+  Transport transport{r.e, metronome};
+  LinkTransport(in, transport);
+  RecordOn(0, 1, 0);
+  MidiSettings stored;
+  MidiSettings chosen;
+  chosen.messageFilters[kFilterControllers] = true;
+  chosen.channelFilters[2] = true;
+  chosen.thruChannelMessages = false;
+  ApplyMidiSettings(transport, stored, chosen, TimebaseControl(song.settings.timebase));
+  Record();
+  r.Send(0xB0, 7, 100);  // a controller: filtered
+  r.Send(0x92, 60, 100);  // channel 3: filtered
+  r.Send(0x90, 62, 100);  // recorded but not echoed
+  r.Send(0x80, 62, 0);
+  EXPECT_TRUE(Echoed().empty());
+  auto take = Take();
+  ASSERT_EQ(take.size(), 1u);
+  EXPECT_EQ(take[0].data1, 62);
+  chosen = MidiSettings{};
+  ApplyMidiSettings(transport, stored, chosen, TimebaseControl(song.settings.timebase));
+  r.Send(0xB0, 7, 90);
+  EXPECT_EQ(Echoed(), (std::vector<std::pair<int, uint32_t>>{{0, PackShort(0xB0, 7, 90)}}));
 }
 
 }  // namespace

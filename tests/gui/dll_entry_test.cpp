@@ -11,7 +11,10 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <thread>
 
+#include "engine/host/midi_host.h"
+#include "engine/host/virtual_midi.h"
 #include "engine/metronome.h"
 #include "engine/midi_settings.h"
 #include "engine/play_state.h"
@@ -23,6 +26,9 @@
 #include "gui/gui_fixture.h"
 #include "model/drum_kit.h"
 #include "model/patterns.h"
+#include "model/events.h"
+#include "model/pattern_memory.h"
+#include "model/tracks.h"
 #include "shell/child_window.h"
 #include "shell/drawing_objects.h"
 #include "shell/engine_link.h"
@@ -120,6 +126,45 @@ TEST_F(StartupTest, ReleasingLeavesNothingBehindAndAStartCanFollow) {
   StartupOptions options;
   ASSERT_EQ(StartApplication(options), StartupResult::Ready);
   EXPECT_EQ(Descriptor(kTrackWindow).open, 1);
+}
+
+// The program's input ports reach the transport: a key played while it
+// records becomes a pattern on the record track, and is heard through.
+TEST_F(StartupTest, TheProgramRecordsWhatItsInputPortsPlay) {
+  engine::Engine* e = TheEngine();
+  ASSERT_NE(e, nullptr);
+  auto* backend = dynamic_cast<host::VirtualMidiBackend*>(e->midi->Backend(0));
+  ASSERT_NE(backend, nullptr);
+  Song& song = TheSong();
+  InitTrackRecord(song, 0, 1, 1);
+  SetRecordTrack(song, 0);
+  TheMetronome()->settings.countInBars = 0;
+  engine::RecordStart(*TheTransport());
+  ASSERT_EQ(e->active, engine::ActiveState::Recording);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(backend->InjectShort(0, host::PackShort(0x90, 64, 99)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(backend->InjectShort(0, host::PackShort(0x80, 64, 0)));
+  engine::Stop(*TheTransport());
+  int notes = 0;
+  for (int16_t p = 0; p < kPatternCount; ++p) {
+    const PatternRecord& pattern = song.patterns[size_t(p)];
+    if (!pattern.inUse || pattern.track != 0) continue;
+    const uint8_t* events = PatternEvents(song, p);
+    uint32_t size = PatternEventsSize(song, p);
+    for (uint32_t offset = 0; events && offset < size;) {
+      const uint8_t* x = events + offset;
+      uint32_t n = EventSize(x, size - offset);
+      if (n == 0 || x[3] == kEndMarker) break;
+      if (x[3] == 0x90 && n > 5 && x[4] == 64 && x[5] == 99) ++notes;
+      offset += n;
+    }
+  }
+  EXPECT_EQ(notes, 1);
+  int heard = 0;
+  for (const auto& m : backend->Capture())
+    if (m.packed == host::PackShort(0x90, 64, 99)) ++heard;
+  EXPECT_EQ(heard, 1);
 }
 
 class DefaultFilesTest : public test::ShellTest {

@@ -7,7 +7,7 @@ The virtual cases inject the phrase through the virtual backend's input on
 the virtual clock; count_in also reads the clicks of the count-in from the
 capture of what was sent (--capture); the jack case plays it from a JACK client of its own
 (jack_phrase) on a private dummy JACK server, timed from the line in which
-record reports when its first tick is due.
+record reports when its first tick is due and how much later it is heard.
 
 Usage: record_check.py TESSERA_CLI CASE [JACK_PHRASE]
 CASE: phrase, punch, overdub, count_in, refusals, jack.
@@ -247,9 +247,10 @@ def tempo_song(path, bpm, beats_per_bar=None):
 
 
 def case_jack(cli, folder, phrase_client):
-    # At 30 bpm a tick is 10.4 ms, two JACK periods: a message's way from
-    # one client to another lies within it.
-    bpm = 30
+    # At 120 bpm a tick (2.6 ms) is half a JACK period: the recorder must
+    # place input by its time stamp, as a message reaches it up to a period
+    # after it was played.
+    bpm = 120
     us_per_tick = 60e6 / (bpm * TIMEBASE)
     lead = TIMEBASE  # the player needs a moment after the start line
     phrase = [(t + lead, k, v, n) for t, k, v, n in PHRASE]
@@ -274,7 +275,9 @@ def case_jack(cli, folder, phrase_client):
         due = None
         for line in recorder.stderr:
             if line.startswith("first tick"):
-                due = int(line.split()[5])
+                # "first tick T due at US us on the engine clock, heard LATENCY us later"
+                words = line.split()
+                due = int(words[5]) + int(words[-3])
                 break
         if due is None:
             recorder.wait(10)
@@ -290,13 +293,9 @@ def case_jack(cli, folder, phrase_client):
         if len(got) != len(phrase):
             return compare(phrase, got, 1)
         errors = [h[0] - w[0] for w, h in zip(sorted(phrase), got)]
-        # The take's notes keep their places within one tick of one another;
-        # where the whole take lies against the start line the command prints
-        # is reported (the recording's own latency), not judged.
-        shift = sorted(errors)[len(errors) // 2]
-        print(f"jack: {len(got)} notes; onset errors in ticks {errors}, "
-              f"{shift * us_per_tick / 1000:.1f} ms at the median")
-        return compare([(t + shift, k, v, n) for t, k, v, n in phrase], got, 1)
+        print(f"jack: {len(got)} notes; onset errors in ticks {errors} "
+              f"(1 tick = {us_per_tick / 1000:.1f} ms)")
+        return compare(phrase, got, 1)
     finally:
         processes.end_all()
 

@@ -5,20 +5,19 @@ master_clock and master_time_code play through the virtual backend on the
 virtual clock and read the capture: Start or the song position pointer and
 Continue, 24 clocks a quarter note and Stop; quarter frames at the rate asked
 for. jack_clock runs `play --sync-out clock` into `play --sync-in clock` on a
-private dummy JACK server through a bridge client of ours (jack_phrase
-bridge), which passes the master's system messages on and logs the frame of
-every note of both. The lag figures are printed as a measurement (the aim is
-one tick; the engine does not reach it yet); the check fails only when the
-follower does not follow: its lag strays beyond a sixteenth note or it does
-not stop with its master.
+private dummy JACK server through a client of ours (jack_phrase bridge)
+that passes the master's system messages on and logs the frame of every
+note of the master, and another that logs the follower's. Over a minute of
+play the follower's position (when its notes are due: heard less its own
+output latency, which it reports) must stay within one tick of the
+master's, and it must stop with its master; the figures are printed.
 
-jack_time_code does the same for `play --sync-out mtc25` into `play --sync-in
-mtc`. Two bridges keep the JACK graph free of loops (master -> relay ->
-follower -> probe): the relay passes the quarter frames on and logs the
-master's notes, the probe bridge only logs the follower's, on the same
-server's frame count. Time code locks some frames ahead of what it first
-hears and joins there, so the follower must play every note from where it
-joined; the lag and the time it took to join are printed as measurements.
+jack_time_code runs `play --sync-out mtc25` into `play --sync-in mtc` through
+the same two bridges. Time code locks some frames ahead of what it first
+hears and joins there: from that note on the follower must play every note
+up to where the master's time code ended, and stop when it goes away; the
+lag and the time it took to join are printed as measurements, and only a
+lag beyond a sixteenth note fails.
 
 Usage: sync_check.py TESSERA_CLI CASE [JACK_PHRASE]
 Exits 0 when everything matches, 1 otherwise, 77 (skipped) without jackd.
@@ -162,36 +161,38 @@ def status_frames(log_path, port, status):
     return frames
 
 
-def start_bridge(processes, bridge_client, name, folder, env):
-    """A jack_phrase bridge: the process, its in, out and probe ports, its log."""
-    log = os.path.join(folder, f"{name}.tsv")
-    bridge = processes.start([bridge_client, "bridge", name, log], env=env,
+def start_bridge(processes, server, client, name, log):
+    """A jack_phrase bridge; returns it and its ports (in, out, probe)."""
+    bridge = processes.start([client, "bridge", name, log], env=server.env,
                              stdout=subprocess.PIPE, text=True)
     ready = bridge.stdout.readline().split()
     if len(ready) != 4:
         raise AssertionError(f"the bridge {name} did not start: {ready}")
-    return bridge, ready[1:], log
+    return bridge, ready[1:]
 
 
 def case_jack_clock(cli, folder, bridge_client):
     bpm = 60
     frames_per_tick = RATE * 60 / (bpm * TIMEBASE)
+    notes = 120
     song = os.path.join(folder, "song.mid")
-    write_song(song, bpm, 30, TIMEBASE // 2)  # 15 s of eighth notes
+    write_song(song, bpm, notes, TIMEBASE // 2)  # a minute of eighth notes
     processes = Processes()
     try:
         server = JackServer(processes, folder, "tessera-sync")
-        log = os.path.join(folder, "bridge.tsv")
-        bridge = processes.start([bridge_client, "bridge", "bridge", log], env=server.env,
-                                 stdout=subprocess.PIPE, text=True)
-        ready = bridge.stdout.readline().split()
-        if len(ready) != 4:
-            return [f"the bridge did not start: {ready}"]
-        _, bridge_in, bridge_out, probe = ready
+        # master -> relay -> follower -> probe: no loop in the graph, so every
+        # message reaches the next client in the cycle it was sent.
+        master_log = os.path.join(folder, "relay.tsv")
+        follower_log = os.path.join(folder, "probe.tsv")
+        relay, (relay_in, relay_out, _) = start_bridge(processes, server, bridge_client, "relay",
+                                                       master_log)
+        probe, (_, _, probe_port) = start_bridge(processes, server, bridge_client, "probe",
+                                                 follower_log)
         slave_log = os.path.join(folder, "follower.txt")
         with open(slave_log, "w") as out:
             slave = processes.start([cli, "play", song, "--backend", "jack", "--sync-in", "clock",
-                                     "--input", bridge_out, "--port", probe, "--period", "1"],
+                                     "--input", relay_out, "--port", probe_port, "--period", "1",
+                                     "--verbose"],
                                     env=server.env, stdout=out, stderr=subprocess.STDOUT)
 
         def follower_text():
@@ -204,37 +205,47 @@ def case_jack_clock(cli, folder, bridge_client):
                 return [f"the follower did not wait for its master: {follower_text()}"]
             time.sleep(0.05)
         time.sleep(SETTLE_SECONDS)  # JACK connects the follower's port on its next cycles
-        master = run(cli, "play", song, "--backend", "jack", "--port", bridge_in, "--sync-out",
-                     "clock", "--period", "1", timeout=60, env=server.env)
+        master = run(cli, "play", song, "--backend", "jack", "--port", relay_in, "--sync-out",
+                     "clock", "--period", "1", timeout=120, env=server.env)
         try:
             slave.wait(30)
         except subprocess.TimeoutExpired:
             return [f"the follower did not stop with its master: {follower_text()}"]
-        processes.end(bridge)
+        processes.end(relay)
+        processes.end(probe)
         rest = follower_text()
         if master.returncode != 0:
             return [f"the master exited {master.returncode}: {master.stderr}"]
         if slave.returncode != 0:
             return [f"the follower exited {slave.returncode}: {rest}"]
-        leader = note_frames(log, "in")
-        follower = note_frames(log, "probe")
-        if len(leader) != 30 or len(follower) != 30:
+        heard = [line for line in rest.splitlines() if line.startswith("first tick")]
+        if not heard:
+            return [f"the follower did not report its output latency: {rest}"]
+        latency_frames = int(heard[0].split()[-3]) * RATE / 1e6
+        with open(master_log) as f:
+            clocks = sum(1 for line in f if line.rstrip("\n").lower().endswith("\tf8"))
+        leader = note_frames(master_log, "in")
+        follower = note_frames(follower_log, "probe")
+        if len(leader) != notes or len(follower) != notes:
             return [f"{len(leader)} notes from the master, {len(follower)} from the follower"]
-        lags = [(f - m) / frames_per_tick for m, f in zip(leader, follower)]
-        # A message reaches the next client one JACK period later at most.
-        delivery = PERIOD / frames_per_tick
-        print(f"jack_clock: follower lag in ticks (1 tick = {frames_per_tick / RATE * 1000:.2f}"
-              f" ms, period {delivery:.2f} ticks): min {min(lags):.2f} max {max(lags):.2f} "
-              f"mean {sum(lags) / len(lags):.2f}; stop: {rest.strip().splitlines()[-1]}")
+        # The follower's position: when its notes were due, which is when
+        # they are heard less its own output latency; the master's is what
+        # it sends, clock and notes at the same frames.
+        lags = [(f - latency_frames - m) / frames_per_tick for m, f in zip(leader, follower)]
+        heard_lags = [(f - m) / frames_per_tick for m, f in zip(leader, follower)]
+        tick_ms = frames_per_tick / RATE * 1000
+        print(f"jack_clock: {notes} notes and {clocks} clocks over {notes / 2 * 60 / bpm:.0f} s; "
+              f"follower position "
+              f"lag in ticks (1 tick = {tick_ms:.2f} ms): min {min(lags):.2f} max {max(lags):.2f} "
+              f"mean {sum(lags) / len(lags):.2f}; heard {latency_frames / RATE * 1000:.2f} ms "
+              f"later still (its output latency): {min(heard_lags):.2f}..{max(heard_lags):.2f} "
+              f"ticks; {[line for line in rest.splitlines() if line.startswith('Stopped')]}")
         problems = []
         if "the master's stop" not in rest and "the song's end" not in rest:
             problems.append(f"the follower did not stop with its master: {rest}")
-        # The follower hears each clock one delivery later; a follower that
-        # loses its master drifts by beats, far past this bound.
-        sixteenth = TIMEBASE / 4
-        if max(abs(lag) for lag in lags) > sixteenth:
-            problems.append(f"the follower's lag {min(lags):.2f}..{max(lags):.2f} ticks strays "
-                            f"beyond a sixteenth note ({sixteenth:.0f} ticks)")
+        worst = max(lags, key=abs)
+        if abs(worst) > 1:
+            problems.append(f"the follower's position strays {worst:.2f} ticks from the master's")
         return problems
     finally:
         processes.end_all()
@@ -253,14 +264,17 @@ def case_jack_time_code(cli, folder, bridge_client):
     processes = Processes()
     try:
         server = JackServer(processes, folder, "tessera-time-code")
-        relay, (relay_in, relay_out, _), relay_log = start_bridge(
-            processes, bridge_client, "relay", folder, server.env)
-        probe, (_, _, probe_in), probe_log = start_bridge(processes, bridge_client, "probe",
-                                                          folder, server.env)
+        relay_log = os.path.join(folder, "relay.tsv")
+        probe_log = os.path.join(folder, "probe.tsv")
+        relay, (relay_in, relay_out, _) = start_bridge(processes, server, bridge_client, "relay",
+                                                       relay_log)
+        probe, (_, _, probe_in) = start_bridge(processes, server, bridge_client, "probe",
+                                               probe_log)
         slave_log = os.path.join(folder, "follower.txt")
         with open(slave_log, "w") as out:
             slave = processes.start([cli, "play", song, "--backend", "jack", "--sync-in", "mtc",
-                                     "--input", relay_out, "--port", probe_in, "--period", "1"],
+                                     "--input", relay_out, "--port", probe_in, "--period", "1",
+                                     "--verbose"],
                                     env=server.env, stdout=out, stderr=subprocess.STDOUT)
 
         def follower_text():
@@ -288,6 +302,10 @@ def case_jack_time_code(cli, folder, bridge_client):
             return [f"the master exited {master.returncode}: {master.stderr}"]
         if slave.returncode != 0:
             return [f"the follower exited {slave.returncode}: {rest}"]
+        heard = [line for line in rest.splitlines() if line.startswith("first tick")]
+        if not heard:
+            return [f"the follower did not report its output latency: {rest}"]
+        latency_frames = int(heard[0].split()[-3]) * RATE / 1e6
         leader = dict(note_frames(relay_log, "in", keys=True))
         played = note_frames(probe_log, "probe", keys=True)
         quarter_frames = status_frames(relay_log, "in", 0xF1)
@@ -309,14 +327,19 @@ def case_jack_time_code(cli, folder, bridge_client):
                             f"of the {last_key + 1 - keys[0]} from there to the time code's last "
                             f"(tick {reach:.0f}); missing {missing}, keys in order "
                             f"{keys == sorted(keys)}")
-        lags = [(frame - leader[key]) / frames_per_tick for key, frame in played if key in leader]
-        join_ms = (played[0][1] - quarter_frames[0]) / RATE * 1000
+        # The follower's position, as in jack_clock: when its notes were due,
+        # heard less its own output latency.
+        lags = [(frame - latency_frames - leader[key]) / frames_per_tick
+                for key, frame in played if key in leader]
+        join_ms = (played[0][1] - latency_frames - quarter_frames[0]) / RATE * 1000
+        stopped = [line for line in rest.splitlines() if line.startswith("Stopped")]
         print(f"jack_time_code: joined at tick {joined * step}, {join_ms:.0f} ms after the "
-              f"master's first quarter frame; follower lag in ticks (1 tick = {ms_per_tick:.2f} "
-              f"ms): min {min(lags):.2f} max {max(lags):.2f} mean {sum(lags) / len(lags):.2f}; "
-              f"in ms: min {min(lags) * ms_per_tick:.1f} max {max(lags) * ms_per_tick:.1f} mean "
-              f"{sum(lags) / len(lags) * ms_per_tick:.1f}; {len(keys) - len(lags)} notes past the "
-              f"master's last; follower {rest.strip().splitlines()[-1]}")
+              f"master's first quarter frame; follower position lag in ticks (1 tick = "
+              f"{ms_per_tick:.2f} ms): min {min(lags):.2f} max {max(lags):.2f} mean "
+              f"{sum(lags) / len(lags):.2f}; in ms: min {min(lags) * ms_per_tick:.1f} max "
+              f"{max(lags) * ms_per_tick:.1f} mean {sum(lags) / len(lags) * ms_per_tick:.1f}; "
+              f"heard {latency_frames / RATE * 1000:.2f} ms later still; "
+              f"{len(keys) - len(lags)} notes past the master's last; {stopped}")
         if "the master's stop" not in rest:
             problems.append(f"the follower did not stop with its master: {rest}")
         # Time code is coarser than clock: a frame is 7.7 ticks here. A

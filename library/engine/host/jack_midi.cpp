@@ -92,6 +92,11 @@ class JackMidi final : public MidiBackend {
     UpdateLatency();
   }
 
+  int64_t OutputLatencyMicros() const override {
+    const uint32_t rate = sampleRate_.load();
+    return rate == 0 ? 0 : int64_t(latencyFrames_.load()) * 1'000'000 / rate;
+  }
+
   int OutputCount() override {
     RefreshDevices();
     return int(outputs_.size());

@@ -91,6 +91,10 @@ class MidiBackend {
   // ideal time delay every message by it (plus their own period), so that a
   // message sent up to one timer period late is still in time.
   virtual void SetTimerPeriod(uint32_t /*ms*/) {}
+  // How long after its ideal time a message is heard: that delay for
+  // backends that place messages, else 0. A player hears the song this much
+  // late, so recording takes it off the times of what was played.
+  virtual int64_t OutputLatencyMicros() const { return 0; }
 };
 
 // Makes the named backend ("alsa", "jack", "synth", "virtual"); nullptr for

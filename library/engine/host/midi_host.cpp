@@ -151,6 +151,11 @@ void MidiHost::SendLong(int handle, const uint8_t* data, uint32_t size, int64_t 
     s->backend->SendLong(s->backendHandle, data, size, idealMicros);
 }
 
+int64_t MidiHost::OutputLatencyMicros(int handle) const {
+  const OutputSlot* s = Output(handle);
+  return s ? s->backend->OutputLatencyMicros() : 0;
+}
+
 bool MidiHost::CachesPatches(int handle) {
   const OutputSlot* s = Output(handle);
   return s && OutputCaps(s->device).cachesPatches;

@@ -53,6 +53,8 @@ class MidiHost {
   // Real-time safe: a handle that is not open is ignored.
   void SendShort(int handle, uint32_t packed, int64_t idealMicros = -1);
   void SendLong(int handle, const uint8_t* data, uint32_t size, int64_t idealMicros = -1);
+  // The backend's output latency behind an open output handle; 0 when closed.
+  int64_t OutputLatencyMicros(int handle) const;
   // The caps of the device behind an open output handle.
   bool CachesPatches(int handle);
   int CachePatches(int handle, int bank, uint16_t* words, MidiBackend::CacheMode mode);

@@ -206,6 +206,10 @@ class SynthMidi final : public MidiBackend {
   std::string Problem() const override { return stream_ ? std::string() : problem_; }
   bool IsMapper() const override { return true; }
   void SetTimerPeriod(uint32_t ms) override { timerPeriodMs_.store(ms); }
+  int64_t OutputLatencyMicros() const override {
+    return int64_t(timerPeriodMs_.load()) * 1000 +
+           int64_t(blockFrames_.load()) * 1'000'000 / sampleRate_;
+  }
 
   int OutputCount() override { return stream_ ? 1 : 0; }
   OutputDeviceCaps OutputCaps(int device) override {
@@ -261,6 +265,7 @@ class SynthMidi final : public MidiBackend {
     if (!ready_.load()) return;
     if (opens_.load() == 0) ring_.Clear();  // what was sent before the last close is dropped
     clock_.Update(rendered_, MonotonicMicros());
+    blockFrames_.store(frames, std::memory_order_relaxed);
     const int64_t latency = int64_t(timerPeriodMs_.load()) * sampleRate_ / 1000 + frames;
     RenderBlock(synth_.synth, frames, left, right, ring_,
                 [&](int64_t micros) { return clock_.FrameAt(micros) + latency - rendered_; });
@@ -273,6 +278,7 @@ class SynthMidi final : public MidiBackend {
   SampleClock clock_{kSynthSampleRate};
   int64_t rendered_ = 0;  // render thread only
   std::atomic<uint32_t> timerPeriodMs_{kDefaultTimerPeriodMs};
+  std::atomic<int> blockFrames_{0};  // the audio driver's last block
   std::atomic<int> opens_{0};
   std::atomic<bool> ready_{false};  // publishes the synthesizer and the clock to the render thread
   FluidSynth synth_;

@@ -205,7 +205,7 @@ bool VirtualMidiBackend::InputStarted(int device) const {
   return slot >= 0 && inputs_[size_t(slot)].started.load();
 }
 
-bool VirtualMidiBackend::InjectShort(int device, uint32_t packed) {
+bool VirtualMidiBackend::InjectShort(int device, uint32_t packed, int64_t timeMicros) {
   int slot = InputSlotOf(device);
   if (slot < 0) return false;
   const OpenInputSlot& s = inputs_[size_t(slot)];
@@ -214,7 +214,7 @@ bool VirtualMidiBackend::InjectShort(int device, uint32_t packed) {
   event.kind = MidiInputEvent::Kind::Short;
   event.packed = packed;
   TimerService* clock = clock_.load();
-  event.timeMicros = clock ? clock->NowMicros() : 0;
+  event.timeMicros = timeMicros >= 0 ? timeMicros : clock ? clock->NowMicros() : 0;
   s.callback(s.context, slot + 1, event);
   return true;
 }

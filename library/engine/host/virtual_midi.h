@@ -34,6 +34,7 @@ struct VirtualMidiConfig {
   bool isMapper = false;               // output device 0 then plays the mapper
   uint32_t captureMessages = 1 << 16;  // messages kept; later ones are counted as lost
   uint32_t captureSysexBytes = 1 << 18;
+  int64_t outputLatencyMicros = 0;  // what the backend reports, as one that places messages
 };
 
 struct CapturedMessage {
@@ -60,6 +61,7 @@ class VirtualMidiBackend : public MidiBackend {
 
   const char* Name() const override { return "virtual"; }
   bool IsMapper() const override { return config_.isMapper; }
+  int64_t OutputLatencyMicros() const override { return config_.outputLatencyMicros; }
 
   int OutputCount() override;
   OutputDeviceCaps OutputCaps(int device) override;
@@ -88,8 +90,9 @@ class VirtualMidiBackend : public MidiBackend {
   }
 
   // Delivers a message to an open, started input device through its
-  // callback; false when the device is not listening.
-  bool InjectShort(int device, uint32_t packed);
+  // callback, stamped with `timeMicros` (-1: the clock's time now); false
+  // when the device is not listening.
+  bool InjectShort(int device, uint32_t packed, int64_t timeMicros = -1);
   bool InjectSysex(int device, const uint8_t* data, uint32_t size);
 
   // The capture, in the order the sends were made. Read it while nothing sends.
