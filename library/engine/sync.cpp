@@ -263,8 +263,9 @@ void ChaseTimeCode(Sync& sync) {
   Engine& e = *sync.engine;
   TimeCodeSlave& tc = sync.timeCode;
   ++tc.callbackCount;
-  if (tc.callbackCount - tc.lastFrameCount > kTimeCodeLossCallbacks &&
-      !sync.syncLost.exchange(true, std::memory_order_acq_rel))
+  int64_t sinceFrameMs =
+      int64_t(tc.callbackCount - tc.lastFrameCount) * std::max(e.timing.periodMs, 1);
+  if (sinceFrameMs > kTimeCodeLossMs && !sync.syncLost.exchange(true, std::memory_order_acq_rel))
     RequestStop(sync);
   int64_t song = QuarterFramesAt(*e.song, e.pos.songPosition, e.timing.tempo);
   if (song < tc.receivedQuarterFrames)

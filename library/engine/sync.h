@@ -21,7 +21,11 @@ namespace tessera::engine {
 
 inline constexpr int kSyncQueueSize = 32;
 inline constexpr uint32_t kTimeCodeTimerMs = 5;
-inline constexpr uint32_t kTimeCodeLossCallbacks = 100;
+// A follower loses its master after this long without a complete frame.
+// Counted in time, not in timer periods: 100 periods of 1 ms are barely more
+// than the 80 ms between complete frames at 25 fps, and a single frame held
+// up on its way would end the follow.
+inline constexpr int64_t kTimeCodeLossMs = 1000;
 inline constexpr int32_t kLockLeadFrames = 16;      // the lock target lies this far ahead
 inline constexpr int32_t kExpectedLeadFrames = 14;  // the start comes this far ahead
 
@@ -115,8 +119,8 @@ void TimeCodeTimerCallback(void* context, uint32_t timerId);
 // its time stamp on the engine clock (-1: now).
 void HandleSyncMessage(Sync& sync, uint32_t packed, int64_t timeMicros = -1);
 // Every sequencer timer period while the time code chase runs: loss after
-// more than 100 periods without a complete frame; one tick more or less to
-// keep the song in step with the received quarter frames.
+// more than a second's worth of periods without a complete frame; one tick
+// more or less to keep the song in step with the received quarter frames.
 void ChaseTimeCode(Sync& sync);
 
 // The transport stopped: slaves halt, the time code timer stops, the chase

@@ -144,9 +144,18 @@ struct TimeCodeMaster {
     rig = &r;
     label = from;
     rate = rate100;
+    Arm();
+  }
+  // Goes on from where it stopped, the `held` quarter frames that were due
+  // meanwhile arriving all at once, as after a stall on the way.
+  void Resume(int held) {
+    for (int k = 0; k < held; ++k) Fire(this, 0);
+    Arm();
+  }
+  void Arm() {
     // 819200000 / rate100 fixed ms: 10 ms a quarter frame at 25 fps.
     id =
-        r.rig.clock.SetEvent(uint32_t(1000 / (FramesPerSecond(rate100) * 4)), 0, &Fire, this, true);
+        rig->rig.clock.SetEvent(uint32_t(1000 / (FramesPerSecond(rate) * 4)), 0, &Fire, this, true);
   }
   void Stop(test::InputRig& r) { r.rig.clock.KillEvent(id); }
   test::InputRig* rig = nullptr;
@@ -222,12 +231,12 @@ TEST_F(TimeCodeSlaveTest, TimeCodeBeforeTheSongStartWaitsAtBarOne) {
   SyncStopped(r.input.sync);
 }
 
-TEST_F(TimeCodeSlaveTest, LockIsLostAfterAHundredPeriodsWithoutAFrame) {
+TEST_F(TimeCodeSlaveTest, LockIsLostAfterASecondWithoutAFrame) {
   master.Start(r, {0, 0, 10, 0}, 2500);
   ASSERT_TRUE(RunUntilFrame({0, 0, 10, 20}));
   ASSERT_EQ(r.e.active, ActiveState::Playing);
   master.Stop(r);
-  r.rig.clock.RunFor(990);  // 99 or 100 timer periods since the last frame
+  r.rig.clock.RunFor(990);  // 99 or 100 timer periods of 10 ms since the last frame
   EXPECT_FALSE(r.input.sync.syncLost.load());
   r.rig.clock.RunFor(20);
   EXPECT_TRUE(r.input.sync.syncLost.load());
@@ -241,6 +250,37 @@ TEST_F(TimeCodeSlaveTest, LockIsLostAfterAHundredPeriodsWithoutAFrame) {
   StopPlaying(r.e);
   SyncStopped(r.input.sync);
   EXPECT_FALSE(r.input.sync.syncLost.load());
+}
+
+TEST_F(TimeCodeSlaveTest, AtAShortPeriodALateFrameKeepsTheMasterAndOnlyASecondsSilenceLosesIt) {
+  SetTimerPeriod(r.e, 1, 0);
+  master.Start(r, {0, 0, 10, 0}, 2500);
+  ASSERT_TRUE(RunUntilFrame({0, 0, 10, 20}));
+  ASSERT_EQ(r.e.active, ActiveState::Playing);
+  // The input stalls for 120 ms: the next complete frame comes 40 ms later
+  // than the 80 ms they are apart, well over a hundred 1 ms periods.
+  master.Stop(r);
+  r.rig.clock.RunFor(120);
+  master.Resume(12);
+  ASSERT_TRUE(RunUntilFrame({0, 0, 11, 1}));  // odd labels after 10:24 at 25 fps
+  EXPECT_FALSE(r.input.sync.syncLost.load());
+  EXPECT_FALSE(r.input.sync.stopRequest.load());
+  EXPECT_EQ(r.e.active, ActiveState::Playing);
+  // Nothing was lost on the way, so the chase catches up with the master's
+  // place: 00:00:11:05 is complete with its eighth quarter frame, sent 7/4
+  // of a frame after the first.
+  ASSERT_TRUE(RunUntilFrame({0, 0, 11, 5}));
+  int32_t expected = TimeCodeToTicks(r.song, {0, 0, 11, 5}, 120) +
+                     7 * TimeCodeToTicks(r.song, {0, 0, 0, 1}, 120) / 4;
+  EXPECT_LE(std::abs(r.e.pos.songPosition - expected), 4) << r.e.pos.songPosition;
+  master.Stop(r);
+  r.rig.clock.RunFor(990);
+  EXPECT_FALSE(r.input.sync.syncLost.load());
+  r.rig.clock.RunFor(20);
+  EXPECT_TRUE(r.input.sync.syncLost.load());
+  EXPECT_TRUE(r.input.sync.stopRequest.load());
+  StopPlaying(r.e);
+  SyncStopped(r.input.sync);
 }
 
 TEST_F(TimeCodeSlaveTest, AMastersClockDoesNotDriveASongFollowingTimeCode) {
