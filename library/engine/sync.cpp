@@ -77,13 +77,15 @@ int64_t QuarterFramesToTarget(const Sync& sync) {
   return std::max<int64_t>(frames * 4 - 1, 0);
 }
 
-void StartChase(Sync& sync) {
+// `lateFrames`: the frame that started the chase came that many frames after
+// the expected one, and the master is as much further on.
+void StartChase(Sync& sync, int64_t lateFrames) {
   Engine& e = *sync.engine;
   ActiveState armed = ArmedState(sync);
   if (armed == ActiveState::Stopped) return;
   e.active = armed;
   e.sync.timeCodeChase = true;
-  sync.timeCode.receivedQuarterFrames = QuarterFramesToTarget(sync);
+  sync.timeCode.receivedQuarterFrames = QuarterFramesToTarget(sync) + 4 * lateFrames;
   sync.timeCode.callbackCount = 0;
   sync.timeCode.lastFrameCount = 0;
   RequestStart(sync);
@@ -107,7 +109,7 @@ void CompleteFrame(Sync& sync, const TimeCode& frame) {
   int32_t fps = FramesPerSecond(Rate100(sync));
   int64_t late = TimeCodeFrameCount(frame, fps) - TimeCodeFrameCount(tc.expectedLock, fps);
   if (late == 0 || late == 1) {
-    StartChase(sync);
+    StartChase(sync, late);
   } else if (late > 1 || TimeCodeFrameCount(frame, fps) < TimeCodeFrameCount(tc.lockedAt, fps)) {
     LockToFrame(sync, frame);  // the master jumped: lock again from here
   }

@@ -226,6 +226,13 @@ TEST_F(TimeCodeSlaveTest, TimeCodeBeforeTheSongStartWaitsAtBarOne) {
   EXPECT_EQ(r.e.pos.bar, 1);
   ASSERT_TRUE(RunUntilFrame({0, 0, 10, 15}));
   EXPECT_EQ(r.e.active, ActiveState::Playing);
+  // The chase counts the frame it started late on: a second on, the song is
+  // where the master's last quarter frame puts it, 7/4 of a frame after the
+  // start of 00:00:11:14 (not a frame behind).
+  ASSERT_TRUE(RunUntilFrame({0, 0, 11, 14}));  // even again after 10:23
+  int32_t expected = TimeCodeToTicks(r.song, {0, 0, 11, 14}, 120) +
+                     7 * TimeCodeToTicks(r.song, {0, 0, 10, 1}, 120) / 4;
+  EXPECT_LE(std::abs(r.e.pos.songPosition - expected), 4) << r.e.pos.songPosition;
   master.Stop(r);
   StopPlaying(r.e);
   SyncStopped(r.input.sync);
