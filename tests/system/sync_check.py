@@ -17,7 +17,7 @@ the same two bridges. Time code locks some frames ahead of what it first
 hears and joins there: from that note on the follower must play every note
 up to where the master's time code ended, and stop when it goes away; the
 lag and the time it took to join are printed as measurements, and only a
-lag beyond a sixteenth note fails.
+lag beyond a frame fails.
 
 Usage: sync_check.py TESSERA_CLI CASE [JACK_PHRASE]
 Exits 0 when everything matches, 1 otherwise, 77 (skipped) without jackd.
@@ -317,8 +317,11 @@ def case_jack_time_code(cli, folder, bridge_client):
         keys = [key for key, _ in played]
         joined = keys[0] - first_key  # the note, and so the sixteenth, it joined at
         # The master's time code runs on while it holds at its stop, until the
-        # stop itself: the follower goes as far as the last quarter frame says.
-        reach = (len(quarter_frames) - 1) * TIMEBASE * bpm / 60 / (4 * 25)
+        # stop itself: the follower goes as far as the last quarter frame says,
+        # rounded to the nearest quarter frame, and one tick on (the chase
+        # holds a tick only once the song has passed what it heard).
+        ticks_per_quarter_frame = TIMEBASE * bpm / 60 / (4 * 25)
+        reach = (len(quarter_frames) - 1 + 0.5) * ticks_per_quarter_frame + 1
         last_key = first_key + int(reach // step)
         problems = []
         if keys != list(range(keys[0], last_key + 1)):
@@ -342,11 +345,13 @@ def case_jack_time_code(cli, folder, bridge_client):
               f"{len(keys) - len(lags)} notes past the master's last; {stopped}")
         if "the master's stop" not in rest:
             problems.append(f"the follower did not stop with its master: {rest}")
-        # Time code is coarser than clock: a frame is 7.7 ticks here. A
-        # follower that loses its master drifts further than a sixteenth.
-        if max(abs(lag) for lag in lags) > step:
-            problems.append(f"the follower's lag {min(lags):.2f}..{max(lags):.2f} ticks strays "
-                            f"beyond a sixteenth note ({step} ticks)")
+        # Time code is coarser than clock: it tells the master's place once
+        # a frame (7.7 ticks here), and a follower that locked or counted a
+        # frame wrong stays that far off. Runs keep within about 3 ticks.
+        frame = TIMEBASE * bpm / 60 / 25
+        if max(abs(lag) for lag in lags) > frame:
+            problems.append(f"the follower's position lag {min(lags):.2f}..{max(lags):.2f} ticks "
+                            f"strays beyond a frame ({frame:.2f} ticks)")
         return problems
     finally:
         processes.end_all()
