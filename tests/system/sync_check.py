@@ -8,9 +8,10 @@ for. jack_clock runs `play --sync-out clock` into `play --sync-in clock` on a
 private dummy JACK server through a client of ours (jack_phrase bridge)
 that passes the master's system messages on and logs the frame of every
 note of the master, and another that logs the follower's. Over a minute of
-play the follower's position (when its notes are due: heard less its own
-output latency, which it reports) must stay within one tick of the
-master's, and it must stop with its master; the figures are printed.
+play the follower (whose copy of the song has a tempo of its own) must keep
+its position (when its notes are due: heard less its own output latency,
+which it reports) within one tick of the master's and stop with its master;
+the figures are printed.
 
 jack_time_code runs `play --sync-out mtc25` into `play --sync-in mtc` through
 the same two bridges. Time code locks some frames ahead of what it first
@@ -177,6 +178,9 @@ def case_jack_clock(cli, folder, bridge_client):
     notes = 120
     song = os.path.join(folder, "song.mid")
     write_song(song, bpm, notes, TIMEBASE // 2)  # a minute of eighth notes
+    # The follower's copy has a tempo of its own: it must keep to the master's.
+    own_tempo = os.path.join(folder, "follower.mid")
+    write_song(own_tempo, 90, notes, TIMEBASE // 2)
     processes = Processes()
     try:
         server = JackServer(processes, folder, "tessera-sync")
@@ -190,7 +194,8 @@ def case_jack_clock(cli, folder, bridge_client):
                                                  follower_log)
         slave_log = os.path.join(folder, "follower.txt")
         with open(slave_log, "w") as out:
-            slave = processes.start([cli, "play", song, "--backend", "jack", "--sync-in", "clock",
+            slave = processes.start([cli, "play", own_tempo, "--backend", "jack", "--sync-in",
+                                     "clock",
                                      "--input", relay_out, "--port", probe_port, "--period", "1",
                                      "--verbose"],
                                     env=server.env, stdout=out, stderr=subprocess.STDOUT)
