@@ -81,7 +81,7 @@ bool StartCountIn(Metronome& metronome, Engine& engine) {
   c.beatLength = c.beats.Next();
   c.tickCounter = std::clamp(pos.tickInBeat, 0, c.beatLength - 1);
   int32_t beats = bars * beatsPerBar;
-  c.accentCounter = beatsPerBar - std::clamp(pos.beatInBar, 1, beatsPerBar);
+  c.accentCounter = beats - pos.beatInBar;
   c.beatsRemaining.store(beats);
   uint32_t updates = c.displayUpdates.load();
   c.active.store(true);
@@ -101,8 +101,7 @@ bool CountInTick(Metronome& metronome, Engine& engine, bool recordEngaged) {
       Click(metronome, engine, c.accentCounter == 0 ? ClickKind::Bar : ClickKind::Beat,
             recordEngaged);
     c.beatsRemaining.fetch_sub(1, std::memory_order_relaxed);
-    // Every bar line of the count-in is accented, as the song's are.
-    c.accentCounter = c.accentCounter > 0 ? c.accentCounter - 1 : c.beats.parts - 1;
+    --c.accentCounter;
     c.displayUpdates.fetch_add(1, std::memory_order_release);
     c.beatLength = c.beats.Next();
   }

@@ -80,7 +80,7 @@ struct CountInState {
   int32_t tickCounter = 0;  // ticks into the current beat
   int32_t beatLength = 0;
   DiffusedDivider beats;
-  int32_t accentCounter = 0;  // beat clicks to the next bar line; 0: this one falls on it
+  int32_t accentCounter = 0;  // 0: the click falls on a bar line
   std::atomic<int32_t> beatsRemaining{0};
   std::atomic<uint32_t> displayUpdates{0};  // one per count-in beat
 };

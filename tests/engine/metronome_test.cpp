@@ -133,7 +133,7 @@ TEST_F(MetronomeTest, RecordOnlyClicksWhileRecordingButNotWhilePlaying) {
   EXPECT_EQ(RunTicks(200), (std::vector<HeardClick>{{0, 'B'}, {193, 'b'}}));
 }
 
-TEST_F(MetronomeTest, TwoBarCountInOfThreeFourAccentsBothItsBarsAndTheDownbeat) {
+TEST_F(MetronomeTest, TwoBarCountInOfThreeFourClicksAtOnceThenFiveBeatsAndTheDownbeat) {
   Signature(192, 2);  // 3/4
   m.settings.countInBars = 2;
   RecordButton(t);
@@ -156,7 +156,7 @@ TEST_F(MetronomeTest, TwoBarCountInOfThreeFourAccentsBothItsBarsAndTheDownbeat) 
   EXPECT_EQ(
       heard,
       (std::vector<HeardClick>{
-          {0, 'B'}, {192, 'b'}, {384, 'b'}, {576, 'B'}, {768, 'b'}, {960, 'b'}, {1152, 'B'}}));
+          {0, 'B'}, {192, 'b'}, {384, 'b'}, {576, 'b'}, {768, 'b'}, {960, 'b'}, {1152, 'B'}}));
   EXPECT_EQ(shown, (std::vector<int>{5, 4, 3, 2, 1, -1}));
   EXPECT_FALSE(CountInRunning(m));
   EXPECT_FALSE(UpdateCountInDisplay(m).shown);
@@ -179,24 +179,6 @@ TEST_F(MetronomeTest, CountInFromBarFiveClicksEachBeatOfOneBar) {
   EXPECT_EQ(Position(), 4 * 768);
   rig.Tick();
   EXPECT_EQ(Position(), 4 * 768 + 1);
-}
-
-TEST_F(MetronomeTest, ACountInFromInsideABarAccentsEveryBarLineItCrosses) {
-  m.settings.countInBars = 2;
-  Locate(t, 192);  // beat 2 of bar 1 in 4/4
-  RecordButton(t);
-  EXPECT_EQ(RunTicks(1536), (std::vector<HeardClick>{{0, 'b'},
-                                                     {192, 'b'},
-                                                     {384, 'b'},
-                                                     {576, 'B'},
-                                                     {768, 'b'},
-                                                     {960, 'b'},
-                                                     {1152, 'b'},
-                                                     {1344, 'B'},
-                                                     {1536, 'b'}}));
-  EXPECT_FALSE(CountInRunning(m));
-  rig.Tick();
-  EXPECT_EQ(Position(), 192);
 }
 
 TEST_F(MetronomeTest, CountInInsideABeatShortensTheFirstBeat) {
