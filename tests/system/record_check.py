@@ -180,9 +180,11 @@ def case_count_in(cli, folder):
         return problems + [f"{len(counted)} clicks before the song moved, expected {beats} and "
                            f"the downbeat: {counted}"]
     accents = [a for _, _, a in counted]
-    expected_accents = [k % beats_per_bar == 0 for k in range(beats + 1)]
+    # The click at the start and the downbeat the count-in leads to are
+    # accented; the count-in's own later bar lines are not.
+    expected_accents = [k in (0, beats) for k in range(beats + 1)]
     if accents != expected_accents:
-        problems.append(f"count-in accents {accents}, expected the first beat of each bar and the "
+        problems.append(f"count-in accents {accents}, expected the first click and the "
                         f"downbeat: {expected_accents}")
     steps = [b[0] - a[0] for a, b in zip(counted, counted[1:])]
     if any(abs(step - beat_us) > tick_us for step in steps):
