@@ -50,3 +50,31 @@ class JackServer:
                 return True
             time.sleep(0.2)
         return False
+
+
+XRUN_ATTEMPTS = 3
+
+
+def xruns(folder):
+    """The xruns the server in `folder` reported: cycles in which a client was
+    late and JACK dropped what it sent."""
+    try:
+        with open(os.path.join(folder, "jackd.log"), errors="replace") as f:
+            return sum(1 for line in f if "XRun" in line)
+    except OSError:
+        return 0
+
+
+def measure_despite_xruns(run_case, folder):
+    """Runs a case on a fresh server until it passes or no xrun voids the
+    measurement, at most XRUN_ATTEMPTS times. Returns the last problems."""
+    for attempt in range(1, XRUN_ATTEMPTS + 1):
+        problems = run_case()
+        lost = xruns(folder)
+        if not problems or not lost:
+            return problems
+        if attempt == XRUN_ATTEMPTS:
+            return problems + [f"the JACK server reported {lost} xruns in each of {attempt} runs"]
+        print(f"attempt {attempt}: {'; '.join(problems)}; the JACK server reported {lost} xruns, "
+              f"in which it drops messages: measuring again")
+    return problems

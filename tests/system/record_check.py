@@ -22,7 +22,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from jack_server import JackServer, Processes, Skip  # noqa: E402
+from jack_server import JackServer, Processes, Skip, measure_despite_xruns  # noqa: E402
 
 TIMEBASE = 192
 BAR = 4 * TIMEBASE
@@ -310,7 +310,8 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         try:
             if case == "jack":
-                problems = case_jack(cli, folder, sys.argv[3])
+                problems = measure_despite_xruns(lambda: case_jack(cli, folder, sys.argv[3]),
+                                                 folder)
             else:
                 problems = {"phrase": case_phrase, "punch": case_punch, "overdub": case_overdub,
                             "count_in": case_count_in, "refusals": case_refusals}[case](cli, folder)

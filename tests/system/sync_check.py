@@ -31,7 +31,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from jack_server import PERIOD, RATE, JackServer, Processes, Skip  # noqa: E402
+from jack_server import (RATE, JackServer, Processes, Skip,  # noqa: E402
+                         measure_despite_xruns)
 
 TIMEBASE = 192
 SETTLE_SECONDS = 1.0
@@ -369,10 +370,10 @@ def main():
     cli, case = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as folder:
         try:
-            if case == "jack_clock":
-                problems = case_jack_clock(cli, folder, sys.argv[3])
-            elif case == "jack_time_code":
-                problems = case_jack_time_code(cli, folder, sys.argv[3])
+            if case in ("jack_clock", "jack_time_code"):
+                jack_case = case_jack_clock if case == "jack_clock" else case_jack_time_code
+                problems = measure_despite_xruns(lambda: jack_case(cli, folder, sys.argv[3]),
+                                                 folder)
             else:
                 problems = {"master_clock": case_master_clock,
                             "master_time_code": case_master_time_code,
