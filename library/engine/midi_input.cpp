@@ -129,12 +129,14 @@ void HandleShort(MidiInput& in, int handle, uint32_t packed, int64_t timeMicros)
   MixerByMidi(in, note, data1, velocity);
 }
 
-void HandleSysex(MidiInput& in, const uint8_t* data, uint32_t size) {
+// A message is recorded where its first byte was played.
+void HandleSysex(MidiInput& in, const uint8_t* data, uint32_t size, int64_t startMicros) {
   Engine& e = *in.engine;
   if (in.options.messageFilters[kFilterSysex]) return;
   e.update.sysexHoldOff.store(kSysexHoldOff, std::memory_order_relaxed);
   if (!Recording(in.recorder, e)) return;
-  if (!RecordSysex(in.recorder.buffer, TimeNow(in.recorder, e).time, data, size)) return;
+  RecordTime t = TimeNow(in.recorder, e, startMicros);
+  if (t.outside || !RecordSysex(in.recorder.buffer, t.time, data, size)) return;
   int16_t track = e.song->selection.recordTrack;
   if (track >= 0 && track < kTrackCount)
     e.tracks[size_t(track)].activity.fetch_add(1, std::memory_order_relaxed);
@@ -143,7 +145,7 @@ void HandleSysex(MidiInput& in, const uint8_t* data, uint32_t size) {
 void DrainPendingSysex(MidiInput& in) {
   for (SysexInput& sx : in.sysex) {
     if (!sx.pending.load(std::memory_order_acquire)) continue;
-    HandleSysex(in, sx.bytes.get(), sx.pendingSize);
+    HandleSysex(in, sx.bytes.get(), sx.pendingSize, sx.pendingMicros);
     sx.pending.store(false, std::memory_order_release);
   }
 }
@@ -154,16 +156,18 @@ bool DeliverSysex(MidiInput& in, SysexInput& sx) {
   EngineLock& lock = in.engine->song->playChange.lock;
   if (lock.TryLock()) {
     DrainDeferredInput(in);
-    HandleSysex(in, sx.bytes.get(), sx.size);
+    HandleSysex(in, sx.bytes.get(), sx.size, sx.startMicros);
     lock.Unlock();
     return true;
   }
   sx.pendingSize = sx.size;
+  sx.pendingMicros = sx.startMicros;
   sx.pending.store(true, std::memory_order_release);
   return false;
 }
 
-void AssembleSysex(MidiInput& in, int port, const uint8_t* data, uint32_t size) {
+void AssembleSysex(MidiInput& in, int port, const uint8_t* data, uint32_t size,
+                   int64_t timeMicros) {
   if (port < 0 || !data) {
     in.droppedInput.fetch_add(1, std::memory_order_relaxed);
     return;
@@ -182,6 +186,7 @@ void AssembleSysex(MidiInput& in, int port, const uint8_t* data, uint32_t size) 
       sx.size = 0;
       sx.inMessage = true;
       sx.tooLong = false;
+      sx.startMicros = timeMicros;
     }
     if (!sx.inMessage || b >= 0xF8) continue;  // real-time bytes are not part of it
     if (b >= 0x80 && b != kSysex && b != kSysexEnd) {
@@ -351,7 +356,7 @@ void MidiInputCallback(void* context, int inputHandle, const host::MidiInputEven
   auto& in = *static_cast<MidiInput*>(context);
   int port = PortOfHandle(in, inputHandle);
   if (event.kind == host::MidiInputEvent::Kind::Sysex) {
-    AssembleSysex(in, port, event.data, event.size);
+    AssembleSysex(in, port, event.data, event.size, event.timeMicros);
     return;
   }
   EngineLock& lock = in.engine->song->playChange.lock;

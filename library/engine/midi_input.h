@@ -99,6 +99,8 @@ struct SysexInput {
   std::atomic<bool> attached{false};
   std::atomic<bool> pending{false};
   uint32_t pendingSize = 0;
+  int64_t startMicros = -1;  // the time stamp of the chunk that began the message
+  int64_t pendingMicros = -1;
   std::atomic<uint32_t> dropped{0};
 };
 

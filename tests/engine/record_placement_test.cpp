@@ -152,6 +152,25 @@ TEST_F(RecordPlacementTest, PunchKeepsWhatWasPlayedPastThePunchOutOutOfTheTake) 
   EXPECT_EQ(got, expected);
 }
 
+TEST_F(RecordPlacementTest, SystemExclusiveLandsWhereItsFirstByteWasPlayed) {
+  r.input.options.messageFilters[kFilterSysex] = false;
+  RecordFrom(0);
+  // Two chunks, the second handed over 8 ms after the first was played.
+  const uint8_t head[] = {0xF0, 0x43, 0x10};
+  const uint8_t tail[] = {0x4C, 0x00, 0xF7};
+  int64_t played = HeardAt(200.4);
+  Deliver(played, played + 3000, 0x90, 61, 0);  // runs the clock: a stray release, ignored
+  r.rig.backend->InjectSysex(0, head, sizeof head, played);
+  r.rig.clock.RunFor(8);
+  r.rig.backend->InjectSysex(0, tail, sizeof tail, played + 8000);
+  Deliver(HeardAt(400), HeardAt(400), 0x90, 40, 1);  // a last note to end the take on
+  Stop(transport);
+  auto got = Take();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].time, 200u);
+  EXPECT_EQ(got[0].status, 0xF0);
+}
+
 TEST_F(RecordPlacementTest, FirstTickIsDueAfterAWholePeriodOrAWholeTick) {
   // At 30 bpm a tick lasts 10.4 ms: the first waits for it, not for the 1 ms period.
   song.settings.tempo = 30;

@@ -219,7 +219,8 @@ bool VirtualMidiBackend::InjectShort(int device, uint32_t packed, int64_t timeMi
   return true;
 }
 
-bool VirtualMidiBackend::InjectSysex(int device, const uint8_t* data, uint32_t size) {
+bool VirtualMidiBackend::InjectSysex(int device, const uint8_t* data, uint32_t size,
+                                     int64_t timeMicros) {
   int slot = InputSlotOf(device);
   if (slot < 0 || !data || size == 0) return false;
   const OpenInputSlot& s = inputs_[size_t(slot)];
@@ -229,7 +230,7 @@ bool VirtualMidiBackend::InjectSysex(int device, const uint8_t* data, uint32_t s
   event.data = data;
   event.size = size;
   TimerService* clock = clock_.load();
-  event.timeMicros = clock ? clock->NowMicros() : 0;
+  event.timeMicros = timeMicros >= 0 ? timeMicros : clock ? clock->NowMicros() : 0;
   s.callback(s.context, slot + 1, event);
   return true;
 }

@@ -93,7 +93,7 @@ class VirtualMidiBackend : public MidiBackend {
   // callback, stamped with `timeMicros` (-1: the clock's time now); false
   // when the device is not listening.
   bool InjectShort(int device, uint32_t packed, int64_t timeMicros = -1);
-  bool InjectSysex(int device, const uint8_t* data, uint32_t size);
+  bool InjectSysex(int device, const uint8_t* data, uint32_t size, int64_t timeMicros = -1);
 
   // The capture, in the order the sends were made. Read it while nothing sends.
   size_t CaptureCount() const;
