@@ -1,5 +1,8 @@
 #include "engine/midi_input.h"
 
+#include <algorithm>
+
+#include "engine/host/midi_host.h"
 #include "model/events.h"
 #include "model/song.h"
 
@@ -39,20 +42,28 @@ bool Filtered(const MidiInput& in, uint8_t status) {
   return in.recorder.multitrack && ChannelTrack(in.recorder, channel) < 0;
 }
 
-void Thru(MidiInput& in, uint32_t packed) {
+// Thru is due when it was played: a backend that places messages then
+// sends it at once instead of its latency later.
+int64_t ThruDueMicros(const Engine& e, int16_t port, int64_t playedMicros) {
+  if (playedMicros <= 0 || !e.ports.host) return -1;
+  return std::max<int64_t>(
+      playedMicros - e.ports.host->OutputLatencyMicros(PortHandle(e.ports, port)), 0);
+}
+
+void Thru(MidiInput& in, uint32_t packed, int64_t playedMicros) {
   Engine& e = *in.engine;
   const SelectionState& sel = e.song->selection;
   if (!in.options.thruChannel || sel.recordTrack < 0) return;
   uint8_t status = uint8_t(packed);
   if (sel.recordChannel != 255 && !in.recorder.multitrack) {
     uint32_t mapped = (packed & ~uint32_t(0x0F)) | (sel.recordChannel & 0x0F);
-    SendToPort(e.ports, sel.recordPort, mapped);
+    SendToPort(e.ports, sel.recordPort, mapped, ThruDueMicros(e, sel.recordPort, playedMicros));
     return;
   }
   // A channel no track records is heard through the record track's port.
   int16_t track = ChannelTrack(in.recorder, status & 0x0F);
   int16_t port = track >= 0 ? e.song->tracks[size_t(track)].port : sel.recordPort;
-  SendToPort(e.ports, port, packed);
+  SendToPort(e.ports, port, packed, ThruDueMicros(e, port, playedMicros));
 }
 
 void CountActivity(MidiInput& in, uint8_t channel) {
@@ -122,7 +133,7 @@ void HandleShort(MidiInput& in, int handle, uint32_t packed, int64_t timeMicros)
   }
   if (Recording(in.recorder, e))
     RecordChannelInput(in.recorder, e, note, data1, velocity, timeMicros);
-  Thru(in, packed);
+  Thru(in, packed, timeMicros);
   EditorInput(in, note, data1, velocity);
   if ((note & 0xF0) == 0x90) in.keyboard.Push({data1, velocity});
   CountActivity(in, channel);

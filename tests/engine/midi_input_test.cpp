@@ -390,5 +390,23 @@ TEST_F(MidiInputTest, TheMidiSettingsFiltersAndThruReachALinkedInput) {
   EXPECT_EQ(Echoed(), (std::vector<std::pair<int, uint32_t>>{{0, PackShort(0xB0, 7, 90)}}));
 }
 
+// A backend that places messages would hold thru back by its latency; thru
+// is due when it was played, so such a backend sends it at once.
+TEST(MidiThru, IsDueWhenItWasPlayedLessTheOutputsLatency) {
+  host::VirtualMidiConfig config = test::TwoOutputsOneInput();
+  config.outputLatencyMicros = 4000;
+  test::InputRig r(config);
+  r.song.tracks[0].channel = 1;
+  r.song.tracks[0].port = 1;
+  SetRecordTrack(r.song, 0);
+  r.rig.clock.RunFor(20);
+  int64_t played = r.rig.clock.NowMicros() - 1500;  // handed over 1.5 ms after it was played
+  r.rig.backend->InjectShort(0, PackShort(0x90, 60, 100), played);
+  auto sent = r.rig.Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].device, 1);
+  EXPECT_EQ(sent[0].idealMicros, played - 4000);
+}
+
 }  // namespace
 }  // namespace tessera::engine
