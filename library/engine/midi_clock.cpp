@@ -97,9 +97,10 @@ void ClockSlaveClock(Sync& sync, int64_t clockMicros) {
   int64_t measured = c.lastClockMicros < 0
                          ? 0
                          : MeasuredTickMicros(c.lastClockMicros, clockMicros, c.lastClockTicks);
-  c.tickMicros = measured > 0 ? measured
-                              : int64_t(ClockSpreadDelayMs(e.timing.tempo, timebase,
-                                                           e.timing.resolutionMs)) * 1000;
+  c.tickMicros =
+      measured > 0
+          ? measured
+          : int64_t(ClockSpreadDelayMs(e.timing.tempo, timebase, e.timing.resolutionMs)) * 1000;
   // A master faster than the spread finds ticks still due: they play now.
   for (; c.remaining > 0; --c.remaining) PlayTickDueAt(sync, clockMicros);
   c.remaining = TicksToNextClock(timebase, c.clockIndex);

@@ -28,7 +28,7 @@ struct ClockSlave {
   int32_t clockIndex = 0;  // which clock of the quarter note comes next
   uint32_t oneShot = 0;    // the armed one-shot timer, 0 when none
   uint32_t delayMs = 1;
-  bool resolutionHeld = false;  // BeginPeriod was asked at the external start
+  bool resolutionHeld = false;   // BeginPeriod was asked at the external start
   int64_t lastClockMicros = -1;  // the last clock's time stamp, -1: none since the start
   int32_t lastClockTicks = 0;    // the ticks from the last clock to this one
   int64_t tickMicros = 0;        // a tick's length at the master's tempo
@@ -47,7 +47,7 @@ uint32_t ClockSpreadDelayMs(int32_t tempo, int32_t timebase, int32_t resolutionM
 int64_t MeasuredTickMicros(int64_t previousMicros, int64_t clockMicros, int32_t ticks);
 
 // The slave's handlers, called from the input callback with the lock held.
-void ClockSlaveStart(Sync& sync, bool fromStart);  // Start (true) or Continue
+void ClockSlaveStart(Sync& sync, bool fromStart);            // Start (true) or Continue
 void ClockSlaveClock(Sync& sync, int64_t clockMicros = -1);  // -1: now
 void ClockSlaveStop(Sync& sync);
 void ClockSlaveSongPosition(Sync& sync, uint8_t low, uint8_t high);

@@ -152,7 +152,7 @@ struct Engine {
   uint32_t timerId = 0;
   bool timerRunning = false;
   int64_t startMicros = 0;
-  int64_t firstTickMicros = 0;  // when the first tick after the start is due
+  int64_t firstTickMicros = 0;               // when the first tick after the start is due
   int64_t periodsRun = 0;                    // periods processed since the start
   std::atomic<uint32_t> missedCallbacks{0};  // periods skipped: the lock was busy
   uint64_t catchUpPasses = 0;

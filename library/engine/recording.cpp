@@ -33,7 +33,9 @@ int32_t NextPassTime(const Recorder& r, const Engine& e) {
 // cannot be trusted (a clock that jumped): it counts at the song position.
 constexpr int64_t kMaxPlacementMicros = 250'000;
 
-int64_t RoundedDivide(int64_t n, int64_t d) { return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d); }
+int64_t RoundedDivide(int64_t n, int64_t d) {
+  return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
+}
 
 // The song position a message was played at: the current position moved by
 // the time between the current tick's due time and the message's own time,

@@ -16,7 +16,7 @@ struct Song;
 // What the player fills in; all are called on the UI thread with the engine
 // lock held. Empty hooks mean no player is attached.
 struct PlayerHooks {
-  std::function<bool()> isPlaying;                 // playing or recording
+  std::function<bool()> isPlaying;  // playing or recording
   std::function<void(int16_t track)> invalidateTrack;
   std::function<void(int16_t track)> refindTrack;  // at the current song position
   std::function<void()> refindConductor;           // the tempo position

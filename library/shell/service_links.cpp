@@ -1,7 +1,6 @@
 #include "shell/service_links.h"
 
 #include <QTimer>
-
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -104,7 +103,9 @@ void RegisterViewsAndCommands() {
 
 namespace {
 
-int32_t SongPositionOf(void* engine) { return static_cast<engine::Engine*>(engine)->pos.songPosition; }
+int32_t SongPositionOf(void* engine) {
+  return static_cast<engine::Engine*>(engine)->pos.songPosition;
+}
 
 void DrainCaptureToFile(EngineServices& s) {
   if (!s.capture || !s.engine) return;

@@ -361,7 +361,6 @@ TEST_F(MidiInputTest, TheCallbackNeverAllocates) {
   EXPECT_EQ(allocations.Count(), 0u);
 }
 
-
 // The MIDI Settings dialog's OK (and a loaded definitions file) sets the
 // filters and thru switches the linked input applies.
 TEST_F(MidiInputTest, TheMidiSettingsFiltersAndThruReachALinkedInput) {
@@ -376,7 +375,7 @@ TEST_F(MidiInputTest, TheMidiSettingsFiltersAndThruReachALinkedInput) {
   chosen.thruChannelMessages = false;
   ApplyMidiSettings(transport, stored, chosen, TimebaseControl(song.settings.timebase));
   Record();
-  r.Send(0xB0, 7, 100);  // a controller: filtered
+  r.Send(0xB0, 7, 100);   // a controller: filtered
   r.Send(0x92, 60, 100);  // channel 3: filtered
   r.Send(0x90, 62, 100);  // recorded but not echoed
   r.Send(0x80, 62, 0);
