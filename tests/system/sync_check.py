@@ -11,7 +11,9 @@ note of the master, and another that logs the follower's. Over a minute of
 play the follower (whose copy of the song has a tempo of its own) must keep
 its position (when its notes are due: heard less its own output latency,
 which it reports) within one tick of the master's and stop with its master;
-the figures are printed.
+the figures are printed. A clock JACK drops in an xrun (the server's log
+says so) puts the follower a whole clock behind: it must then still keep
+within a tick of the time line of the clocks it heard.
 
 jack_time_code runs `play --sync-out mtc25` into `play --sync-in mtc` through
 the same two bridges. Time code locks some frames ahead of what it first
@@ -32,7 +34,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from jack_server import (RATE, JackServer, Processes, Skip,  # noqa: E402
-                         measure_despite_xruns)
+                         measure_despite_xruns, xruns)
 
 TIMEBASE = 192
 SETTLE_SECONDS = 1.0
@@ -173,6 +175,64 @@ def start_bridge(processes, server, client, name, log):
     return bridge, ready[1:]
 
 
+class Follow:
+    """What a master played into a follower left: the logs of both one's
+    notes (relay and probe, by absolute frame), the follower's text and its
+    output latency in frames."""
+
+    def __init__(self, relay_log, probe_log, text, latency_frames):
+        self.relay_log = relay_log
+        self.probe_log = probe_log
+        self.text = text
+        self.latency_frames = latency_frames
+
+
+def follow(cli, folder, bridge_client, processes, server, sync_in, follower_song, master_song,
+           *master_options):
+    """Plays master -> relay -> follower -> probe: no loop in the graph, so
+    every message reaches the next client in the cycle it was sent. Returns
+    (problems, Follow or None)."""
+    relay_log = os.path.join(folder, "relay.tsv")
+    probe_log = os.path.join(folder, "probe.tsv")
+    relay, (relay_in, relay_out, _) = start_bridge(processes, server, bridge_client, "relay",
+                                                   relay_log)
+    probe, (_, _, probe_in) = start_bridge(processes, server, bridge_client, "probe", probe_log)
+    slave_log = os.path.join(folder, "follower.txt")
+    with open(slave_log, "w") as out:
+        slave = processes.start([cli, "play", follower_song, "--backend", "jack", "--sync-in",
+                                 sync_in, "--input", relay_out, "--port", probe_in, "--period",
+                                 "1", "--verbose"],
+                                env=server.env, stdout=out, stderr=subprocess.STDOUT)
+
+    def follower_text():
+        with open(slave_log) as f:
+            return f.read()
+
+    until = time.monotonic() + 10
+    while "Waiting for the master" not in follower_text():
+        if slave.poll() is not None or time.monotonic() > until:
+            return [f"the follower did not wait for its master: {follower_text()}"], None
+        time.sleep(0.05)
+    time.sleep(SETTLE_SECONDS)  # JACK connects the follower's port on its next cycles
+    master = run(cli, "play", master_song, "--backend", "jack", "--port", relay_in, "--period",
+                 "1", *master_options, timeout=120, env=server.env)
+    try:
+        slave.wait(30)
+    except subprocess.TimeoutExpired:
+        return [f"the follower did not stop with its master: {follower_text()}"], None
+    processes.end(relay)
+    processes.end(probe)
+    text = follower_text()
+    if master.returncode != 0:
+        return [f"the master exited {master.returncode}: {master.stderr}"], None
+    if slave.returncode != 0:
+        return [f"the follower exited {slave.returncode}: {text}"], None
+    heard = [line for line in text.splitlines() if line.startswith("first tick")]
+    if not heard:
+        return [f"the follower did not report its output latency: {text}"], None
+    return [], Follow(relay_log, probe_log, text, int(heard[0].split()[-3]) * RATE / 1e6)
+
+
 def case_jack_clock(cli, folder, bridge_client):
     bpm = 60
     frames_per_tick = RATE * 60 / (bpm * TIMEBASE)
@@ -185,49 +245,12 @@ def case_jack_clock(cli, folder, bridge_client):
     processes = Processes()
     try:
         server = JackServer(processes, folder, "tessera-sync")
-        # master -> relay -> follower -> probe: no loop in the graph, so every
-        # message reaches the next client in the cycle it was sent.
-        master_log = os.path.join(folder, "relay.tsv")
-        follower_log = os.path.join(folder, "probe.tsv")
-        relay, (relay_in, relay_out, _) = start_bridge(processes, server, bridge_client, "relay",
-                                                       master_log)
-        probe, (_, _, probe_port) = start_bridge(processes, server, bridge_client, "probe",
-                                                 follower_log)
-        slave_log = os.path.join(folder, "follower.txt")
-        with open(slave_log, "w") as out:
-            slave = processes.start([cli, "play", own_tempo, "--backend", "jack", "--sync-in",
-                                     "clock",
-                                     "--input", relay_out, "--port", probe_port, "--period", "1",
-                                     "--verbose"],
-                                    env=server.env, stdout=out, stderr=subprocess.STDOUT)
-
-        def follower_text():
-            with open(slave_log) as f:
-                return f.read()
-
-        until = time.monotonic() + 10
-        while "Waiting for the master" not in follower_text():
-            if slave.poll() is not None or time.monotonic() > until:
-                return [f"the follower did not wait for its master: {follower_text()}"]
-            time.sleep(0.05)
-        time.sleep(SETTLE_SECONDS)  # JACK connects the follower's port on its next cycles
-        master = run(cli, "play", song, "--backend", "jack", "--port", relay_in, "--sync-out",
-                     "clock", "--period", "1", timeout=120, env=server.env)
-        try:
-            slave.wait(30)
-        except subprocess.TimeoutExpired:
-            return [f"the follower did not stop with its master: {follower_text()}"]
-        processes.end(relay)
-        processes.end(probe)
-        rest = follower_text()
-        if master.returncode != 0:
-            return [f"the master exited {master.returncode}: {master.stderr}"]
-        if slave.returncode != 0:
-            return [f"the follower exited {slave.returncode}: {rest}"]
-        heard = [line for line in rest.splitlines() if line.startswith("first tick")]
-        if not heard:
-            return [f"the follower did not report its output latency: {rest}"]
-        latency_frames = int(heard[0].split()[-3]) * RATE / 1e6
+        problems, outcome = follow(cli, folder, bridge_client, processes, server, "clock", own_tempo,
+                               song, "--sync-out", "clock")
+        if outcome is None:
+            return problems
+        master_log, follower_log, rest = outcome.relay_log, outcome.probe_log, outcome.text
+        latency_frames = outcome.latency_frames
         with open(master_log) as f:
             clocks = sum(1 for line in f if line.rstrip("\n").lower().endswith("\tf8"))
         leader = note_frames(master_log, "in")
@@ -251,7 +274,19 @@ def case_jack_clock(cli, folder, bridge_client):
             problems.append(f"the follower did not stop with its master: {rest}")
         worst = max(lags, key=abs)
         if abs(worst) > 1:
-            problems.append(f"the follower's position strays {worst:.2f} ticks from the master's")
+            # A clock JACK dropped in an xrun puts any follower a whole clock
+            # behind for good; against the clocks it did hear it must still
+            # keep the master's time line.
+            per_clock = TIMEBASE // 24
+            off_line = max((lag - per_clock * round(lag / per_clock) for lag in lags), key=abs)
+            lost = xruns(folder)
+            if lost and abs(off_line) <= 1:
+                print(f"jack_clock: the server reported {lost} xruns and the follower lost "
+                      f"{round(max(lags) / per_clock)} clocks in them; against the clocks it "
+                      f"heard it kept within {abs(off_line):.2f} ticks of the master")
+            else:
+                problems.append(f"the follower's position strays {worst:.2f} ticks from the "
+                                f"master's")
         return problems
     finally:
         processes.end_all()
@@ -270,48 +305,14 @@ def case_jack_time_code(cli, folder, bridge_client):
     processes = Processes()
     try:
         server = JackServer(processes, folder, "tessera-time-code")
-        relay_log = os.path.join(folder, "relay.tsv")
-        probe_log = os.path.join(folder, "probe.tsv")
-        relay, (relay_in, relay_out, _) = start_bridge(processes, server, bridge_client, "relay",
-                                                       relay_log)
-        probe, (_, _, probe_in) = start_bridge(processes, server, bridge_client, "probe",
-                                               probe_log)
-        slave_log = os.path.join(folder, "follower.txt")
-        with open(slave_log, "w") as out:
-            slave = processes.start([cli, "play", song, "--backend", "jack", "--sync-in", "mtc",
-                                     "--input", relay_out, "--port", probe_in, "--period", "1",
-                                     "--verbose"],
-                                    env=server.env, stdout=out, stderr=subprocess.STDOUT)
-
-        def follower_text():
-            with open(slave_log) as f:
-                return f.read()
-
-        until = time.monotonic() + 10
-        while "Waiting for the master's time code" not in follower_text():
-            if slave.poll() is not None or time.monotonic() > until:
-                return [f"the follower did not wait for its master: {follower_text()}"]
-            time.sleep(0.05)
-        time.sleep(SETTLE_SECONDS)  # JACK connects the follower's port on its next cycles
         # The master stops a bar before the song's end: the follower stops
         # only because its time code went away.
-        master = run(cli, "play", song, "--backend", "jack", "--port", relay_in, "--sync-out",
-                     "mtc25", "--period", "1", "--to", "3", timeout=60, env=server.env)
-        try:
-            slave.wait(30)
-        except subprocess.TimeoutExpired:
-            return [f"the follower did not stop with its master: {follower_text()}"]
-        processes.end(relay)
-        processes.end(probe)
-        rest = follower_text()
-        if master.returncode != 0:
-            return [f"the master exited {master.returncode}: {master.stderr}"]
-        if slave.returncode != 0:
-            return [f"the follower exited {slave.returncode}: {rest}"]
-        heard = [line for line in rest.splitlines() if line.startswith("first tick")]
-        if not heard:
-            return [f"the follower did not report its output latency: {rest}"]
-        latency_frames = int(heard[0].split()[-3]) * RATE / 1e6
+        problems, outcome = follow(cli, folder, bridge_client, processes, server, "mtc", song, song,
+                               "--sync-out", "mtc25", "--to", "3")
+        if outcome is None:
+            return problems
+        relay_log, probe_log, rest = outcome.relay_log, outcome.probe_log, outcome.text
+        latency_frames = outcome.latency_frames
         leader = dict(note_frames(relay_log, "in", keys=True))
         played = note_frames(probe_log, "probe", keys=True)
         quarter_frames = status_frames(relay_log, "in", 0xF1)
