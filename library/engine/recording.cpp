@@ -157,8 +157,10 @@ RecordTime TimeNow(const Recorder& recorder, const Engine& engine, int64_t playe
   t.time = t.raw;
   // With punch on, the take ends at the right locator: nothing wraps.
   if (cycling && t.position >= s.rightLocator) {
-    // Played after the right locator before the song jumped back: the next pass.
+    // Played after the right locator before the song jumped back: the next
+    // pass. A note of this pass it releases is cut at the pass end.
     t.wrapped = true;
+    t.raw = TakeTime(recorder, engine, s.rightLocator);
     int64_t into = int64_t(NextPassTime(recorder, engine)) + (t.position - s.rightLocator);
     if (recorder.openPattern >= 0) into = std::min<int64_t>(into, OpenLength(recorder) - 1);
     t.time = int32_t(std::min<int64_t>(into, kMaxEventTime));

@@ -112,19 +112,25 @@ TEST_F(RecordPlacementTest, NotesLandWhereTheyWerePlayedHoweverLateTheyArrive) {
 
 TEST_F(RecordPlacementTest, PlayedPastTheRightLocatorBeforeTheJumpOpensTheNextPass) {
   e.options.cycle = true;
+  e.options.overdub = true;  // the second pass keeps the first
   RecordFrom(768);
+  int64_t held = HeardAt(1400);
+  Deliver(held, held, 0x90, 60, 100);
   // Played two ticks past the right locator, handed over before the song
-  // has jumped back: it belongs two ticks into the next pass.
+  // has jumped back: it belongs two ticks into the next pass, and the
+  // release of a note of this pass ends it at the pass end.
   int64_t played = HeardAt(1538);
   r.rig.clock.RunFor(uint32_t((HeardAt(1535) - kLatencyMicros - r.rig.clock.NowMicros()) / 1000));
   ASSERT_LT(e.pos.songPosition, 1536);
   r.rig.backend->InjectShort(0, host::PackShort(0x90, 62, 90), played);
+  r.rig.backend->InjectShort(0, host::PackShort(0x80, 60, 0), played);
   Deliver(HeardAt(1548), HeardAt(1548), 0x80, 62, 0);
   r.rig.clock.RunFor(uint32_t(20 * kTickMicros / 1000));
   Stop(transport);
   auto got = Take();
-  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], (EventView{768 + 2, 0x90, 62, 90, 10}));
+  EXPECT_EQ(got[1], (EventView{1400, 0x90, 60, 100, 136}));
 }
 
 TEST_F(RecordPlacementTest, PunchKeepsWhatWasPlayedPastThePunchOutOutOfTheTake) {
