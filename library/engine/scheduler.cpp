@@ -228,7 +228,12 @@ void ProcessOneTick(Engine& engine) {
   if (e.hooks.punch) e.hooks.punch(TransportContext(e), e);
   int32_t left = song.settings.leftLocator;
   int32_t right = song.settings.rightLocator;
-  if (e.options.cycle && left < right && pos.songPosition == right) CycleToLeftLocator(e, left);
+  if (e.options.cycle && left < right && pos.songPosition == right) {
+    CycleToLeftLocator(e, left);
+    // The left locator is reached by the jump, not by stepping onto it: with
+    // punch on, each pass punches in there again.
+    if (e.hooks.punch) e.hooks.punch(TransportContext(e), e);
+  }
   AdvanceBeat(e);
   if (song.conductor.conductorOn) ApplyConductorEntries(e);
   if (e.options.killNotesOnCycle && e.cycleJump) ReleaseAllPendingNotes(e);

@@ -170,6 +170,40 @@ TEST_F(TransportRecordingTest, PunchRecordsExactlyBetweenTheLocators) {
   Stop(transport);
 }
 
+// Punch and cycle together: every pass punches in at the left locator and
+// out at the right one, so each pass is a take of its own.
+TEST_F(TransportRecordingTest, PunchWithCycleRecordsEveryPass) {
+  for (bool overdub : {true, false}) {
+    SCOPED_TRACE(overdub ? "overdub" : "replace");
+    transport.punch = true;
+    e.options.cycle = true;
+    e.options.overdub = overdub;
+    PlayFrom(700);
+    r.TickTo(768);
+    ASSERT_EQ(e.active, ActiveState::Recording);
+    NoteAt(800, 60);
+    OffAt(810, 60);
+    r.TickTo(768);  // through the jump back to the left locator
+    EXPECT_EQ(e.active, ActiveState::Recording);
+    ASSERT_EQ(r.Merge(), 1);
+    NoteAt(1000, 62);
+    OffAt(1020, 62);
+    r.TickTo(768);
+    EXPECT_EQ(e.active, ActiveState::Recording);
+    ASSERT_EQ(r.Merge(), 1);
+    auto patterns = Track0();
+    ASSERT_EQ(patterns.size(), 1u);
+    int16_t p = patterns[0];
+    EXPECT_EQ(song.patterns[size_t(p)].start, 768);
+    EXPECT_EQ(song.patterns[size_t(p)].end, 1536);
+    std::vector<EventView> expected{Note(232, 62, 100, 20)};
+    if (overdub) expected = {Note(32, 60, 100, 10), Note(232, 62, 100, 20)};
+    EXPECT_EQ(test::EventsOf(song, p), expected);
+    Stop(transport);
+    DeletePattern(song, p);
+  }
+}
+
 TEST_F(TransportRecordingTest, StopWhileCyclingEndsTheTakeAtTheRightLocator) {
   for (bool cycle : {true, false}) {
     e.options.cycle = cycle;
