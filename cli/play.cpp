@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "capture_session.h"
 #include "commands.h"
-#include "engine/capture_file.h"
 #include "engine/instrument_settings.h"
 #include "engine/midi_input.h"
 #include "engine/time_code.h"
@@ -130,21 +130,8 @@ int RunPlay(const PlayArgs& args) {
     return kExitNoDevice;
   }
 
-  engine::CaptureFile capture;
-  if (!args.capture.empty() &&
-      !capture.Open(args.capture, engine::LettersOfDevices(rig.engine().ports),
-                    rig.timers().NowMicros())) {
-    Complain("cannot write " + args.capture);
-    return kExitInputOutput;
-  }
-  auto drain = [&] {
-    if (args.capture.empty() || !rig.virtualBackend()) return;
-    {
-      InterruptsOff off(song);
-      capture.Drain(*rig.virtualBackend());
-    }
-    capture.Write();
-  };
+  CaptureSession capture(rig, args.capture);
+  if (!capture.Open()) return kExitInputOutput;
 
   PlayRange range = PlanRange(song, args.fromBar, args.toBar, args.loop);
   InterruptFlag interrupt;
@@ -163,8 +150,7 @@ int RunPlay(const PlayArgs& args) {
       break;
     case Playback::Start::NothingToPlay:
       std::printf("Nothing to play: the start lies at or past the song's end\n");
-      drain();
-      return capture.Close() || args.capture.empty() ? kExitDone : kExitInputOutput;
+      return capture.Finish() ? kExitDone : kExitInputOutput;
     case Playback::Start::OutOfMemory:
       return kExitOutOfMemory;
     case Playback::Start::NoTimer:
@@ -194,11 +180,11 @@ int RunPlay(const PlayArgs& args) {
   }
   show();
   while (playback.Step()) {
-    drain();
+    capture.Drain();
     show();
   }
   WaitForDelivery(rig);
-  drain();
+  capture.Drain();
   const engine::PositionSnapshot& p = playback.position();
   int64_t songMicros = SongTimeMicros(song, p.songPosition);
   line.Finish(p.bar, p.beat, p.tick, songMicros);
@@ -211,15 +197,7 @@ int RunPlay(const PlayArgs& args) {
         (long long)e.periodsRun, e.missedCallbacks.load(), (unsigned long long)e.catchUpPasses);
   }
 
-  if (!args.capture.empty()) {
-    if (capture.Lost() > 0)
-      Complain("the capture had no room for " + std::to_string(capture.Lost()) + " messages");
-    if (!capture.Close()) {
-      Complain("cannot write " + args.capture);
-      return kExitInputOutput;
-    }
-  }
-  return kExitDone;
+  return capture.Finish() ? kExitDone : kExitInputOutput;
 }
 
 }  // namespace tessera::cli

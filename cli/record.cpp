@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "capture_session.h"
 #include "commands.h"
-#include "engine/capture_file.h"
 #include "engine/metronome.h"
 #include "engine/midi_input.h"
 #include "engine/recording.h"
@@ -131,20 +131,8 @@ int RunRecord(const RecordArgs& args) {
   metronome.settings.countInBars = int16_t(args.countIn);
   // A count-in is heard only with the metronome on; it clicks on through the take.
   if (args.countIn > 0) e.options.metronome = true;
-  engine::CaptureFile capture;
-  if (!args.capture.empty() &&
-      !capture.Open(args.capture, engine::LettersOfDevices(e.ports), rig.timers().NowMicros())) {
-    Complain("cannot write " + args.capture);
-    return kExitInputOutput;
-  }
-  auto drain = [&] {
-    if (args.capture.empty() || !rig.virtualBackend()) return;
-    {
-      InterruptsOff off(song);
-      capture.Drain(*rig.virtualBackend());
-    }
-    capture.Write();
-  };
+  CaptureSession capture(rig, args.capture);
+  if (!capture.Open()) return kExitInputOutput;
   engine::Transport transport(e, metronome);
   // The input refers to the transport: its callbacks end before the transport does.
   struct PortsClosedFirst {
@@ -218,7 +206,7 @@ int RunRecord(const RecordArgs& args) {
       punchedIn = true;
     }
     last = p.songPosition;
-    drain();
+    capture.Drain();
     int64_t due = p.songPosition;
     if (next < inject.size()) {
       InterruptsOff off(song);
@@ -235,11 +223,7 @@ int RunRecord(const RecordArgs& args) {
   }
   if (engine::TransportEngaged(transport)) engine::Stop(transport, {false, false, false});
   engine::MergeFinishedTakes(midiInput.recorder, e);
-  drain();
-  if (!args.capture.empty() && !capture.Close()) {
-    Complain("cannot write " + args.capture);
-    return kExitInputOutput;
-  }
+  if (!capture.Finish()) return kExitInputOutput;
   engine::PositionSnapshot p = engine::ReadPosition(e);
   line.Finish(p.bar, p.beat, p.tick, SongTimeMicros(song, p.songPosition));
   std::printf("Stopped at %s (%s)\n",

@@ -138,31 +138,27 @@ def case_refusals(cli, folder):
     return problems
 
 
-def note_frames(log_path, port, keys=False):
-    """The frames of the note-ons logged on `port`; with `keys`, as (key, frame)."""
-    frames = []
+def logged_messages(log_path):
+    """(port, frame, bytes) of each message in a probe's log."""
     with open(log_path) as f:
         for line in f:
             if line.startswith("#"):
                 continue
             name, frame, data = line.rstrip("\n").split("\t")
-            data = bytes.fromhex(data)
-            if name == port and len(data) == 3 and data[0] & 0xF0 == 0x90 and data[2] > 0:
-                frames.append((data[1], int(frame)) if keys else int(frame))
-    return frames
+            yield name, int(frame), bytes.fromhex(data)
+
+
+def note_frames(log_path, port, keys=False):
+    """The frames of the note-ons logged on `port`; with `keys`, as (key, frame)."""
+    return [(data[1], frame) if keys else frame
+            for name, frame, data in logged_messages(log_path)
+            if name == port and len(data) == 3 and data[0] & 0xF0 == 0x90 and data[2] > 0]
 
 
 def status_frames(log_path, port, status):
     """The frames of the messages of one status byte logged on `port`."""
-    frames = []
-    with open(log_path) as f:
-        for line in f:
-            if line.startswith("#"):
-                continue
-            name, frame, data = line.rstrip("\n").split("\t")
-            if name == port and bytes.fromhex(data)[0] == status:
-                frames.append(int(frame))
-    return frames
+    return [frame for name, frame, data in logged_messages(log_path)
+            if name == port and data[0] == status]
 
 
 def start_bridge(processes, server, client, name, log):
