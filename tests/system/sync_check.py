@@ -22,11 +22,17 @@ up to where the master's time code ended, and stop when it goes away; the
 lag and the time it took to join are printed as measurements, and only a
 lag beyond a frame fails.
 
+jack_foreign_clock has Debian's jack_midi_clock as the master, started and
+stopped through the JACK transport, with jitter on its clocks: the follower
+must play each note at the frame of the clock it falls on, within a tick,
+every note those clocks reach, and stop at the master's Stop.
+
 Usage: sync_check.py TESSERA_CLI CASE [JACK_PHRASE]
 Exits 0 when everything matches, 1 otherwise, 77 (skipped) without jackd.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -183,11 +189,21 @@ class Follow:
         self.latency_frames = latency_frames
 
 
-def follow(cli, folder, bridge_client, processes, server, sync_in, follower_song, master_song,
-           *master_options):
+def play_master(cli, server, master_song, *master_options):
+    """A master of ours: `play` of the song into the relay's input."""
+    def run_master(relay_in):
+        master = run(cli, "play", master_song, "--backend", "jack", "--port", relay_in,
+                     "--period", "1", *master_options, timeout=120, env=server.env)
+        return [] if master.returncode == 0 else [
+            f"the master exited {master.returncode}: {master.stderr}"]
+    return run_master
+
+
+def follow(cli, folder, bridge_client, processes, server, sync_in, follower_song, run_master):
     """Plays master -> relay -> follower -> probe: no loop in the graph, so
-    every message reaches the next client in the cycle it was sent. Returns
-    (problems, Follow or None)."""
+    every message reaches the next client in the cycle it was sent.
+    `run_master(relay_in)` plays the master into the relay until it stops
+    and returns its problems. Returns (problems, Follow or None)."""
     relay_log = os.path.join(folder, "relay.tsv")
     probe_log = os.path.join(folder, "probe.tsv")
     relay, (relay_in, relay_out, _) = start_bridge(processes, server, bridge_client, "relay",
@@ -210,8 +226,7 @@ def follow(cli, folder, bridge_client, processes, server, sync_in, follower_song
             return [f"the follower did not wait for its master: {follower_text()}"], None
         time.sleep(0.05)
     time.sleep(SETTLE_SECONDS)  # JACK connects the follower's port on its next cycles
-    master = run(cli, "play", master_song, "--backend", "jack", "--port", relay_in, "--period",
-                 "1", *master_options, timeout=120, env=server.env)
+    master_problems = run_master(relay_in)
     try:
         slave.wait(30)
     except subprocess.TimeoutExpired:
@@ -219,8 +234,8 @@ def follow(cli, folder, bridge_client, processes, server, sync_in, follower_song
     processes.end(relay)
     processes.end(probe)
     text = follower_text()
-    if master.returncode != 0:
-        return [f"the master exited {master.returncode}: {master.stderr}"], None
+    if master_problems:
+        return master_problems, None
     if slave.returncode != 0:
         return [f"the follower exited {slave.returncode}: {text}"], None
     heard = [line for line in text.splitlines() if line.startswith("first tick")]
@@ -242,7 +257,7 @@ def case_jack_clock(cli, folder, bridge_client):
     try:
         server = JackServer(processes, folder, "tessera-sync")
         problems, outcome = follow(cli, folder, bridge_client, processes, server, "clock", own_tempo,
-                               song, "--sync-out", "clock")
+                                   play_master(cli, server, song, "--sync-out", "clock"))
         if outcome is None:
             return problems
         master_log, follower_log, rest = outcome.relay_log, outcome.probe_log, outcome.text
@@ -303,8 +318,9 @@ def case_jack_time_code(cli, folder, bridge_client):
         server = JackServer(processes, folder, "tessera-time-code")
         # The master stops a bar before the song's end: the follower stops
         # only because its time code went away.
-        problems, outcome = follow(cli, folder, bridge_client, processes, server, "mtc", song, song,
-                               "--sync-out", "mtc25", "--to", "3")
+        problems, outcome = follow(cli, folder, bridge_client, processes, server, "mtc", song,
+                                   play_master(cli, server, song, "--sync-out", "mtc25", "--to",
+                                               "3"))
         if outcome is None:
             return problems
         relay_log, probe_log, rest = outcome.relay_log, outcome.probe_log, outcome.text
@@ -360,6 +376,89 @@ def case_jack_time_code(cli, folder, bridge_client):
         processes.end_all()
 
 
+def foreign_clock_master(processes, server, seconds, jitter_percent):
+    """Debian's jack_midi_clock as the master: it sends Start, clocks at the
+    tempo given and Stop as the JACK transport starts and stops, with
+    `jitter_percent` of artificial jitter on its clocks."""
+    tools = {name: shutil.which(name) for name in ("jack_midi_clock", "jack_transport")}
+    missing = [name for name, path in tools.items() if path is None]
+    if missing:
+        raise Skip(f"{' and '.join(missing)} not installed")
+
+    def transport(command):
+        subprocess.run([tools["jack_transport"]], input=command + "\n", env=server.env,
+                       capture_output=True, text=True, timeout=10)
+
+    def run_master(relay_in):
+        clock = processes.start([tools["jack_midi_clock"], "-b", "60", "-J", str(jitter_percent),
+                                 relay_in], env=server.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        until = time.monotonic() + 10
+        while relay_in not in jack_connections(server, "jack_midi_clock:mclk_out"):
+            if clock.poll() is not None or time.monotonic() > until:
+                return [f"jack_midi_clock did not connect to {relay_in}"]
+            time.sleep(0.1)
+        transport("play")
+        time.sleep(seconds)
+        transport("stop")
+        time.sleep(0.5)  # the Stop goes out in the next cycle
+        processes.end(clock)
+        return []
+    return run_master
+
+
+def jack_connections(server, port):
+    """The ports `port` is connected to."""
+    listing = subprocess.run(["jack_lsp", "-c", port], env=server.env, capture_output=True,
+                             text=True, timeout=10).stdout.splitlines()
+    return [line.strip() for line in listing[1:] if line.startswith((" ", "\t"))]
+
+
+def case_jack_foreign_clock(cli, folder, bridge_client):
+    bpm, seconds, jitter = 60, 30, 5
+    frames_per_tick = RATE * 60 / (bpm * TIMEBASE)
+    per_clock = TIMEBASE // 24
+    step = TIMEBASE // 2
+    song = os.path.join(folder, "follower.mid")
+    # Eighth notes on a tempo of the follower's own, beyond what the master plays.
+    write_song(song, 90, 2 * seconds * bpm // 60 + 20, step)
+    processes = Processes()
+    try:
+        server = JackServer(processes, folder, "tessera-foreign-clock")
+        problems, outcome = follow(cli, folder, bridge_client, processes, server, "clock", song,
+                                   foreign_clock_master(processes, server, seconds, jitter))
+        if outcome is None:
+            return problems
+        clocks = status_frames(outcome.relay_log, "in", 0xF8)
+        starts = status_frames(outcome.relay_log, "in", 0xFA)
+        played = note_frames(outcome.probe_log, "probe")
+        if len(starts) != 1 or not clocks:
+            return [f"the master sent {len(starts)} Starts and {len(clocks)} clocks"]
+        # The first clock after Start is tick 0; a note every `step` ticks is
+        # due at every (step / per_clock)-th clock from there.
+        due = clocks[::step // per_clock]
+        lags = [(frame - outcome.latency_frames - clock) / frames_per_tick
+                for frame, clock in zip(played, due)]
+        stopped = [line for line in outcome.text.splitlines() if line.startswith("Stopped")]
+        print(f"jack_foreign_clock: jack_midi_clock at {bpm} bpm with {jitter}% jitter, "
+              f"{len(clocks)} clocks; the follower played {len(played)} of the {len(due)} notes "
+              f"they reach; position lag in ticks (1 tick = {frames_per_tick / RATE * 1000:.2f} "
+              f"ms): min {min(lags, default=0):.2f} max {max(lags, default=0):.2f} mean "
+              f"{sum(lags) / max(len(lags), 1):.2f}; {stopped}")
+        problems = []
+        if len(played) != len(due):
+            problems.append(f"the follower played {len(played)} notes where the master's clocks "
+                            f"reach {len(due)}")
+        if "the master's stop" not in outcome.text:
+            problems.append(f"the follower did not stop with its master: {outcome.text}")
+        if lags and max(abs(lag) for lag in lags) > 1:
+            problems.append(f"the follower's position lag {min(lags):.2f}..{max(lags):.2f} ticks "
+                            f"strays beyond one tick of the master's clocks")
+        return problems
+    finally:
+        processes.end_all()
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -367,8 +466,10 @@ def main():
     cli, case = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as folder:
         try:
-            if case in ("jack_clock", "jack_time_code"):
-                jack_case = case_jack_clock if case == "jack_clock" else case_jack_time_code
+            jack_cases = {"jack_clock": case_jack_clock, "jack_time_code": case_jack_time_code,
+                          "jack_foreign_clock": case_jack_foreign_clock}
+            if case in jack_cases:
+                jack_case = jack_cases[case]
                 problems = measure_despite_xruns(lambda: jack_case(cli, folder, sys.argv[3]),
                                                  folder)
             else:
