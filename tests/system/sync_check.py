@@ -256,8 +256,9 @@ def case_jack_clock(cli, folder, bridge_client):
     processes = Processes()
     try:
         server = JackServer(processes, folder, "tessera-sync")
-        problems, outcome = follow(cli, folder, bridge_client, processes, server, "clock", own_tempo,
-                                   play_master(cli, server, song, "--sync-out", "clock"))
+        problems, outcome = follow(cli, folder, bridge_client, processes, server, "clock",
+                                   own_tempo, play_master(cli, server, song, "--sync-out",
+                                                          "clock"))
         if outcome is None:
             return problems
         master_log, follower_log, rest = outcome.relay_log, outcome.probe_log, outcome.text
