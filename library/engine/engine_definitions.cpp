@@ -68,6 +68,8 @@ void GatherEngineDefinitions(const Transport& transport, const MidiSettings& set
   d.countInBars = m.countInBars;
 
   d.songDataToMixer = e.mixer.songDataToMixer;
+  d.midiInputToMixer = e.mixer.midiInputToMixer;
+  d.recordMixerMovements = e.mixer.recordMixerMoves;
 
   const int position = PreferencesPosition(e.timing.periodMs);
   d.timerChoice = int16_t(position);
@@ -95,6 +97,8 @@ void ApplyEngineDefinitions(Transport& transport, MidiSettings& settings, const 
     e.options.timeCodeOutput = d.sendTimeCode != 0;
     e.options.clockOutput = d.sendMidiClock != 0;
     e.mixer.songDataToMixer = d.songDataToMixer != 0;
+    e.mixer.midiInputToMixer = d.midiInputToMixer != 0;
+    e.mixer.recordMixerMoves = d.recordMixerMovements != 0;
     for (int i = 0; i < kMixerControls; ++i) {
       const MixerControlDefinition& control = d.mixerControls[size_t(i)];
       e.mixer.controls[size_t(i)] = {control.status, control.controller};

@@ -76,7 +76,7 @@ void CountActivity(MidiInput& in, uint8_t channel) {
 }
 
 void MixerByMidi(MidiInput& in, uint8_t status, uint8_t data1, uint8_t data2) {
-  if (!in.options.midiToMixer) return;
+  if (!in.engine->mixer.midiInputToMixer) return;
   MixerFeed& feed = in.engine->mixer;
   for (int i = 0; i < kMixerControls; ++i) {
     const MixerControlMatch& c = feed.controls[size_t(i)];
@@ -147,7 +147,7 @@ void HandleSysex(MidiInput& in, const uint8_t* data, uint32_t size, int64_t star
   e.update.sysexHoldOff.store(kSysexHoldOff, std::memory_order_relaxed);
   if (!Recording(in.recorder, e)) return;
   RecordTime t = TimeNow(in.recorder, e, startMicros);
-  if (t.outside || !RecordSysex(in.recorder.buffer, t.time, data, size)) return;
+  if (t.outside || !RecordSysex(in.recorder.buffer, t, data, size)) return;
   int16_t track = e.song->selection.recordTrack;
   if (track >= 0 && track < kTrackCount)
     e.tracks[size_t(track)].activity.fetch_add(1, std::memory_order_relaxed);

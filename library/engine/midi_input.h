@@ -68,7 +68,6 @@ struct InputOptions {
   std::array<bool, 16> channelFilters{};
   bool thruChannel = true;
   bool thruRealTime = false;
-  bool midiToMixer = false;
 };
 
 struct KeyboardEntry {

@@ -34,6 +34,9 @@ struct MixerFeed {
   std::atomic<uint32_t> tail{0};  // written by the reader
   std::atomic<uint32_t> dropped{0};
   bool songDataToMixer = true;
+  // The mixer's own options for what it does with MIDI input and its moves.
+  bool midiInputToMixer = false;  // input matching a control moves the mixer
+  bool recordMixerMoves = true;   // the mixer's moves are recorded like input
 };
 
 // Offers a packed channel message; nothing while song data to the mixer is off.

@@ -26,6 +26,11 @@ void PutLength(uint8_t* at, int64_t length) {
   at[1] = uint8_t(length);
 }
 
+// The first event of the pass after a cycle jump: what follows belongs to it.
+void MarkWrap(RecordBuffer& rb, const RecordTime& t) {
+  if (t.wrapped && rb.wrapMark < 0) rb.wrapMark = int32_t(rb.offset);
+}
+
 void MarkFull(RecordBuffer& rb) {
   if (rb.offset > kRecordBufferFull) rb.overflow.store(true, std::memory_order_release);
 }
@@ -77,7 +82,7 @@ uint32_t TakeBytes(const RecordBuffer& rb) { return rb.offset - rb.regionStart; 
 void RecordChannelMessage(RecordBuffer& rb, const RecordTime& t, uint8_t status, uint8_t data1,
                           uint8_t data2) {
   if (rb.overflow.load(std::memory_order_relaxed)) return;
-  if (t.wrapped && rb.wrapMark < 0) rb.wrapMark = rb.offset;
+  MarkWrap(rb, t);
   uint8_t type = status & 0xF0;
   if (type == 0x90 && data2 == 0) {
     for (HeldNote& h : rb.held) {
@@ -106,11 +111,12 @@ void RecordChannelMessage(RecordBuffer& rb, const RecordTime& t, uint8_t status,
   MarkFull(rb);
 }
 
-void RecordNote(RecordBuffer& rb, int32_t time, uint8_t status, uint8_t note, uint8_t velocity,
-                uint32_t length) {
+void RecordNote(RecordBuffer& rb, const RecordTime& t, uint8_t status, uint8_t note,
+                uint8_t velocity, uint32_t length) {
   if (rb.overflow.load(std::memory_order_relaxed)) return;
+  MarkWrap(rb, t);
   uint8_t* at = rb.bytes[size_t(rb.current)].get() + rb.offset;
-  PutTime(at, time);
+  PutTime(at, t.time);
   at[3] = status;
   at[4] = note & 0x7F;
   at[5] = velocity & 0x7F;
@@ -119,14 +125,18 @@ void RecordNote(RecordBuffer& rb, int32_t time, uint8_t status, uint8_t note, ui
   MarkFull(rb);
 }
 
-bool RecordSysex(RecordBuffer& rb, int32_t time, const uint8_t* data, uint32_t size) {
+bool RecordSysex(RecordBuffer& rb, const RecordTime& t, const uint8_t* data, uint32_t size) {
   if (!data || size < 2 || data[0] != kSysex || data[size - 1] != kSysexEnd) return false;
   if (rb.overflow.load(std::memory_order_relaxed)) return false;
-  if (uint64_t(rb.offset) + 3 + size > kRecordBufferFull) return false;
+  // Room is judged on the message's bytes; its time stamp still fits in the
+  // slack past the full mark, and writing it may fill the take.
+  if (uint64_t(rb.offset) + size > kRecordBufferFull) return false;
+  MarkWrap(rb, t);
   uint8_t* at = rb.bytes[size_t(rb.current)].get() + rb.offset;
-  PutTime(at, time);
+  PutTime(at, t.time);
   std::memcpy(at + 3, data, size);
   rb.offset += 3 + size;
+  MarkFull(rb);
   return true;
 }
 

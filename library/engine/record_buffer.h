@@ -90,11 +90,11 @@ uint32_t TakeBytes(const RecordBuffer& rb);
 void RecordChannelMessage(RecordBuffer& rb, const RecordTime& t, uint8_t status, uint8_t data1,
                           uint8_t data2);
 // A note written with its length known (mixer moves, drum keys).
-void RecordNote(RecordBuffer& rb, int32_t time, uint8_t status, uint8_t note, uint8_t velocity,
-                uint32_t length);
+void RecordNote(RecordBuffer& rb, const RecordTime& t, uint8_t status, uint8_t note,
+                uint8_t velocity, uint32_t length);
 // System exclusive bytes (0xF0 through 0xF7) at `time`; false, writing
 // nothing, when they do not fit in the take.
-bool RecordSysex(RecordBuffer& rb, int32_t time, const uint8_t* data, uint32_t size);
+bool RecordSysex(RecordBuffer& rb, const RecordTime& t, const uint8_t* data, uint32_t size);
 // Ends the take: notes held since before the wrap mark get their length up
 // to `endTime` and their slots are freed; the take (up to the wrap mark) is
 // queued with `info`. With `continues` (a cycle pass) the events after the

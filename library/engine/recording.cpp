@@ -223,15 +223,14 @@ void RecordChannelInput(Recorder& recorder, Engine& engine, uint8_t status, uint
 
 void RecordMixerMove(Recorder& recorder, Engine& engine, uint32_t packed) {
   InterruptsOff off(*engine.song);
-  if (!recorder.recordMixerMoves || !Recording(recorder, engine)) return;
+  if (!engine.mixer.recordMixerMoves || !Recording(recorder, engine)) return;
   uint8_t status = uint8_t(packed);
   uint8_t data1 = uint8_t(packed >> 8) & 0x7F;
   uint8_t data2 = uint8_t(packed >> 16) & 0x7F;
   if (status < 0x80 || status >= 0xF0) return;
   RecordTime t = TimeNow(recorder, engine);
   if ((status & 0xF0) <= 0x90) {
-    RecordNote(recorder.buffer, t.time, uint8_t(0x90 | (status & 0x0F)), data1, data2,
-               kMixerNoteLength);
+    RecordNote(recorder.buffer, t, uint8_t(0x90 | (status & 0x0F)), data1, data2, kMixerNoteLength);
     return;
   }
   RecordChannelMessage(recorder.buffer, t, status, data1, data2);
@@ -241,7 +240,7 @@ void RecordDrumNote(Recorder& recorder, Engine& engine, uint8_t status, uint8_t 
                     uint8_t velocity, uint32_t length) {
   InterruptsOff off(*engine.song);
   if (!Recording(recorder, engine)) return;
-  RecordNote(recorder.buffer, TimeNow(recorder, engine).time, uint8_t(0x90 | (status & 0x0F)), note,
+  RecordNote(recorder.buffer, TimeNow(recorder, engine), uint8_t(0x90 | (status & 0x0F)), note,
              velocity, length);
 }
 

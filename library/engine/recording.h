@@ -20,7 +20,6 @@ struct Recorder {
   bool punch = false;
   const bool* transportPunch = nullptr;  // the transport's switch, when linked
   bool multitrack = false;
-  bool recordMixerMoves = true;
   // Multitrack: the first track in use and set to record on each channel.
   std::array<int16_t, 16> channelTracks;
 

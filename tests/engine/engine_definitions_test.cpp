@@ -67,6 +67,8 @@ Definitions Changed() {
   d.channelFilters[15] = 1;
   d.messageFilters = {1, 1, 0, 1, 0, 1, 0, 0};
   d.songDataToMixer = 0;
+  d.midiInputToMixer = 1;
+  d.recordMixerMovements = 0;
   d.metronomeSpeaker = 1;
   d.metronomeMidi = 0;
   d.metronomeRecordOnly = 0;
@@ -126,6 +128,8 @@ TEST(EngineDefinitions, EachSettingLandsInItsEngineObject) {
       {"pitch bend filter", !set.settings.messageFilters[kFilterPitchBend]},
       {"sysex filter", !set.settings.messageFilters[kFilterSysex]},
       {"song data to mixer", !e.mixer.songDataToMixer},
+      {"midi input to mixer", e.mixer.midiInputToMixer},
+      {"record mixer movements", !e.mixer.recordMixerMoves},
       {"metronome speaker", m.speaker},
       {"metronome midi", !m.midi},
       {"metronome record only", !m.recordOnly},

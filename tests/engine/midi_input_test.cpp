@@ -169,7 +169,7 @@ TEST_F(MidiInputTest, StoppedWithAPatternOpenInputGoesToTheEditor) {
 
 TEST_F(MidiInputTest, KeyboardActivityAndMixerSeeTheInput) {
   RecordOn(2, 1, 0);
-  in.options.midiToMixer = true;
+  r.e.mixer.midiInputToMixer = true;
   r.Send(0x90, 60, 100);
   r.Send(0x80, 60, 0);
   r.Send(0xB3, 7, 77);
@@ -187,7 +187,7 @@ TEST_F(MidiInputTest, KeyboardActivityAndMixerSeeTheInput) {
   EXPECT_EQ(mix.value, 77);
   EXPECT_EQ(mix.control, 0);
   EXPECT_FALSE(PopMixerEntry(r.e.mixer, mix));
-  in.options.midiToMixer = false;
+  r.e.mixer.midiInputToMixer = false;
   r.Send(0xB3, 7, 78);
   EXPECT_FALSE(PopMixerEntry(r.e.mixer, mix));
 }
@@ -279,10 +279,12 @@ TEST_F(SysexInputTest, AMessageTooLongIsDroppedAndTheNextOneStillArrives) {
 TEST_F(SysexInputTest, AMessageThatDoesNotFitTheTakeIsDroppedAlone) {
   in.recorder.buffer.offset = kRecordBufferFull - 10;
   in.recorder.buffer.regionStart = in.recorder.buffer.offset;
-  r.SendSysex(Message(8, 0x01));  // 11 bytes: one too many
+  r.SendSysex(Message(11, 0x01));  // one byte too many
   EXPECT_EQ(TakeBytes(in.recorder.buffer), 0u);
-  r.SendSysex(Message(7, 0x02));
-  EXPECT_EQ(TakeBytes(in.recorder.buffer), 10u);
+  EXPECT_FALSE(in.recorder.buffer.overflow.load());
+  r.SendSysex(Message(10, 0x02));  // fits, and fills the take
+  EXPECT_EQ(TakeBytes(in.recorder.buffer), 13u);
+  EXPECT_TRUE(in.recorder.buffer.overflow.load());
 }
 
 TEST_F(SysexInputTest, NothingArrivesFilteredOrDetached) {
@@ -347,7 +349,7 @@ TEST_F(MidiInputTest, InputLeftWaitingIsServedAsTheHolderLetsGo) {
 
 TEST_F(MidiInputTest, TheCallbackNeverAllocates) {
   in.options.messageFilters[kFilterSysex] = false;
-  in.options.midiToMixer = true;
+  r.e.mixer.midiInputToMixer = true;
   AttachSysexBuffers(in);
   Record();
   Bytes sysex{0xF0, 0x01, 0xF7};

@@ -81,25 +81,31 @@ TEST(RecordBuffer, FullTakeStopsWritingAndSaysSo) {
   EXPECT_LE(rb.offset, kRecordBufferSize);
   uint32_t full = rb.offset;
   NoteOn(rb, At(1), 60);
-  RecordNote(rb, 1, 0x90, 60, 100, 49);
-  EXPECT_FALSE(RecordSysex(rb, 1, Bytes{0xF0, 0x01, 0xF7}.data(), 3));
+  RecordNote(rb, At(1), 0x90, 60, 100, 49);
+  EXPECT_FALSE(RecordSysex(rb, At(1), Bytes{0xF0, 0x01, 0xF7}.data(), 3));
   EXPECT_EQ(rb.offset, full);
   StartTake(rb);
   EXPECT_FALSE(rb.overflow.load());
 }
 
-TEST(RecordBuffer, SysexThatDoesNotFitIsDroppedWhole) {
+TEST(RecordBuffer, SysexThatDoesNotFitIsDroppedWholeAndOneThatFitsMayFillTheTake) {
   RecordBuffer rb;
   StartTake(rb);
   Bytes sysex{0xF0, 0x43, 0x10, 0x4C, 0xF7};
-  ASSERT_TRUE(RecordSysex(rb, 5, sysex.data(), uint32_t(sysex.size())));
+  ASSERT_TRUE(RecordSysex(rb, At(5), sysex.data(), uint32_t(sysex.size())));
   EXPECT_EQ(Current(rb), Event(5, 0xF0, {0x43, 0x10, 0x4C, 0xF7}));
-  rb.offset = kRecordBufferFull - 7;  // room for 7 bytes: an 8-byte event does not fit
-  EXPECT_FALSE(RecordSysex(rb, 6, sysex.data(), uint32_t(sysex.size())));
-  EXPECT_EQ(rb.offset, kRecordBufferFull - 7);
+  rb.offset = kRecordBufferFull - 4;  // room for 4 of the message's 5 bytes
+  EXPECT_FALSE(RecordSysex(rb, At(6), sysex.data(), uint32_t(sysex.size())));
+  EXPECT_EQ(rb.offset, kRecordBufferFull - 4);
   EXPECT_FALSE(rb.overflow.load());
+  rb.offset = kRecordBufferFull - 5;  // room for the bytes; the time stamp passes the mark
+  ASSERT_TRUE(RecordSysex(rb, At(6), sysex.data(), uint32_t(sysex.size())));
+  EXPECT_EQ(rb.offset, kRecordBufferFull + 3);
+  EXPECT_LE(rb.offset, kRecordBufferSize);
+  EXPECT_TRUE(rb.overflow.load());
+  StartTake(rb);
   Bytes unterminated{0xF0, 0x43, 0x10};
-  EXPECT_FALSE(RecordSysex(rb, 6, unterminated.data(), uint32_t(unterminated.size())));
+  EXPECT_FALSE(RecordSysex(rb, At(6), unterminated.data(), uint32_t(unterminated.size())));
 }
 
 TEST(RecordBuffer, EndingATakeCutsHeldNotesAndFreesTheirSlots) {

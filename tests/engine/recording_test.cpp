@@ -204,6 +204,34 @@ TEST_F(TransportRecordingTest, PunchWithCycleRecordsEveryPass) {
   }
 }
 
+// Whatever writes into the take near the end of a pass (drum keys, the
+// mixer's notes, system exclusive) opens the next pass as played notes do.
+TEST_F(TransportRecordingTest, EveryKindOfInputLateInAPassOpensTheNext) {
+  r.input.options.messageFilters[kFilterSysex] = false;
+  e.options.cycle = true;
+  RecordFrom(768);
+  NoteAt(800, 60);
+  OffAt(810, 60);
+  r.TickTo(1530);
+  RecordDrumNote(recorder, e, 0x99, 36, 110, 24);
+  RecordMixerMove(recorder, e, host::PackShort(0x92, 64, 90));
+  r.SendSysex({0xF0, 0x7E, 0x01, 0xF7});
+  r.TickTo(768);
+  ASSERT_EQ(r.Merge(), 1);
+  ASSERT_EQ(Track0().size(), 1u);
+  EXPECT_EQ(test::EventsOf(song, Track0()[0]), std::vector<EventView>{Note(32, 60, 100, 10)});
+  r.TickTo(1000);
+  Stop(transport);  // the second pass: only what opened it
+  auto patterns = Track0();
+  ASSERT_EQ(patterns.size(), 1u);
+  std::vector<EventView> events = test::EventsOf(song, patterns[0]);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], Note(0, 36, 110, 24, 0x99));
+  EXPECT_EQ(events[1], Note(0, 64, 90, 49, 0x92));
+  EXPECT_EQ(events[2].time, 0u);
+  EXPECT_EQ(events[2].status, 0xF0);
+}
+
 TEST_F(TransportRecordingTest, StopWhileCyclingEndsTheTakeAtTheRightLocator) {
   for (bool cycle : {true, false}) {
     e.options.cycle = cycle;
@@ -385,7 +413,7 @@ TEST_F(RecordingTest, MixerMovesAreRecordedLikeInput) {
   SendMixerMessage(e, 0xB0, 2, 7, 100);
   SendMixerMessage(e, 0xC0, 2, 0xFF, 5);
   RecordMixerMove(recorder, e, host::PackShort(0x92, 60, 90));
-  recorder.recordMixerMoves = false;
+  e.mixer.recordMixerMoves = false;
   SendMixerMessage(e, 0xB0, 2, 10, 64);
   {
     InterruptsOff off(song);
