@@ -175,6 +175,8 @@ RecordTime TimeNow(const Recorder& recorder, const Engine& engine, int64_t playe
 void PrepareTake(Recorder& recorder, Engine& engine) {
   StartTake(recorder.buffer);
   const Song& song = *engine.song;
+  // The tracks that record may have changed since the table was made.
+  RebuildChannelMap(recorder, song);
   int16_t open = song.selection.openPattern;
   recorder.openPattern = -1;
   if (open >= 0 && open < kPatternCount && song.patterns[size_t(open)].inUse) {

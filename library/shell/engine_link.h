@@ -7,9 +7,10 @@
 namespace tessera::engine {
 struct Engine;
 struct Metronome;
+struct MidiInput;
 struct MidiSettings;
 struct Transport;
-}
+}  // namespace tessera::engine
 
 namespace tessera {
 
@@ -18,6 +19,11 @@ engine::Engine* TheEngine();
 // The transport and the metronome on that engine; nullptr when it is not open.
 engine::Transport* TheTransport();
 engine::Metronome* TheMetronome();
+// The MIDI input (recording, thru and the sync slave) on that engine.
+engine::MidiInput* TheMidiInput();
+// Multitrack recording switched, or the tracks that record changed: the
+// input's channel-to-track table follows the song.
+void RecordRoutingChanged(bool multitrack);
 // The MIDI Settings' options and input filters, made with the engine.
 engine::MidiSettings* TheMidiSettings();
 

@@ -15,6 +15,7 @@
 #include "engine/midi_settings.h"
 #include "engine/play_state.h"
 #include "engine/ports.h"
+#include "engine/recording.h"
 #include "engine/scheduler.h"
 #include "engine/transport.h"
 #include "files/patchlist_file.h"
@@ -146,6 +147,16 @@ void CloseCapture(EngineServices& s) {
 
 engine::Engine* TheEngine() { return Services().engine.get(); }
 engine::Transport* TheTransport() { return Services().transport.get(); }
+engine::MidiInput* TheMidiInput() { return Services().input.get(); }
+
+void RecordRoutingChanged(bool multitrack) {
+  engine::MidiInput* input = TheMidiInput();
+  if (!input) return;
+  // The input callback reads both.
+  InterruptsOff off(*input->engine->song);
+  input->recorder.multitrack = multitrack;
+  engine::RebuildChannelMap(input->recorder, *input->engine->song);
+}
 engine::Metronome* TheMetronome() { return Services().metronome.get(); }
 engine::MidiSettings* TheMidiSettings() { return Services().midiSettings.get(); }
 
@@ -166,6 +177,7 @@ void OpenSoundAndMidi() {
   s.metronome = std::make_unique<engine::Metronome>();
   s.transport = std::make_unique<engine::Transport>(*s.engine, *s.metronome);
   engine::LinkTransport(*s.input, *s.transport);
+  RecordRoutingChanged(TrackSettings().multitrackRecording);
   s.midiSettings = std::make_unique<engine::MidiSettings>();
   Shell().transportStates = [] {
     TransportStates states;

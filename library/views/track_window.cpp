@@ -179,6 +179,7 @@ TrackWindowLinks EngineLinks() {
     InterruptsOff off(*e->song);
     e->tracks[size_t(track)].port = port;
   };
+  links.recordRoutingChanged = [] { RecordRoutingChanged(TrackSettings().multitrackRecording); };
   links.allNotesOff = [](int16_t port, int16_t channel) {
     engine::Engine* e = TheEngine();
     if (!e || channel < 1 || channel > 16) return;

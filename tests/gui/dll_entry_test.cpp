@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <thread>
@@ -35,6 +36,7 @@
 #include "shell/file_commands.h"
 #include "shell/shell_state.h"
 #include "support/test_support.h"
+#include "views/track_window.h"
 
 namespace tessera {
 namespace {
@@ -128,6 +130,30 @@ TEST_F(StartupTest, ReleasingLeavesNothingBehindAndAStartCanFollow) {
   EXPECT_EQ(Descriptor(kTrackWindow).open, 1);
 }
 
+// Notes of one status, key and velocity in the patterns of a track.
+int NotesOnTrack(const Song& song, int16_t track, uint8_t status, uint8_t key, uint8_t velocity) {
+  int notes = 0;
+  for (int16_t p = 0; p < kPatternCount; ++p) {
+    const PatternRecord& pattern = song.patterns[size_t(p)];
+    if (!pattern.inUse || pattern.track != track) continue;
+    const uint8_t* events = PatternEvents(song, p);
+    uint32_t size = PatternEventsSize(song, p);
+    for (uint32_t offset = 0; events && offset < size;) {
+      const uint8_t* x = events + offset;
+      uint32_t n = EventSize(x, size - offset);
+      if (n == 0 || x[3] == kEndMarker) break;
+      if (x[3] == status && n > 5 && x[4] == key && x[5] == velocity) ++notes;
+      offset += n;
+    }
+  }
+  return notes;
+}
+
+host::VirtualMidiBackend* VirtualBackend() {
+  engine::Engine* e = TheEngine();
+  return e ? dynamic_cast<host::VirtualMidiBackend*>(e->midi->Backend(0)) : nullptr;
+}
+
 // The program's input ports reach the transport: a key played while it
 // records becomes a pattern on the record track, and is heard through.
 TEST_F(StartupTest, TheProgramRecordsWhatItsInputPortsPlay) {
@@ -146,25 +172,45 @@ TEST_F(StartupTest, TheProgramRecordsWhatItsInputPortsPlay) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   ASSERT_TRUE(backend->InjectShort(0, host::PackShort(0x80, 64, 0)));
   engine::Stop(*TheTransport());
-  int notes = 0;
-  for (int16_t p = 0; p < kPatternCount; ++p) {
-    const PatternRecord& pattern = song.patterns[size_t(p)];
-    if (!pattern.inUse || pattern.track != 0) continue;
-    const uint8_t* events = PatternEvents(song, p);
-    uint32_t size = PatternEventsSize(song, p);
-    for (uint32_t offset = 0; events && offset < size;) {
-      const uint8_t* x = events + offset;
-      uint32_t n = EventSize(x, size - offset);
-      if (n == 0 || x[3] == kEndMarker) break;
-      if (x[3] == 0x90 && n > 5 && x[4] == 64 && x[5] == 99) ++notes;
-      offset += n;
-    }
-  }
-  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(NotesOnTrack(song, 0, 0x90, 64, 99), 1);
   int heard = 0;
   for (const auto& m : backend->Capture())
     if (m.packed == host::PackShort(0x90, 64, 99)) ++heard;
   EXPECT_EQ(heard, 1);
+}
+
+// The track window's Multitrack Recording switch reaches the input: each
+// channel's notes go to the first track that records that channel.
+TEST_F(StartupTest, MultitrackRecordingSplitsTheTakeByChannel) {
+  host::VirtualMidiBackend* backend = VirtualBackend();
+  ASSERT_NE(backend, nullptr);
+  Song& song = TheSong();
+  InitTrackRecord(song, 0, 1, 1);
+  InitTrackRecord(song, 1, 2, 1);
+  SetRecordTrack(song, 0);
+  TrackWindowView* view = TrackWindow();
+  ASSERT_NE(view, nullptr);
+  QPushButton* multi = view->ToggleButton(kCmdMultitrackRecording);
+  ASSERT_NE(multi, nullptr);
+  multi->click();
+  ASSERT_TRUE(TrackSettings().multitrackRecording);
+  song.tracks[1].record = 1;  // as its Rec cell does with multitrack on
+  TheMetronome()->settings.countInBars = 0;
+  engine::RecordStart(*TheTransport());
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(backend->InjectShort(0, host::PackShort(0x90, 60, 91)));
+  ASSERT_TRUE(backend->InjectShort(0, host::PackShort(0x91, 67, 92)));
+  ASSERT_TRUE(backend->InjectShort(0, host::PackShort(0x92, 69, 93)));  // nobody records 3
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(backend->InjectShort(0, host::PackShort(0x80, 60, 0)));
+  ASSERT_TRUE(backend->InjectShort(0, host::PackShort(0x81, 67, 0)));
+  engine::Stop(*TheTransport());
+  EXPECT_EQ(NotesOnTrack(song, 0, 0x90, 60, 91), 1);
+  EXPECT_EQ(NotesOnTrack(song, 1, 0x91, 67, 92), 1);
+  EXPECT_EQ(NotesOnTrack(song, 0, 0x91, 67, 92), 0);
+  EXPECT_EQ(NotesOnTrack(song, 0, 0x92, 69, 93) + NotesOnTrack(song, 1, 0x92, 69, 93), 0);
+  multi->click();
+  EXPECT_FALSE(TrackSettings().multitrackRecording);
 }
 
 class DefaultFilesTest : public test::ShellTest {
