@@ -69,9 +69,14 @@ TimebaseChange ChangeTimebase(Transport& transport, int16_t newTimebase) {
   Song& song = *e.song;
   int16_t oldTimebase = song.settings.timebase;
   if (!ValidTimebase(newTimebase) || newTimebase == oldTimebase) return TimebaseChange::Unchanged;
-  // An armed transport is stopped too: its tracks were sought in old ticks.
-  bool rearm = transport.syncOn && transport.resumeArmed && TransportEngaged(transport);
-  Stop(transport, {true, false, false});
+  // A song that plays stops as the Stop button stops it. One only armed
+  // for its master is stopped too, since its tracks were sought in old
+  // ticks, but keeps its place and is armed again as it was.
+  bool active = e.active != ActiveState::Stopped;
+  bool armedToRecord = ArmedWaiting(transport) && transport.run.load() == RunState::Record;
+  bool rearm =
+      TransportEngaged(transport) && transport.syncOn && (transport.resumeArmed || !active);
+  Stop(transport, {active, false, false});
 
   {
     InterruptsOff off(song);
@@ -103,7 +108,10 @@ TimebaseChange ChangeTimebase(Transport& transport, int16_t newTimebase) {
       result = TimebaseChange::RescaleRefused;
     }
   }
-  if (rearm) Play(transport);
+  if (rearm && armedToRecord)
+    RecordStart(transport);
+  else if (rearm)
+    Play(transport);
   return result;
 }
 

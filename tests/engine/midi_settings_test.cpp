@@ -177,6 +177,27 @@ TEST_F(MidiSettingsTest, ChangingTheTimebaseStopsAPlayingSong) {
   EXPECT_FALSE(TransportEngaged(t));
 }
 
+TEST_F(MidiSettingsTest, ATransportArmedForItsMasterKeepsItsPlaceAndIsArmedAgain) {
+  for (bool record : {false, true}) {
+    SCOPED_TRACE(record ? "armed to record" : "armed to play");
+    t.syncOn = true;
+    t.autoReturn = AutoReturn::ToZero;  // only a stop of a playing song returns
+    Locate(t, 1536);
+    if (record)
+      RecordButton(t);
+    else
+      Play(t);
+    ASSERT_TRUE(ArmedWaiting(t));
+    int16_t to = song.settings.timebase == 192 ? 96 : 192;
+    int32_t rescaled = 1536 * to / song.settings.timebase;
+    ChangeTimebase(t, to);
+    EXPECT_TRUE(ArmedWaiting(t));
+    EXPECT_EQ(t.run.load(), record ? RunState::Record : RunState::Play);
+    EXPECT_EQ(Position(), rescaled);
+    Stop(t, {false, false, false});
+  }
+}
+
 TEST(Preferences, TheDialogOpensAtThePeriodInUseAndTheScrollBarKeepsItsRange) {
   EXPECT_EQ(PreferencesPosition(10), 5);
   EXPECT_EQ(PreferencesPosition(1), 0);
