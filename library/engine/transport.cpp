@@ -447,15 +447,19 @@ void Locate(Transport& t, int32_t tick) {
   Engine& e = *t.engine;
   tick = std::clamp(tick, 0, kMaxPosition);
   ActiveState active = ActiveOf(e);
-  // An armed transport re-arms at the new place, so that the external
-  // start finds the tracks sought there.
+  // An armed transport re-arms at the new place, to play or to record as it
+  // was, so that the external start finds the tracks sought there.
   if (active != ActiveState::Stopped || TransportEngaged(t)) {
+    bool armedToRecord = ArmedWaiting(t) && t.run.load() == RunState::Record;
     Stop(t, {false, false, true});
     PlaceStopped(e, tick);
     SendSongPosition(t);
     int32_t delay = std::clamp(t.sync.relocateDelayMs, 0, kMaxRelocateDelayMs);
     if (active != ActiveState::Stopped && delay > 0) e.timers->WaitMs(uint32_t(delay));
-    Play(t);
+    if (armedToRecord)
+      RecordStart(t);
+    else
+      Play(t);
   } else {
     PlaceStopped(e, tick);
     if (e.options.resetControllersOnStop) {
@@ -608,7 +612,7 @@ bool ToggleSync(Transport& t) {
   if (t.syncOn) {
     t.syncOn = false;
     t.resumeArmed = false;
-    Stop(t, {false, false, false});
+    Stop(t, {true, false, false});
   } else {
     t.syncOn = true;
     t.resumeArmed = true;

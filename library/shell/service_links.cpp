@@ -164,7 +164,7 @@ void OpenSoundAndMidi() {
   EngineServices& s = Services();
   if (s.engine) return;
   // Without an audio device the speaker stays silent; nothing is reported.
-  s.soundOpen = host::OpenSound();
+  s.soundOpen = engine::OpenSpeaker();
   s.midi = std::make_unique<host::MidiHost>();
   s.midi->OpenBackends(host::ChooseMidiBackends({}), host::MakeMidiBackend);
   s.timers = host::MakeRealTimeTimers();
@@ -199,7 +199,7 @@ void OpenSoundAndMidi() {
 void CloseSoundAndMidi() {
   EngineServices& s = Services();
   if (MainFrame* frame = Frame()) frame->WatchPositionMessages(-1, {}, {});
-  if (s.soundOpen) host::CloseSound();
+  if (s.soundOpen) engine::CloseSpeaker();
   s.soundOpen = false;
   Shell().transportStates = nullptr;
   // No timer or input callback may reach the input, the transport or the

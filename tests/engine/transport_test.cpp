@@ -340,11 +340,19 @@ TEST_F(TransportTest, LocateWhileRunningWaitsTheRelocateDelay) {
 
 TEST_F(TransportTest, LocateWhileArmedRearmsAtTheNewPlace) {
   AddSong();
+  song.selection.recordTrack = 0;
   t.syncOn = true;
   Play(t);
   Locate(t, 768);
   EXPECT_TRUE(ArmedWaiting(t));
+  EXPECT_EQ(t.run.load(), RunState::Play);
   EXPECT_EQ(e.seekPosition, 768);
+  Stop(t, {false, false, false});
+  RecordButton(t);  // armed to record: stays so
+  Locate(t, 384);
+  EXPECT_TRUE(ArmedWaiting(t));
+  EXPECT_EQ(t.run.load(), RunState::Record);
+  EXPECT_EQ(e.seekPosition, 384);
 }
 
 TEST_F(TransportTest, GoToEndAndReturnToZeroAreIgnoredWhereNotAllowed) {
@@ -580,6 +588,13 @@ TEST_F(TransportTest, SyncTogglesOnlyWhileNotActive) {
   EXPECT_TRUE(ToggleSync(t));  // off: disarmed
   EXPECT_FALSE(t.syncOn);
   EXPECT_FALSE(TransportEngaged(t));
+  // Switching off stops as the Stop button does, auto return and all.
+  t.autoReturn = AutoReturn::ToZero;
+  Locate(t, 768);
+  ToggleSync(t);
+  ASSERT_TRUE(ArmedWaiting(t));
+  ToggleSync(t);
+  EXPECT_EQ(Position(), 0);
   Play(t);
   EXPECT_TRUE(ViewTransport(t).grayed.sync);
   EXPECT_FALSE(ToggleSync(t));
