@@ -16,6 +16,7 @@
 
 #include "engine/host/midi_host.h"
 #include "engine/host/virtual_midi.h"
+#include "engine/input_rig.h"
 #include "engine/metronome.h"
 #include "engine/midi_settings.h"
 #include "engine/play_state.h"
@@ -133,19 +134,9 @@ TEST_F(StartupTest, ReleasingLeavesNothingBehindAndAStartCanFollow) {
 // Notes of one status, key and velocity in the patterns of a track.
 int NotesOnTrack(const Song& song, int16_t track, uint8_t status, uint8_t key, uint8_t velocity) {
   int notes = 0;
-  for (int16_t p = 0; p < kPatternCount; ++p) {
-    const PatternRecord& pattern = song.patterns[size_t(p)];
-    if (!pattern.inUse || pattern.track != track) continue;
-    const uint8_t* events = PatternEvents(song, p);
-    uint32_t size = PatternEventsSize(song, p);
-    for (uint32_t offset = 0; events && offset < size;) {
-      const uint8_t* x = events + offset;
-      uint32_t n = EventSize(x, size - offset);
-      if (n == 0 || x[3] == kEndMarker) break;
-      if (x[3] == status && n > 5 && x[4] == key && x[5] == velocity) ++notes;
-      offset += n;
-    }
-  }
+  for (int16_t p : test::PatternsOf(song, track))
+    for (const test::EventView& v : test::EventsOf(song, p))
+      if (v.status == status && v.data1 == key && v.data2 == velocity) ++notes;
   return notes;
 }
 
