@@ -91,23 +91,21 @@ bool ValidTrack(const Song& song, int16_t track) {
   return track >= 0 && track < kTrackCount && song.tracks[size_t(track)].inUse;
 }
 
-void MergeOne(Song& song, const TakeInfo& info, uint8_t* bytes, uint32_t size) {
+// False when the take found no room in the song and is lost.
+bool MergeOne(Song& song, const TakeInfo& info, uint8_t* bytes, uint32_t size) {
   bool replace = !info.overdub;
   if (info.openPattern >= 0) {
     RecordedTake take{bytes, size, info.recordStart, info.takeEnd, replace};
     OpenPatternMerge result = OpenPatternMerge::NotOpen;
     if (song.selection.openPattern == info.openPattern)
       result = MergeTakeIntoOpenPattern(song, take);
-    if (result == OpenPatternMerge::Merged) return;
+    if (result == OpenPatternMerge::Merged) return true;
     // The take keeps its times from the pattern's start as a pattern of its own.
     int16_t track = info.recordTrack;
     if (!ValidTrack(song, track)) track = song.patterns[size_t(info.openPattern)].track;
     RecordedTake own{bytes, size, info.patternStart, info.patternEnd, replace};
-    if (result == OpenPatternMerge::NotOpen)
-      MergeTakeOnTrack(song, track, own);
-    else
-      AddTakePattern(song, track, own);
-    return;
+    if (result == OpenPatternMerge::NotOpen) return MergeTakeOnTrack(song, track, own) >= 0;
+    return AddTakePattern(song, track, own) >= 0;
   }
   int32_t start =
       info.cycle && info.recordStart >= info.leftLocator ? info.leftLocator : info.recordStart;
@@ -115,9 +113,8 @@ void MergeOne(Song& song, const TakeInfo& info, uint8_t* bytes, uint32_t size) {
   ShiftTimes(bytes, size, int64_t(info.recordStart) - start);
   RecordedTake take{bytes, size, start, info.takeEnd, replace};
   if (info.multitrack)
-    SplitTakeByChannel(song, take, info.channelTracks, info.recordTrack);
-  else
-    MergeTakeOnTrack(song, info.recordTrack, take);
+    return SplitTakeByChannel(song, take, info.channelTracks, info.recordTrack) > 0;
+  return MergeTakeOnTrack(song, info.recordTrack, take) >= 0;
 }
 
 }  // namespace
@@ -264,9 +261,8 @@ int MergeFinishedTakes(Recorder& recorder, Engine& engine) {
       ClearAllocFailed();  // reported by the allocator; the take is discarded
       continue;
     }
-    MergeOne(song, take.info, BlockAddress(copy), size);
+    if (MergeOne(song, take.info, BlockAddress(copy), size)) ++merged;
     FreeBlock(copy);
-    ++merged;
   }
   return merged;
 }

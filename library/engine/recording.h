@@ -73,7 +73,8 @@ void RecordDrumNote(Recorder& recorder, Engine& engine, uint8_t status, uint8_t 
 bool Recording(const Recorder& recorder, const Engine& engine);
 
 // User-interface thread: copies out every finished take, gives its bytes
-// back to the writer and merges it into the song. Returns the takes merged.
+// back to the writer and merges it into the song. Returns the takes merged:
+// a take that no pattern could hold (none free, or memory short) is discarded.
 int MergeFinishedTakes(Recorder& recorder, Engine& engine);
 
 }  // namespace tessera::engine

@@ -192,27 +192,138 @@ TEST_F(MidiInputTest, KeyboardActivityAndMixerSeeTheInput) {
   EXPECT_FALSE(PopMixerEntry(r.e.mixer, mix));
 }
 
+// Echoed system messages go to the sync output port (here port B), never
+// to the record track's port.
 TEST_F(MidiInputTest, SystemMessagesAreEchoedByTheThruRules) {
   struct Case {
-    bool thruRealTime, clockOutput, active;
+    bool thruRealTime, clockOutput, timeCodeOutput, chase, active;
     uint8_t status;
     bool echoed;
   };
   const Case cases[] = {
-      {true, false, false, 0xF8, true},  {true, false, false, 0xF1, true},
-      {false, true, true, 0xF8, true},   {false, true, false, 0xF8, false},
-      {false, false, true, 0xF8, false}, {false, true, true, 0xF1, false},
-      {true, true, true, 0xFE, false},  // active sensing is dropped
+      {true, false, false, false, false, 0xF8, true},
+      {true, false, false, false, false, 0xF1, true},
+      {false, true, false, false, true, 0xF8, true},
+      {false, true, false, false, false, 0xF8, false},
+      {false, false, false, false, true, 0xF8, false},
+      {false, true, false, false, true, 0xF1, false},
+      // Quarter frames pass on while time code output is on and the chase runs.
+      {false, false, true, true, false, 0xF1, true},
+      {false, false, true, false, false, 0xF1, false},
+      {false, false, false, true, false, 0xF1, false},
+      {false, false, true, true, true, 0xF8, false},
+      {true, true, true, true, true, 0xFE, false},  // active sensing is dropped
   };
   for (const Case& c : cases) {
     test::InputRig rig;
+    rig.e.ports.syncOutput = {1, PortHandle(rig.e.ports, 1)};
+    ASSERT_NE(rig.e.ports.syncOutput.handle, 0);
     rig.input.options.thruRealTime = c.thruRealTime;
     rig.e.options.clockOutput = c.clockOutput;
+    rig.e.options.timeCodeOutput = c.timeCodeOutput;
+    rig.e.sync.timeCodeChase = c.chase;
     if (c.active) rig.e.active = ActiveState::Playing;
     rig.Send(c.status, 0x12);
-    EXPECT_EQ(!rig.rig.Sent().empty(), c.echoed)
-        << std::hex << int(c.status) << " " << c.thruRealTime;
+    auto sent = rig.rig.Sent();
+    ASSERT_EQ(sent.size(), c.echoed ? 1u : 0u)
+        << std::hex << int(c.status) << " " << c.thruRealTime << c.clockOutput << c.timeCodeOutput
+        << c.chase << c.active;
+    if (!c.echoed) continue;
+    EXPECT_EQ(sent[0].device, 1);
+    EXPECT_EQ(sent[0].Status(), c.status);
   }
+}
+
+// In multitrack recording each channel lights the track that records it.
+TEST_F(MidiInputTest, ActivityGoesToTheTrackOfTheChannelInMultitrackRecording) {
+  RecordOn(0, 1, 0);
+  song.tracks[7].channel = 2;
+  song.tracks[7].record = 1;
+  in.recorder.multitrack = true;
+  RebuildChannelMap(in.recorder, song);
+  r.Send(0x91, 60, 100);
+  r.Send(0x81, 60, 0);
+  r.Send(0x90, 61, 100);
+  EXPECT_EQ(TakeActivity(r.e, 7), 2u);
+  EXPECT_EQ(TakeActivity(r.e, 0), 1u);
+  EXPECT_EQ(TakeActivity(r.e, 1), 0u);  // on channel 2 too, but not recording
+  // Without multitrack every channel is the record track's.
+  in.recorder.multitrack = false;
+  r.Send(0x91, 62, 100);
+  EXPECT_EQ(TakeActivity(r.e, 0), 1u);
+  EXPECT_EQ(TakeActivity(r.e, 7), 0u);
+}
+
+// The keyboard display and the step queue hold 64 entries each: while the
+// user interface has not emptied them, the 65th is dropped and counted.
+TEST_F(MidiInputTest, TheKeyboardRingAndTheStepQueueHoldSixtyFourEntries) {
+  int16_t p = test::AddPattern(song, 0, 0, 768, {});
+  ASSERT_TRUE(OpenPatternForEdit(song, p));
+  in.stepRecord = true;
+  for (int k = 0; k < 65; ++k) r.Send(0x90, uint8_t(k), 100);
+  EXPECT_EQ(in.keyboard.dropped.load(), 1u);
+  EXPECT_EQ(in.steps.dropped.load(), 1u);
+  KeyboardEntry key;
+  StepInput step;
+  for (int k = 0; k < 64; ++k) {
+    ASSERT_TRUE(in.keyboard.Pop(key)) << k;
+    EXPECT_EQ(key.note, k);
+    ASSERT_TRUE(in.steps.Pop(step)) << k;
+    EXPECT_EQ(step.note, k);
+  }
+  EXPECT_FALSE(in.keyboard.Pop(key));
+  EXPECT_FALSE(in.steps.Pop(step));
+  // Emptied, both take input again.
+  r.Send(0x90, 100, 1);
+  ASSERT_TRUE(in.keyboard.Pop(key));
+  EXPECT_EQ(key.note, 100);
+  ASSERT_TRUE(in.steps.Pop(step));
+  EXPECT_EQ(step.note, 100);
+}
+
+// A drum key is recorded with the drum's length while recording; otherwise
+// it is offered to the editors like a key on a MIDI keyboard.
+TEST_F(MidiInputTest, DrumKeysAreRecordedOrGoToTheEditorsLikeMidiInput) {
+  DrumKeyInput(in, 0x09, 36, 110, 24);  // stopped, no pattern open: nowhere
+  EXPECT_TRUE(in.steps.Empty());
+  EXPECT_TRUE(in.midiEdits.Empty());
+  int16_t p = test::AddPattern(song, 3, 0, 768, {});
+  ASSERT_TRUE(OpenPatternForEdit(song, p));
+  in.stepRecord = true;
+  DrumKeyInput(in, 0x09, 36, 110, 24);
+  DrumKeyInput(in, 0x09, 36, 0, 24);
+  StepInput step;
+  ASSERT_TRUE(in.steps.Pop(step));
+  EXPECT_EQ(step.status, 0x99);
+  EXPECT_EQ(step.note, 36);
+  EXPECT_EQ(step.velocity, 110);
+  ASSERT_TRUE(in.steps.Pop(step));
+  EXPECT_EQ(step.status, 0x99);
+  EXPECT_EQ(step.velocity, 0);
+  EXPECT_TRUE(in.steps.Empty());
+  in.midiEdit = true;
+  DrumKeyInput(in, 0x09, 38, 90, 24);
+  uint32_t edit = 0;
+  ASSERT_TRUE(in.midiEdits.Pop(edit));
+  EXPECT_EQ(edit, PackShort(0x99, 38, 90));
+  EXPECT_TRUE(in.steps.Empty());
+  in.midiEdit = false;
+  // Playing: neither recorded nor offered.
+  r.Relocate(0);
+  r.e.active = ActiveState::Playing;
+  DrumKeyInput(in, 0x09, 36, 110, 24);
+  EXPECT_TRUE(in.steps.Empty());
+  EXPECT_EQ(TakeBytes(in.recorder.buffer), 0u);
+  r.e.active = ActiveState::Stopped;
+  ASSERT_TRUE(ClosePatternEdit(song, p, false));
+  // Recording: the drum's length; its release writes nothing.
+  Record();
+  DrumKeyInput(in, 0x09, 36, 110, 24);
+  r.TickTo(20);
+  DrumKeyInput(in, 0x09, 36, 0, 24);
+  DrumKeyInput(in, 0x0A, 40, 80, 7);
+  EXPECT_TRUE(in.steps.Empty());
+  EXPECT_EQ(Take(), (std::vector<EventView>{{10, 0x99, 36, 110, 24}, {20, 0x9A, 40, 80, 7}}));
 }
 
 TEST_F(MidiInputTest, EveryMessageButTheClockCounts) {
@@ -236,6 +347,25 @@ class SysexInputTest : public MidiInputTest {
     return m;
   }
 };
+
+// Only a port that has a device gets a buffer: nothing can arrive on the others.
+TEST_F(MidiInputTest, SysexBuffersAreAttachedOnlyToPortsWithADevice) {
+  test::InputRig two(TwoInputs());
+  ASSERT_NE(two.e.ports.inputs[1].device, kNoDevice);
+  auto attached = [&two] {
+    std::vector<int> ports;
+    for (int k = 0; k < kPorts; ++k)
+      if (two.input.sysex[size_t(k)].attached.load()) ports.push_back(k);
+    return ports;
+  };
+  AttachSysexBuffers(two.input);
+  EXPECT_EQ(attached(), (std::vector<int>{0, 1}));
+  DetachSysexBuffers(two.input);
+  EXPECT_TRUE(attached().empty());
+  two.e.ports.inputs[0].device = kNoDevice;
+  AttachSysexBuffers(two.input);
+  EXPECT_EQ(attached(), std::vector<int>{1});
+}
 
 TEST_F(SysexInputTest, MessagesAreRecordedWholeAcrossChunks) {
   Bytes m = Message(10, 0x11);

@@ -6,6 +6,7 @@
 #include "engine/metronome.h"
 #include "engine/transport.h"
 #include "input_rig.h"
+#include "model/memory.h"
 #include "model/message_ids.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
@@ -232,6 +233,27 @@ TEST_F(TransportRecordingTest, EveryKindOfInputLateInAPassOpensTheNext) {
   EXPECT_EQ(events[2].status, 0xF0);
 }
 
+// At timebase 192 a twelfth of a beat is 16 ticks: the last 15 ticks before
+// the right locator (1521..1535) open the next pass, 1520 still belongs to this one.
+TEST_F(TransportRecordingTest, TheNextPassOpensOneTickAfterTheLastTwelfthOfABeatBegins) {
+  e.options.cycle = true;
+  e.options.overdub = true;  // the second pass keeps what the first recorded
+  RecordFrom(768);
+  NoteAt(1520, 60);
+  OffAt(1520, 60);
+  NoteAt(1521, 62);
+  OffAt(1521, 62);
+  r.TickTo(768);
+  ASSERT_EQ(r.Merge(), 1);
+  ASSERT_EQ(Track0().size(), 1u);
+  EXPECT_EQ(test::EventsOf(song, Track0()[0]), std::vector<EventView>{Note(752, 60, 100, 1)});
+  r.TickTo(1000);
+  Stop(transport);
+  ASSERT_EQ(Track0().size(), 1u);
+  EXPECT_EQ(test::EventsOf(song, Track0()[0]),
+            (std::vector<EventView>{Note(0, 62, 100, 1), Note(752, 60, 100, 1)}));
+}
+
 TEST_F(TransportRecordingTest, StopWhileCyclingEndsTheTakeAtTheRightLocator) {
   for (bool cycle : {true, false}) {
     e.options.cycle = cycle;
@@ -423,6 +445,93 @@ TEST_F(RecordingTest, MixerMovesAreRecordedLikeInput) {
   EXPECT_EQ(test::EventsOf(song, Track0()[0]),
             (std::vector<EventView>{
                 {10, 0xB2, 7, 100, 0}, {10, 0xC2, 5, 0, 0}, Note(10, 60, 90, 49, 0x92)}));
+}
+
+// Once the take overflowed or sync was lost nothing more goes into it, and
+// the mixer's moves are no exception.
+TEST_F(RecordingTest, MixerMovesAreNotRecordedAfterAnOverflowOrASyncLoss) {
+  struct Case {
+    const char* name;
+    bool overflow;
+    bool syncLost;
+  };
+  const Case cases[] = {
+      {"recording", false, false}, {"overflowed", true, false}, {"sync lost", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::InputRig rig;
+    rig.RecordFrom(0);
+    rig.TickTo(10);
+    rig.input.recorder.buffer.overflow = c.overflow;
+    rig.input.sync.syncLost = c.syncLost;
+    SendMixerMessage(rig.e, 0xB0, 2, 7, 100);
+    RecordMixerMove(rig.input.recorder, rig.e, host::PackShort(0x92, 60, 90));
+    bool written = !c.overflow && !c.syncLost;
+    EXPECT_EQ(TakeBytes(rig.input.recorder.buffer), written ? 6u + kNoteEventSize : 0u);
+  }
+}
+
+// A take that no pattern can hold (the pattern table is full, or memory is
+// short) is discarded with the reason shown; the record buffer is given back
+// so that the next take is merged as usual.
+TEST_F(RecordingTest, ATakeWithoutAFreePatternIsDiscardedWithMessageSeventeen) {
+  std::vector<int16_t> fillers;
+  for (int16_t track = 20; FindFreePattern(song) >= 0; ++track)
+    for (int k = 0; k < kTrackEntries && FindFreePattern(song) >= 0; ++k)
+      fillers.push_back(test::AddPattern(song, track, k, k + 1, {}));
+  ASSERT_EQ(fillers.size(), size_t(kPatternCount));
+  r.RecordFrom(0);
+  NoteAt(10, 60);
+  OffAt(20, 60);
+  {
+    InterruptsOff off(song);
+    CloseTake(recorder, e, e.pos.songPosition);
+  }
+  EXPECT_EQ(r.Merge(), 0);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kNoMorePatterns});
+  EXPECT_TRUE(Track0().empty());
+  EXPECT_EQ(PendingTakes(recorder.buffer), 0);
+  EXPECT_LT(FindFreePattern(song), 0);
+
+  DeletePattern(song, fillers.back());
+  r.RecordFrom(0);
+  NoteAt(10, 62);
+  OffAt(20, 62);
+  {
+    InterruptsOff off(song);
+    CloseTake(recorder, e, e.pos.songPosition);
+  }
+  ASSERT_EQ(r.Merge(), 1);
+  ASSERT_EQ(Track0().size(), 1u);
+  EXPECT_EQ(test::EventsOf(song, Track0()[0]), std::vector<EventView>{Note(10, 62, 100, 10)});
+}
+
+TEST_F(RecordingTest, ATakeWithoutMemoryIsDiscardedAndReported) {
+  // No room to copy the take out, or room for the copy but not the pattern.
+  for (int64_t budget : {int64_t(0), int64_t(kNoteEventSize)}) {
+    SCOPED_TRACE(budget);
+    test::InputRig rig;
+    test::MessageRecorder shown;
+    rig.RecordFrom(0);
+    rig.TickTo(10);
+    rig.Send(0x90, 60, 100);
+    rig.TickTo(20);
+    rig.Send(0x80, 60, 0);
+    {
+      InterruptsOff off(rig.song);
+      CloseTake(rig.input.recorder, rig.e, rig.e.pos.songPosition);
+    }
+    int live = LiveBlockCount();
+    {
+      test::AllocBudget limit(budget);
+      EXPECT_EQ(rig.Merge(), 0);
+    }
+    EXPECT_EQ(shown.Ids(), std::vector<int>{msg::kRunningShortOfMemory});
+    EXPECT_FALSE(AllocFailed());
+    EXPECT_EQ(LiveBlockCount(), live);
+    EXPECT_TRUE(test::PatternsOf(rig.song, 0).empty());
+    EXPECT_EQ(PendingTakes(rig.input.recorder.buffer), 0);
+  }
 }
 
 TEST_F(RecordingTest, AFullRecordBufferStopsWritingAndIsReported) {

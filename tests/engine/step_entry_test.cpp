@@ -98,6 +98,35 @@ TEST(StepLength, NoteValuesScaleWithTheTimebaseAndNoneMeansABeat) {
   }
 }
 
+// The editors' note-value list, in its order, in ticks at timebase 192 and
+// at 384, where every value doubles.
+TEST(StepLength, EveryNoteValueHasItsTicks) {
+  struct Value {
+    const char* name;
+    int32_t at192;
+    int32_t at384;
+  };
+  const Value values[kStepValueCount] = {
+      {"OFF", 1, 2},    {"64T", 8, 16},   {"64", 12, 24},   {"64.", 18, 36},   {"32T", 16, 32},
+      {"32", 24, 48},   {"32.", 36, 72},  {"16T", 32, 64},  {"16", 48, 96},    {"16.", 72, 144},
+      {"8T", 64, 128},  {"8", 96, 192},   {"8.", 144, 288}, {"4T", 128, 256},  {"4", 192, 384},
+      {"4.", 288, 576}, {"2T", 256, 512}, {"2", 384, 768},  {"2.", 576, 1152}, {"1T", 512, 1024},
+  };
+  auto song = MakeSong();
+  for (int i = 0; i < kStepValueCount; ++i) {
+    SCOPED_TRACE(values[i].name);
+    EXPECT_EQ(kStepValues[size_t(i)], values[i].at192);
+    EXPECT_EQ(StepLength(*song, i, 0), values[i].at192);
+  }
+  song->settings.timebase = 384;
+  RebuildBarLengths(*song);
+  for (int i = 0; i < kStepValueCount; ++i) {
+    SCOPED_TRACE(values[i].name);
+    EXPECT_EQ(StepLength(*song, i, 0), values[i].at384);
+  }
+  EXPECT_EQ(StepLength(*song, -1, 0), 384);  // none chosen: a beat
+}
+
 TEST(MidiEdit, OnlyAMessageOfTheEventsTypeChangesIt) {
   struct Case {
     test::Bytes event;
