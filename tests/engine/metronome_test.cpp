@@ -222,6 +222,50 @@ TEST_F(MetronomeTest, StopDuringTheCountInEndsItWithoutATakeAndClosesTheWindow) 
   EXPECT_FALSE(d.shown);
 }
 
+TEST_F(MetronomeTest, NoSongEventPlaysDuringTheCountInAndTheFirstPlaysRightAfterIt) {
+  m.settings.countInBars = 1;
+  test::AddPattern(song, 1, 0, 10000, test::NoteEvent(768, 0x91, 60));
+  Locate(t, 768);
+  RecordButton(t);
+  auto songNotes = [&] {
+    int n = 0;
+    for (const auto& on : rig.NoteOns()) n += on.Status() != 0x99;
+    return n;
+  };
+  for (int i = 0; i < 768; ++i) {
+    rig.Tick();
+    ASSERT_EQ(songNotes(), 0) << "count-in tick " << i + 1;
+  }
+  ASSERT_FALSE(CountInRunning(m));
+  rig.Tick();
+  EXPECT_EQ(songNotes(), 1);
+  EXPECT_EQ(Position(), 768);
+}
+
+TEST(MetronomeDefaults, SettingsAndDialogStartAsShipped) {
+  MetronomeSettings s;
+  EXPECT_FALSE(s.speaker);
+  EXPECT_TRUE(s.midi);
+  EXPECT_TRUE(s.recordOnly);
+  EXPECT_EQ(s.channel, 9);  // channel 10
+  EXPECT_EQ(s.barPitch, 37);
+  EXPECT_EQ(s.beatPitch, 37);
+  EXPECT_EQ(s.barVelocity, 100);
+  EXPECT_EQ(s.beatVelocity, 70);
+  EXPECT_EQ(s.countInBars, 1);
+
+  MetronomeDialog d;
+  EXPECT_FALSE(d.speaker);
+  EXPECT_TRUE(d.midi);
+  EXPECT_TRUE(d.recordOnly);
+  EXPECT_EQ(d.channel, 10);
+  EXPECT_EQ(d.barPitch, PitchName(37));
+  EXPECT_EQ(d.beatPitch, PitchName(37));
+  EXPECT_EQ(d.barVelocity, 100);
+  EXPECT_EQ(d.beatVelocity, 70);
+  EXPECT_EQ(d.countInBars, 1);
+}
+
 // Beats are counted in ticks of the signature in force, never in MIDI
 // clocks: at 224 a clock is 9 1/3 ticks, and 24 whole clocks of 9 would
 // put every beat 8 ticks early.

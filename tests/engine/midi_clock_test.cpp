@@ -200,6 +200,56 @@ TEST_F(ClockSlaveTest, StartRelocatesToTheSongStartAndContinueDoesNot) {
   EXPECT_EQ(r.e.pos.songPosition, 776);
 }
 
+// The time code sent from an external start is that of where the song
+// starts: Start goes to the song start first, Continue stays.
+TEST_F(ClockSlaveTest, AnExternalStartSetsTheTimeCodeSendTimeFromThePosition) {
+  r.e.options.timeCodeOutput = true;
+  r.song.settings.smpteOffset = {1, 0, 0, 0};
+  struct Case {
+    uint8_t message;
+    int sixteenths;  // of the song position sent before
+    TimeCode sendTime;
+  };
+  const Case cases[] = {{kMidiStart, 10, {1, 0, 0, 0}}, {kMidiContinue, 16, {1, 0, 2, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.message));
+    r.Send(kSongPositionPointer, uint8_t(c.sixteenths), 0);
+    ASSERT_NE(r.e.pos.songPosition, 0);
+    r.input.sync.sendTime = {9, 9, 9, 9};
+    r.Send(c.message);
+    ASSERT_EQ(r.e.active, ActiveState::Playing);
+    EXPECT_EQ(r.input.sync.sendTime, c.sendTime);
+    EXPECT_NE(r.input.sync.timeCodeTimer, 0u);
+    r.Send(kMidiStop);
+    SyncStopped(r.input.sync);
+    InterruptsOff off(r.song);
+    r.e.active = ActiveState::Stopped;
+  }
+}
+
+// Quarter frames queued by the time code timer go out from the one-shot
+// too, so that a master sending nothing more still gets them on time.
+TEST_F(ClockSlaveTest, TheOneShotFlushesTheSyncQueueWithoutFurtherInput) {
+  r.Send(kMidiStart);
+  ClockAt(1, 120);
+  Sync& s = r.input.sync;
+  ASSERT_NE(s.clock.oneShot, 0u);
+  r.rig.backend->ClearCapture();
+  {
+    InterruptsOff off(r.song);
+    QueueSyncMessage(s, r.e.ports.syncOutput.handle, PackShort(0xF1, 0x25));
+  }
+  r.rig.clock.RunFor(s.clock.delayMs - 1);
+  EXPECT_TRUE(r.rig.OfType(0xF1).empty());
+  r.rig.clock.RunFor(1);
+  auto sent = r.rig.OfType(0xF1);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Data1(), 0x25);
+  EXPECT_EQ(s.queue.count, 0);
+  r.Send(kMidiStop);
+  SyncStopped(s);
+}
+
 TEST_F(ClockSlaveTest, AnUnarmedTransportStaysStoppedAndOtherPortsAreNotFollowed) {
   r.input.sync.armed = ActiveState::Stopped;
   r.Send(kMidiStart);

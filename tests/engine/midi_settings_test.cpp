@@ -63,6 +63,20 @@ TEST(MidiSettingsFilters, EachFilterDropsItsKindOrChannel) {
   EXPECT_FALSE(FilteredOut(cleared, 0xF0));
 }
 
+TEST(MidiSettingsDefaults, EveryValueStartsAsShipped) {
+  MidiSettings s;
+  EXPECT_TRUE(s.thruChannelMessages);
+  EXPECT_FALSE(s.thruRealTimeMessages);
+  EXPECT_TRUE(s.resetControllersOnStop);
+  EXPECT_FALSE(s.killNotesOnCycle);
+  EXPECT_TRUE(s.chaseEvents);
+  for (int f = 0; f < kMessageFilterCount; ++f)
+    EXPECT_EQ(s.messageFilters[size_t(f)], f == kFilterSysex) << f;
+  for (int ch = 0; ch < 16; ++ch) EXPECT_FALSE(s.channelFilters[size_t(ch)]) << ch;
+  EXPECT_EQ(kDefaultTimebase, 192);
+  EXPECT_EQ(MakeSong()->settings.timebase, kDefaultTimebase);
+}
+
 class MidiSettingsTest : public ::testing::Test {
  protected:
   MidiSettingsTest() {
@@ -217,6 +231,34 @@ TEST(Preferences, TheDialogOpensAtThePeriodInUseAndTheScrollBarKeepsItsRange) {
       {2, ScrollAction::PageLeft, 0, 0}, {3, ScrollAction::Thumb, 99, 10},
   };
   for (const Case& c : cases) EXPECT_EQ(ScrollPreferences(c.from, c.action, c.thumb), c.to);
+}
+
+TEST_F(MidiSettingsTest, ChangingTheTimebaseAsksWhetherToRescaleTheSong) {
+  ChangeTimebase(t, 96);
+  ASSERT_EQ(messages.reports.size(), 1u);
+  const MessageReport& asked = messages.reports[0];
+  EXPECT_EQ(asked.id, 49);
+  EXPECT_EQ(asked.caption, "Tessera Pro");
+  EXPECT_EQ(asked.icon, MessageIcon::Question);
+  EXPECT_EQ(asked.text,
+            "You have changed Timebase. Do you wish the song to change accordingly? If you "
+            "choose No, the song will play at the wrong tempo.");
+}
+
+TEST_F(MidiSettingsTest, EachPreferencesPositionSetsItsPeriodAndResolution) {
+  struct Case {
+    int position;
+    int32_t periodMs, resolutionMs;
+  };
+  const Case cases[] = {{0, 1, 0},    {1, 2, 2},   {2, 4, 4},   {3, 6, 6},   {4, 8, 8},
+                        {5, 10, 10},  {6, 12, 12}, {7, 14, 14}, {8, 16, 16}, {9, 18, 18},
+                        {10, 20, 20}, {-3, 1, 0},  {11, 20, 20}};  // out of range: the nearest end
+  for (const Case& c : cases) {
+    SetTimerPeriod(e, 10, 5);
+    ApplyPreferences(t, false, c.position);
+    EXPECT_EQ(e.timing.periodMs, c.periodMs) << c.position;
+    EXPECT_EQ(e.timing.resolutionMs, c.resolutionMs) << c.position;
+  }
 }
 
 TEST_F(MidiSettingsTest, PreferencesOkWhileRecordingMergesTheTakeAndResumesPlaying) {

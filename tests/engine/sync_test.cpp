@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "engine/metronome.h"
 #include "engine/transport.h"
@@ -344,6 +345,104 @@ TEST_F(TimeCodeSlaveTest, QuarterFramesAreEchoedWhileChasingWithTimeCodeOutputOn
   SyncStopped(r.input.sync);
 }
 
+// The eight quarter frames of one label, as a master sends them.
+void SendFrame(test::InputRig& r, const TimeCode& label, int32_t rate100) {
+  for (int piece = 0; piece < 8; ++piece)
+    r.Send(0xF1, uint8_t(piece << 4 | QuarterFrameNibble(label, piece, RateCode(rate100))));
+}
+
+// At 29.97 the lock target 16 frames on must be a label the master sends
+// and the song can be located to. Before the minute the start time keeps
+// its lead on the moved target.
+TEST_F(TimeCodeSlaveTest, DropFrameLockTargetsAroundTheMinuteMoveToLabelsThatExist) {
+  SetRate(r.song, 2997);
+  struct Case {
+    TimeCode received, target;
+    std::optional<TimeCode> expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 59, 10}, {0, 0, 59, 26}, TimeCode{0, 0, 59, 24}},  // no label near the minute
+      {{0, 0, 59, 12}, {0, 0, 59, 26}, TimeCode{0, 0, 59, 24}},  // 59:28 back 2
+      {{0, 0, 59, 13}, {0, 0, 59, 26}, TimeCode{0, 0, 59, 24}},  // 59:29 back 3
+      {{0, 0, 59, 14}, {0, 1, 0, 2}, std::nullopt},              // 00:00 on 2
+      {{0, 0, 59, 15}, {0, 1, 0, 2}, std::nullopt},              // 00:01 on 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.received);
+    SyncStopped(r.input.sync);
+    SendFrame(r, c.received, 2997);
+    const TimeCodeSlave& tc = r.input.sync.timeCode;
+    ASSERT_TRUE(tc.located);
+    EXPECT_EQ(tc.lockTarget, c.target);
+    if (c.expected) {
+      EXPECT_EQ(tc.expectedLock, *c.expected);
+    }
+    int32_t ticks = TimeCodeToTicks(r.song, c.target, 120);
+    EXPECT_EQ(r.e.pos.songPosition, (ticks + 48) / 48 * 48);
+  }
+}
+
+TEST_F(TimeCodeSlaveTest, DropFrameMasterJustBeforeTheMinuteStartsAtTheMovedTime) {
+  SetRate(r.song, 2997);
+  master.Start(r, {0, 0, 59, 12}, 2997);
+  ASSERT_TRUE(RunUntilFrame({0, 0, 59, 22}));
+  EXPECT_EQ(r.e.active, ActiveState::Stopped);
+  ASSERT_TRUE(RunUntilFrame({0, 0, 59, 24}));
+  EXPECT_EQ(r.e.active, ActiveState::Playing);
+  master.Stop(r);
+  StopPlaying(r.e);
+  SyncStopped(r.input.sync);
+}
+
+// The chase counts real frames from the song start: a drop-frame label
+// is two frames a minute ahead of them, except every tenth minute.
+TEST_F(TimeCodeSlaveTest, DropFrameChaseCountsQuarterFramesWithoutTheDroppedLabels) {
+  SetRate(r.song, 2997);
+  struct Case {
+    TimeCode received;  // the lock target is 16 frames on
+    int64_t realFrames;
+  };
+  const Case cases[] = {
+      {{0, 0, 30, 2}, 918},             // no minute yet
+      {{0, 2, 0, 2}, 3618 - 4},         // two minutes
+      {{0, 10, 0, 2}, 18018 - 18},      // nine of ten minutes drop
+      {{1, 0, 0, 2}, 108018 - 108},     // an hour drops 108
+      {{1, 3, 0, 2}, 113418 - 108 - 6}  // and three minutes more
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.received);
+    SyncStopped(r.input.sync);
+    SendFrame(r, c.received, 2997);
+    ASSERT_TRUE(r.input.sync.timeCode.located);
+    SendFrame(r, r.input.sync.timeCode.expectedLock, 2997);
+    ASSERT_EQ(r.e.active, ActiveState::Playing);
+    EXPECT_EQ(r.input.sync.timeCode.receivedQuarterFrames, c.realFrames * 4 - 1);
+    StopPlaying(r.e);
+  }
+  SyncStopped(r.input.sync);
+}
+
+TEST(SyncOutputQueue, HoldsThirtyTwoMessagesAndDropsTheRest) {
+  test::InputRig r;
+  Sync& s = r.input.sync;
+  int handle = r.e.ports.syncOutput.handle;
+  {
+    InterruptsOff off(r.song);
+    for (int k = 0; k < kSyncQueueSize + 1; ++k) QueueSyncMessage(s, handle, PackShort(0xF1, k));
+  }
+  EXPECT_EQ(s.queue.count, 32);
+  EXPECT_EQ(s.queue.dropped, 1u);
+  EXPECT_TRUE(r.rig.OfType(0xF1).empty());
+  {
+    InterruptsOff off(r.song);
+    FlushSyncQueue(s);
+  }
+  auto sent = r.rig.OfType(0xF1);
+  ASSERT_EQ(sent.size(), 32u);
+  for (int k = 0; k < 32; ++k) EXPECT_EQ(sent[size_t(k)].Data1(), k);
+  EXPECT_EQ(s.queue.count, 0);
+}
+
 // The transport's sync switch, source and run state are the ones the slave follows.
 class LinkedSyncTest : public ::testing::Test {
  protected:
@@ -372,6 +471,30 @@ TEST_F(LinkedSyncTest, AnArmedTransportStartsAndStopsWithTheMastersClock) {
   TransportUiUpdate(transport);
   EXPECT_EQ(r.e.active, ActiveState::Stopped);
   EXPECT_TRUE(ArmedWaiting(transport));  // re-armed for the next start
+}
+
+TEST_F(LinkedSyncTest, AnExternalStartOnABeatClicksTheMetronome) {
+  r.e.options.metronome = true;
+  metronome.settings.recordOnly = false;
+  struct Case {
+    int sixteenths;     // -1: Start from the song start, else Continue from there
+    int clickVelocity;  // 100 bar, 70 beat, 0 none
+  };
+  ASSERT_TRUE(ToggleSync(transport));
+  for (Case c : {Case{-1, 100}, Case{4, 70}, Case{2, 0}, Case{16, 100}}) {
+    SCOPED_TRACE(c.sixteenths);
+    ASSERT_TRUE(ArmedWaiting(transport));
+    if (c.sixteenths >= 0) r.Send(kSongPositionPointer, uint8_t(c.sixteenths), 0);
+    r.rig.backend->ClearCapture();
+    r.Send(c.sixteenths < 0 ? kMidiStart : kMidiContinue);
+    ASSERT_EQ(r.e.active, ActiveState::Playing);
+    std::vector<int> clicks;
+    for (const auto& on : r.rig.NoteOns())
+      if (on.Status() == 0x99) clicks.push_back(on.Data2());
+    EXPECT_EQ(clicks, c.clickVelocity ? std::vector<int>{c.clickVelocity} : std::vector<int>{});
+    r.Send(kMidiStop);
+    TransportUiUpdate(transport);
+  }
 }
 
 TEST_F(LinkedSyncTest, TheTransportsSourceChoosesTheSlave) {

@@ -93,6 +93,30 @@ TEST_F(TimeCodeTest, DropFrameLabelsSkipTwoFramesAMinuteExceptEachTenth) {
     EXPECT_EQ(TicksToTimeCode(*song, c.seconds * 384, 120), c.label) << c.seconds << " s";
 }
 
+// The hundredths left after the whole seconds become the nearest frame,
+// not the one below: (frames per second x remainder + 50) / 100.
+TEST_F(TimeCodeTest, ALeftoverPartOfAFrameRoundsToTheNearestFrame) {
+  struct Case {
+    int32_t rate100;
+    int32_t ticks;  // at 120 bpm and timebase 192
+    TimeCode label;
+  };
+  const Case cases[] = {
+      {2500, 5, {0, 0, 0, 0}},     // 1/100 s: a quarter frame
+      {2500, 10, {0, 0, 0, 1}},    // 2/100 s: half a frame rounds up
+      {2400, 10, {0, 0, 0, 0}},    // 0.48 of a frame rounds down
+      {3000, 20, {0, 0, 0, 2}},    // 5/100 s: 1.5 frames
+      {2500, 380, {0, 0, 1, 0}},   // 98/100 s: 24.5 frames carry into the second
+      {2400, 380, {0, 0, 1, 0}},   // 23.52 frames
+      {3000, 764, {0, 0, 1, 29}},  // 1.98 s: 29.4 frames
+      {2500, 394, {0, 0, 1, 1}},   // 1.02 s
+  };
+  for (const Case& c : cases) {
+    SetRate(c.rate100);
+    EXPECT_EQ(TicksToTimeCode(*song, c.ticks, 120), c.label) << c.rate100 << " " << c.ticks;
+  }
+}
+
 TEST_F(TimeCodeTest, TempoMapSegmentsAddUp) {
   SetRate(2500);
   SetTempoMap({{0, 120}, {768, 60}});

@@ -771,6 +771,309 @@ TEST_F(TransportTest, TheRealTimeSideNeverAllocates) {
   StopWinding(t);
 }
 
+TEST_F(TransportTest, PlayAndRecordSetTheTimeCodeSendTimeBeforeTheTimerStarts) {
+  AddSong();
+  std::vector<int32_t> setAt;
+  t.sync.setSendTimeFromPosition = [&] {
+    EXPECT_FALSE(e.timerRunning);  // the first quarter frame must carry the new time
+    setAt.push_back(Position());
+  };
+  Locate(t, 500);
+  ASSERT_TRUE(Play(t));
+  StopButton(t);
+  Locate(t, 700);
+  RecordButton(t);
+  EXPECT_EQ(setAt, (std::vector<int32_t>{500, 700}));
+  StopButton(t);
+
+  // Armed for a master, nothing is sent yet; Play again starts on the internal clock.
+  t.syncOn = true;
+  Locate(t, 900);
+  Play(t);
+  EXPECT_EQ(setAt.size(), 2u);
+  PlayButton(t);
+  EXPECT_EQ(setAt, (std::vector<int32_t>{500, 700, 900}));
+}
+
+TEST_F(TransportTest, PlayWhileEngagedIsRefusedAndDoesNotRelocate) {
+  AddSong();
+  ASSERT_TRUE(Play(t));
+  Run(300);
+  int32_t playing = Position();
+  ASSERT_GT(playing, 0);
+  EXPECT_FALSE(Play(t));
+  EXPECT_EQ(e.seekPosition, 0);
+  EXPECT_EQ(e.returnPosition, 0);
+  EXPECT_EQ(t.run.load(), RunState::Play);
+  StopButton(t);
+
+  RecordButton(t);
+  Run(100);
+  EXPECT_FALSE(Play(t));
+  EXPECT_EQ(t.run.load(), RunState::Record);
+  EXPECT_EQ(Active(), ActiveState::Recording);
+}
+
+TEST_F(TransportTest, PlayButtonExactlyAtTheSongEndWithReturnToZeroPlaysFromTheStart) {
+  struct Case {
+    AutoReturn mode;
+    bool plays;
+  };
+  for (Case c : {Case{AutoReturn::ToZero, true}, Case{AutoReturn::ToStart, false},
+                 Case{AutoReturn::Off, false}}) {
+    SCOPED_TRACE(int(c.mode));
+    AddSong(768);
+    t.autoReturn = AutoReturn::Off;
+    Locate(t, 768);
+    t.autoReturn = c.mode;
+    PlayButton(t);
+    EXPECT_EQ(Active(), c.plays ? ActiveState::Playing : ActiveState::Stopped);
+    EXPECT_EQ(Position(), c.plays ? 0 : 768);
+    Stop(t, {false, true, false});
+  }
+}
+
+TEST_F(TransportTest, StopStopsTheTimeCodeTimerOnlyWhenEngaged) {
+  AddSong();
+  int stops = 0;
+  t.sync.stopTimeCodeTimer = [&] { ++stops; };
+  Play(t);
+  StopButton(t);
+  EXPECT_EQ(stops, 1);
+  Stop(t);  // not engaged: nothing
+  EXPECT_EQ(stops, 1);
+}
+
+TEST_F(TransportTest, StopWhileSlavedToMidiClockLeavesTheSequencerTimerRunning) {
+  struct Case {
+    SyncSource source;
+    bool timerKept;
+  };
+  for (Case c : {Case{SyncSource::MidiClock, true}, Case{SyncSource::TimeCode, false}}) {
+    SCOPED_TRACE(int(c.source));
+    AddSong();
+    t.syncOn = true;
+    t.sync.source = c.source;
+    Play(t);
+    ExternalStart();
+    ASSERT_TRUE(StartTimer(e));
+    StopButton(t);
+    EXPECT_EQ(Active(), ActiveState::Stopped);
+    EXPECT_EQ(e.timerRunning, c.timerKept);
+    StopTimer(e);
+  }
+}
+
+TEST_F(TransportTest, StopWhileANoteSoundsReleasesItAndResetsControllersWhenAsked) {
+  test::AddPattern(song, 0, 0, 3072, NoteEvent(0, 0x90, 60, 100, 2000));
+  for (bool reset : {true, false}) {
+    SCOPED_TRACE(reset);
+    e.options.resetControllersOnStop = reset;
+    Play(t);
+    Run(200);
+    ASSERT_EQ(rig.NoteOns().size(), 1u);
+    ASSERT_TRUE(rig.NoteOffs().empty());
+    rig.backend->ClearCapture();
+    StopButton(t);
+    auto offs = rig.NoteOffs();
+    ASSERT_EQ(offs.size(), 1u);
+    EXPECT_EQ(offs[0].Data1(), 60);
+    int resets = 0;
+    for (const auto& m : rig.OfType(0xB0)) resets += m.Data1() == 121;
+    EXPECT_EQ(resets, reset ? 32 : 0);
+    e.options.resetControllersOnStop = false;
+    Locate(t, 0);
+    rig.backend->ClearCapture();
+  }
+}
+
+TEST_F(TransportTest, StopRoundsTheTempoOnlyUnderMidiClock) {
+  struct Case {
+    bool syncOn;
+    SyncSource source;
+    int32_t tempo100;
+  };
+  const Case cases[] = {{true, SyncSource::MidiClock, 13100},
+                        {true, SyncSource::TimeCode, 13051},
+                        {false, SyncSource::MidiClock, 13051}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.source) + 2 * c.syncOn);
+    AddSong();
+    t.syncOn = c.syncOn;
+    t.sync.source = c.source;
+    Play(t);
+    ExternalStart();
+    {
+      InterruptsOff off(song);
+      e.timing.tempo100 = 13051;
+    }
+    StopButton(t);
+    EXPECT_EQ(ReadPosition(e).tempo100, c.tempo100);
+    SetTempo(e, 120);
+  }
+}
+
+TEST_F(TransportTest, AutoReturnWithClockOutputSendsTheSongPositionPointer) {
+  struct Case {
+    AutoReturn mode;
+    int sixteenths;
+  };
+  for (Case c : {Case{AutoReturn::ToZero, 0}, Case{AutoReturn::ToStart, 8}}) {
+    SCOPED_TRACE(int(c.mode));
+    AddSong();
+    e.options.clockOutput = true;
+    t.autoReturn = AutoReturn::Off;
+    Locate(t, 384);
+    t.autoReturn = c.mode;
+    Play(t);
+    Run(400);
+    rig.backend->ClearCapture();
+    StopButton(t);
+    auto spp = rig.OfType(0xF2);
+    ASSERT_EQ(spp.size(), 1u);
+    EXPECT_EQ(spp[0].Data1() + spp[0].Data2() * 128, c.sixteenths);
+  }
+}
+
+TEST_F(TransportTest, LocateChasesTheProgramInForceAtTheNewPosition) {
+  test::AddPattern(song, 0, 0, 3072, test::Event(10, 0xC0, {42}));
+  rig.backend->ClearCapture();
+  Locate(t, 500);
+  auto programs = rig.OfType(0xC0);
+  ASSERT_EQ(programs.size(), 1u);
+  EXPECT_EQ(programs[0].Data1(), 42);
+}
+
+TEST_F(TransportTest, WindingIsRefusedWhileRecordingUnderTimeCode) {
+  AddSong();
+  t.syncOn = true;
+  t.sync.source = SyncSource::TimeCode;
+  RecordButton(t);
+  ASSERT_TRUE(ArmedWaiting(t));
+  ExternalStart();
+  EXPECT_FALSE(StartWinding(t, WindDirection::Rewind, false, ChildKind::Other));
+  EXPECT_FALSE(t.winding);
+  EXPECT_TRUE(ViewTransport(t).grayed.wind);
+  EXPECT_EQ(rig.clock.ActiveTimers(), 0);
+}
+
+TEST_F(TransportTest, EachWindingPeriodPostsAPositionUpdate) {
+  ASSERT_FALSE(e.update.Pending());
+  ASSERT_TRUE(StartWinding(t, WindDirection::FastForward, false, ChildKind::Other));
+  Run(kWindPeriodMs - 1);
+  EXPECT_FALSE(e.update.Pending());
+  Run(1);
+  EXPECT_TRUE(e.update.Pending());
+  UiUpdateInput in;
+  in.positionMessage = true;
+  TransportUiUpdate(t, in);
+  EXPECT_FALSE(e.update.Pending());
+  Run(kWindPeriodMs);
+  EXPECT_TRUE(e.update.Pending());
+  StopWinding(t);
+}
+
+TEST_F(TransportTest, GoToEndWhileOnlyArmedMovesThePositionAndStaysArmed) {
+  AddSong(1536);
+  t.syncOn = true;
+  Play(t);
+  ASSERT_TRUE(ArmedWaiting(t));
+  GoToEnd(t);
+  EXPECT_EQ(Position(), 1536);
+  EXPECT_TRUE(ArmedWaiting(t));
+}
+
+TEST_F(TransportTest, LocatorsAreNeverSetBelowZero) {
+  Locators(-1, -768);
+  EXPECT_EQ(song.settings.leftLocator, 0);
+  EXPECT_EQ(song.settings.rightLocator, 0);
+  EXPECT_EQ(ViewTransport(t).leftLocator, "1:01:000");
+}
+
+TEST_F(TransportTest, TempoDisplayIsRightAlignedInThreePlaces) {
+  struct Case {
+    int tempo;
+    const char* text;
+  };
+  for (Case c : {Case{8, "  8"}, Case{42, " 42"}, Case{250, "250"}}) {
+    SetTempo(e, c.tempo);
+    EXPECT_EQ(Update().view.tempo, c.text);
+  }
+}
+
+TEST_F(TransportTest, TimeSignatureSpinnerStaysWithinTheTable) {
+  ASSERT_TRUE(StepTimeSignature(t, 100));
+  EXPECT_EQ(song.settings.timeSig, 44);
+  EXPECT_EQ(ReadPosition(e).timeSig, 44);
+  EXPECT_EQ(ViewTransport(t).timeSignature, FormatTimeSignature(44));
+  ASSERT_TRUE(StepTimeSignature(t, -100));
+  EXPECT_EQ(song.settings.timeSig, 0);
+  EXPECT_EQ(ReadPosition(e).timeSig, 0);
+}
+
+TEST_F(TransportTest, PlaybackStopsOnlyOncePastTheSongEnd) {
+  AddSong(384);
+  Play(t);
+  {
+    InterruptsOff off(song);
+    SetSongPosition(e, 384);
+  }
+  EXPECT_FALSE(Update().stopped);
+  EXPECT_EQ(Active(), ActiveState::Playing);
+  {
+    InterruptsOff off(song);
+    SetSongPosition(e, 385);
+  }
+  EXPECT_TRUE(Update().stopped);
+  EXPECT_EQ(Active(), ActiveState::Stopped);
+}
+
+TEST_F(TransportTest, AFullRecordBufferWhileOnlyPlayingStopsNothing) {
+  AddSong();
+  Play(t);
+  Run(200);
+  recorder.overflow = true;
+  EXPECT_FALSE(Update().stopped);
+  EXPECT_EQ(Active(), ActiveState::Playing);
+  EXPECT_TRUE(messages.reports.empty());
+}
+
+TEST_F(TransportTest, FollowScrollsWhileWindingAStoppedSong) {
+  EXPECT_FALSE(Update().view.followScrolls);
+  ASSERT_TRUE(StartWinding(t, WindDirection::FastForward, false, ChildKind::Other));
+  EXPECT_TRUE(Update().view.followScrolls);
+  ToggleFollow(t);
+  EXPECT_FALSE(Update().view.followScrolls);
+  ToggleFollow(t);
+  StopWinding(t);
+  EXPECT_FALSE(Update().view.followScrolls);
+}
+
+TEST_F(TransportTest, AStopRequestUnderMidiClockReleasesTheTimerResolution) {
+  struct Case {
+    bool syncOn;
+    SyncSource source;
+    int releases;
+  };
+  const Case cases[] = {{true, SyncSource::MidiClock, 1},
+                        {true, SyncSource::TimeCode, 0},
+                        {false, SyncSource::MidiClock, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.source) + 2 * c.syncOn);
+    AddSong();
+    int releases = 0;
+    t.sync.releaseResolution = [&] { ++releases; };
+    t.syncOn = c.syncOn;
+    t.sync.source = c.source;
+    Play(t);
+    ExternalStart();
+    t.stopRequest.store(true);
+    EXPECT_TRUE(Update().stopped);
+    EXPECT_EQ(releases, c.releases);
+    t.sync.releaseResolution = nullptr;
+  }
+}
+
 TEST(TransportSpinners, PositionStepsByBarBeatOrTickAndNeverBelowZero) {
   auto song = MakeSong();
   struct Case {
