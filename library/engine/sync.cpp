@@ -44,7 +44,10 @@ void LockToFrame(Sync& sync, TimeCode received) {
     } else if (target.seconds == 0 && target.frames < 2) {
       int32_t on = 2 - target.frames;
       target.frames = 2;
-      expected = AddFrames(expected, on, fps);
+      // Frames 0 and 1 exist only at every tenth minute. Elsewhere they take
+      // no time: frame 2 follows 59:29 at once, so the expected time stays,
+      // and moving it on would wait for a label the master never sends.
+      if (target.minutes % 10 == 0) expected = AddFrames(expected, on, fps);
     }
   }
   int32_t timebase = song.settings.timebase;

@@ -364,8 +364,9 @@ TEST_F(TimeCodeSlaveTest, DropFrameLockTargetsAroundTheMinuteMoveToLabelsThatExi
       {{0, 0, 59, 10}, {0, 0, 59, 26}, TimeCode{0, 0, 59, 24}},  // no label near the minute
       {{0, 0, 59, 12}, {0, 0, 59, 26}, TimeCode{0, 0, 59, 24}},  // 59:28 back 2
       {{0, 0, 59, 13}, {0, 0, 59, 26}, TimeCode{0, 0, 59, 24}},  // 59:29 back 3
-      {{0, 0, 59, 14}, {0, 1, 0, 2}, std::nullopt},              // 00:00 on 2
-      {{0, 0, 59, 15}, {0, 1, 0, 2}, std::nullopt},              // 00:01 on 1
+      {{0, 0, 59, 14}, {0, 1, 0, 2}, TimeCode{0, 0, 59, 28}},    // 00:00 is skipped: on 2
+      {{0, 0, 59, 15}, {0, 1, 0, 2}, TimeCode{0, 0, 59, 29}},    // 00:01 is skipped: on 1
+      {{0, 9, 59, 14}, {0, 10, 0, 2}, TimeCode{0, 10, 0, 0}},    // a tenth minute keeps them
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.received);
@@ -384,14 +385,26 @@ TEST_F(TimeCodeSlaveTest, DropFrameLockTargetsAroundTheMinuteMoveToLabelsThatExi
 
 TEST_F(TimeCodeSlaveTest, DropFrameMasterJustBeforeTheMinuteStartsAtTheMovedTime) {
   SetRate(r.song, 2997);
-  master.Start(r, {0, 0, 59, 12}, 2997);
-  ASSERT_TRUE(RunUntilFrame({0, 0, 59, 22}));
-  EXPECT_EQ(r.e.active, ActiveState::Stopped);
-  ASSERT_TRUE(RunUntilFrame({0, 0, 59, 24}));
-  EXPECT_EQ(r.e.active, ActiveState::Playing);
-  master.Stop(r);
-  StopPlaying(r.e);
-  SyncStopped(r.input.sync);
+  struct Case {
+    TimeCode from, before, starts;
+  };
+  // The target lies on 59:28 (moved back to 59:26), or on the skipped
+  // labels of minute 1 (moved on to 00:02, which follows 59:29 at once).
+  const Case cases[] = {
+      {{0, 0, 59, 12}, {0, 0, 59, 22}, {0, 0, 59, 24}},
+      {{0, 0, 59, 14}, {0, 0, 59, 26}, {0, 0, 59, 28}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from);
+    master.Start(r, c.from, 2997);
+    ASSERT_TRUE(RunUntilFrame(c.before));
+    EXPECT_EQ(r.e.active, ActiveState::Stopped);
+    ASSERT_TRUE(RunUntilFrame(c.starts));
+    EXPECT_EQ(r.e.active, ActiveState::Playing);
+    master.Stop(r);
+    StopPlaying(r.e);
+    SyncStopped(r.input.sync);
+  }
 }
 
 // The chase counts real frames from the song start: a drop-frame label
