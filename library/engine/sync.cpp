@@ -14,9 +14,11 @@ constexpr uint8_t kQuarterFrame = 0xF1;
 
 int32_t Rate100(const Sync& sync) { return sync.engine->song->settings.frameRate100; }
 
-bool SyncOn(const Sync& sync) { return sync.transport ? sync.transport->syncOn : sync.syncOn; }
+bool SyncOn(const Sync& sync) {
+  return sync.transport ? sync.transport->syncOn.load() : sync.syncOn;
+}
 bool Overridden(const Sync& sync) {
-  return sync.transport ? sync.transport->internalClockOverride : sync.internalOverride;
+  return sync.transport ? sync.transport->internalClockOverride.load() : sync.internalOverride;
 }
 
 TimeCode AddFrames(const TimeCode& tc, int64_t frames, int32_t fps) {
@@ -140,7 +142,7 @@ void UpdateClockSource(Sync& sync) {
 bool SlaveListening(const Sync& sync) { return SyncOn(sync) && !Overridden(sync); }
 
 SyncSource SourceOf(const Sync& sync) {
-  return sync.transport ? sync.transport->sync.source : sync.source;
+  return sync.transport ? sync.transport->sync.source.load() : sync.source;
 }
 
 ActiveState ArmedState(const Sync& sync) {

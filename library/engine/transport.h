@@ -81,7 +81,8 @@ struct RecorderLink {
 
 // The synchronisation module's side; empty members do nothing.
 struct SyncLink {
-  SyncSource source = SyncSource::MidiClock;
+  // Read by the input callback as system messages arrive.
+  std::atomic<SyncSource> source{SyncSource::MidiClock};
   int32_t relocateDelayMs = 0;
   std::function<void()> setSendTimeFromPosition;
   std::function<void()> stopTimeCodeTimer;
@@ -106,9 +107,10 @@ struct Transport {
   std::function<void()> clearUndo;
 
   std::atomic<RunState> run{RunState::Stopped};
-  bool internalClockOverride = false;
+  // Both read by the input callback as system messages arrive.
+  std::atomic<bool> internalClockOverride{false};
   bool resumeArmed = false;
-  bool syncOn = false;
+  std::atomic<bool> syncOn{false};
   bool punch = false;
   bool follow = true;
   AutoReturn autoReturn = AutoReturn::Off;
