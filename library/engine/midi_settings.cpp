@@ -108,10 +108,7 @@ TimebaseChange ChangeTimebase(Transport& transport, int16_t newTimebase) {
       result = TimebaseChange::RescaleRefused;
     }
   }
-  if (rearm && armedToRecord)
-    RecordStart(transport);
-  else if (rearm)
-    Play(transport);
+  if (rearm) StartAgain(transport, armedToRecord);
   return result;
 }
 

@@ -341,6 +341,13 @@ void RecordStart(Transport& t) {
   }
 }
 
+void StartAgain(Transport& t, bool toRecord) {
+  if (toRecord)
+    RecordStart(t);
+  else
+    Play(t);
+}
+
 void PlayButton(Transport& t) {
   Engine& e = *t.engine;
   if (CountInRunning(*t.metronome)) return;
@@ -456,10 +463,7 @@ void Locate(Transport& t, int32_t tick) {
     SendSongPosition(t);
     int32_t delay = std::clamp(t.sync.relocateDelayMs, 0, kMaxRelocateDelayMs);
     if (active != ActiveState::Stopped && delay > 0) e.timers->WaitMs(uint32_t(delay));
-    if (armedToRecord)
-      RecordStart(t);
-    else
-      Play(t);
+    StartAgain(t, armedToRecord);
   } else {
     PlaceStopped(e, tick);
     if (e.options.resetControllersOnStop) {

@@ -227,6 +227,9 @@ bool Play(Transport& transport);
 // Record start from a stopped transport: the count-in, the take's
 // destination, and the timer (or, under sync, armed for recording).
 void RecordStart(Transport& transport);
+// Starts again after a stop that a command made on its own: with Record
+// start when `toRecord`, else with Play (under sync, armed as before).
+void StartAgain(Transport& transport, bool toRecord);
 void PlayButton(Transport& transport);
 void RecordButton(Transport& transport);
 void StopButton(Transport& transport);

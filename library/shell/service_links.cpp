@@ -148,6 +148,8 @@ void CloseCapture(EngineServices& s) {
 engine::Engine* TheEngine() { return Services().engine.get(); }
 engine::Transport* TheTransport() { return Services().transport.get(); }
 engine::MidiInput* TheMidiInput() { return Services().input.get(); }
+engine::Metronome* TheMetronome() { return Services().metronome.get(); }
+engine::MidiSettings* TheMidiSettings() { return Services().midiSettings.get(); }
 
 void RecordRoutingChanged(bool multitrack) {
   engine::MidiInput* input = TheMidiInput();
@@ -157,8 +159,6 @@ void RecordRoutingChanged(bool multitrack) {
   input->recorder.multitrack = multitrack;
   engine::RebuildChannelMap(input->recorder, *input->engine->song);
 }
-engine::Metronome* TheMetronome() { return Services().metronome.get(); }
-engine::MidiSettings* TheMidiSettings() { return Services().midiSettings.get(); }
 
 void OpenSoundAndMidi() {
   EngineServices& s = Services();
