@@ -102,6 +102,9 @@ struct RealTimeHooks {
   // the transport and the recording and sync modules each keep theirs;
   // when it is not set those hooks get `context` too.
   void* transportContext = nullptr;
+  // The sequencer timer starts its quarter-frame clock at piece 0: the time
+  // code sent from there is the song position's.
+  void (*timeCodeStart)(void* context, Engine& engine) = nullptr;
 };
 
 // User-interface notifications; called on the UI thread only.

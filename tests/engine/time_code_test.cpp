@@ -187,5 +187,34 @@ TEST_F(TimeCodeTest, AssemblyCompletesAFrameOnlyFromPieceZeroAtTheSelectedRate) 
   EXPECT_EQ(feed(other, 0, 2, 6), 0);
 }
 
+
+// A drop-frame song start is a label: bar 1 sends it as typed, and the
+// song's time runs on from there; a label drop-frame skips counts as the
+// first one sent after it. The follower's conversion undoes it.
+TEST_F(TimeCodeTest, DropFrameSongStartIsSentAtBarOne) {
+  SetRate(2997);
+  struct Case {
+    TimeCode start;
+    int32_t ticks;  // at 120 bpm, 384 a second
+    TimeCode label;
+  };
+  const Case cases[] = {
+      {{1, 0, 0, 0}, 0, {1, 0, 0, 0}},         {{1, 0, 0, 0}, 2 * 384, {1, 0, 2, 0}},
+      {{1, 0, 0, 0}, 60 * 384, {1, 1, 0, 2}},  {{0, 10, 0, 0}, 0, {0, 10, 0, 0}},
+      {{0, 1, 0, 0}, 0, {0, 1, 0, 2}},         {{0, 1, 0, 2}, 0, {0, 1, 0, 2}},
+      {{0, 0, 30, 0}, 30 * 384, {0, 1, 0, 2}},  // as if played from 00:00:00:00
+  };
+  for (const Case& c : cases) {
+    SetStart(int16_t(c.start.hours), int16_t(c.start.minutes), int16_t(c.start.seconds),
+             int16_t(c.start.frames));
+    TimeCode label = TicksToTimeCode(*song, c.ticks, 120);
+    EXPECT_EQ(label, c.label) << c.start << " + " << c.ticks;
+  }
+  SetStart(1, 0, 0, 0);
+  for (int32_t ticks : {0, 384, 22272})
+    EXPECT_NEAR(TimeCodeToTicks(*song, TicksToTimeCode(*song, ticks, 120), 120), ticks, 13)
+        << ticks;  // within a frame
+}
+
 }  // namespace
 }  // namespace tessera::engine
