@@ -220,6 +220,7 @@ void ProcessOneTick(Engine& engine) {
   PositionState& pos = e.pos;
   const Song& song = *e.song;
   if (e.hooks.countInTick && e.hooks.countInTick(TransportContext(e), e)) return;
+  if (e.hooks.holdTick && e.hooks.holdTick(e.hooks.holdContext, e)) return;
   if (pos.firstTick) {
     pos.firstTick = false;
   } else {
