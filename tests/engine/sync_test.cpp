@@ -521,7 +521,6 @@ TEST_F(LinkedSyncTest, TheTransportsSourceChoosesTheSlave) {
   EXPECT_EQ(transport.sync.timeCodeToTicks({0, 0, 1, 0}), 384);
 }
 
-
 // Time code output starts at the song position's time code, whichever way
 // the song starts: the scheduler's own start (as tessera-cli plays), the
 // transport's Play, and a locate while playing.
@@ -580,8 +579,8 @@ TEST_F(TimeCodeFromPositionTest, EveryRateStartsAtTheSongStartPlusThePositionsTi
         StopPlaying(r.e);
       auto frames = Frames();
       ASSERT_GE(frames.size(), 3u) << c.rate100;
-      EXPECT_EQ(frames[0], c.first) << c.rate100 << " bar " << c.bar << " start "
-                                    << c.songStart[0] << (transportPlay ? " Play" : " start");
+      EXPECT_EQ(frames[0], c.first) << c.rate100 << " bar " << c.bar << " start " << c.songStart[0]
+                                    << (transportPlay ? " Play" : " start");
     }
   }
 }

@@ -187,7 +187,6 @@ TEST_F(TimeCodeTest, AssemblyCompletesAFrameOnlyFromPieceZeroAtTheSelectedRate) 
   EXPECT_EQ(feed(other, 0, 2, 6), 0);
 }
 
-
 // A drop-frame song start is a label: bar 1 sends it as typed, and the
 // song's time runs on from there; a label drop-frame skips counts as the
 // first one sent after it. The follower's conversion undoes it.
