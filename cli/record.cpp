@@ -77,6 +77,26 @@ void ChooseRecordTrack(Song& song) {
   SetRecordTrack(song, track);
 }
 
+bool HoldSeam(void* context, engine::Engine& e) {
+  return HoldAtRecordLimit(*static_cast<RecordLimit*>(context),
+                           e.active == engine::ActiveState::Recording, e.pos.firstTick);
+}
+
+// The hold before the limit's tick lasts while the limit does.
+struct HoldInstalled {
+  HoldInstalled(engine::Engine& e, RecordLimit& limit) : engine(e) {
+    InterruptsOff off(*e.song);
+    e.hooks.holdContext = &limit;
+    e.hooks.holdTick = &HoldSeam;
+  }
+  ~HoldInstalled() {
+    InterruptsOff off(*engine.song);
+    engine.hooks.holdTick = nullptr;
+    engine.hooks.holdContext = nullptr;
+  }
+  engine::Engine& engine;
+};
+
 int SaveRecorded(Song& song, const std::string& out) {
   std::string ext = UpperExtension(out);
   bool saved = ext == "SNG" ? SaveSongFile(song, out, {}) : SaveMidiFile(song, out, 1);
@@ -154,6 +174,10 @@ int RunRecord(const RecordArgs& args) {
   engine::Locate(transport, args.cycle.left > 0 ? locators.start : 0);
   int32_t start = engine::ReadPosition(e).songPosition;
 
+  RecordLimit recordLimit;
+  if (args.bars > 0) recordLimit.limitTicks = PlanRange(song, 1, args.bars, false).stop;
+  HoldInstalled holdInstalled(e, recordLimit);
+
   std::printf("Recording into %s from %s through %s%s\n", args.out.c_str(),
               args.in == "-" ? "a new song" : args.in.c_str(),
               engine::PortName(e.ports.inputs[size_t(input)]).c_str(),
@@ -182,8 +206,11 @@ int RunRecord(const RecordArgs& args) {
                  int(start), (long long)e.firstTickMicros,
                  (long long)e.ports.host->OutputLatencyMicros(handle));
   }
-  int64_t limit = 0;
-  if (args.bars > 0) limit = int64_t(PlanRange(song, 1, args.bars, false).stop);
+  int64_t limit = recordLimit.limitTicks;
+  // A player hears each tick the record port's latency after it is due.
+  int64_t heardLatency = e.ports.host ? e.ports.host->OutputLatencyMicros(
+                                            engine::PortHandle(e.ports, song.selection.recordPort))
+                                      : 0;
   InterruptFlag interrupt;
   PositionLine line(stdout, isatty(STDOUT_FILENO) != 0);
   size_t next = 0;
@@ -208,20 +235,36 @@ int RunRecord(const RecordArgs& args) {
     last = p.songPosition;
     capture.Drain();
     int64_t due = p.songPosition;
+    int32_t position = 0;
+    int64_t positionMicros = -1;
+    int64_t msPerTick = 0;
     if (next < inject.size()) {
       InterruptsOff off(song);
       due = InjectPosition(e.pos.songPosition, engine::CountInRunning(metronome),
                            metronome.countIn.remainingTicks);
+      position = e.pos.songPosition;
+      positionMicros = e.positionMicros;
+      msPerTick = e.timing.msPerTick;
     }
-    while (rig.virtualBackend() && next < inject.size() && inject[next].tick <= due)
-      rig.virtualBackend()->InjectShort(e.ports.inputs[size_t(input)].device,
-                                        inject[next++].packed);
+    while (rig.virtualBackend() && next < inject.size() && inject[next].tick <= due) {
+      const InjectedMessage& m = inject[next++];
+      int64_t played =
+          InjectedPlayedMicros(m.tick, position, positionMicros, msPerTick, heardLatency);
+      rig.virtualBackend()->InjectShort(e.ports.inputs[size_t(input)].device, m.packed, played);
+    }
     engine::TransportUpdate u = engine::TransportUiUpdate(transport);
     bool punchedOut = args.punch.left > 0 && punchedIn && !recording;
-    reason = CheckRecordStop(recorded, limit, punchedOut, u.stopped, interrupt.flag()->load());
+    bool held = recordLimit.held.load(std::memory_order_acquire);
+    reason =
+        CheckRecordStop(recorded, limit, held, punchedOut, u.stopped, interrupt.flag()->load());
     line.Show(p.bar, p.beat, p.tick, SongTimeMicros(song, p.songPosition), 0);
   }
-  if (engine::TransportEngaged(transport)) engine::Stop(transport, {false, false, false});
+  // Held before the limit's tick, the take ends at that tick, where it
+  // would have gone on; a cycle pass still ends at the right locator.
+  engine::StopOptions stop{false, false, false};
+  if (recordLimit.held.load() && !e.options.cycle)
+    stop.takeEnd = engine::ReadPosition(e).songPosition + 1;
+  if (engine::TransportEngaged(transport)) engine::Stop(transport, stop);
   engine::MergeFinishedTakes(midiInput.recorder, e);
   if (!capture.Finish()) return kExitInputOutput;
   engine::PositionSnapshot p = engine::ReadPosition(e);

@@ -30,12 +30,12 @@ const char* RecordStopText(RecordStop reason) {
   return "?";
 }
 
-RecordStop CheckRecordStop(int64_t recordedTicks, int64_t limitTicks, bool punchedOut,
-                           bool transportStopped, bool interrupted) {
+RecordStop CheckRecordStop(int64_t recordedTicks, int64_t limitTicks, bool heldAtLimit,
+                           bool punchedOut, bool transportStopped, bool interrupted) {
   if (interrupted) return RecordStop::Interrupted;
   if (transportStopped) return RecordStop::TransportStopped;
   if (punchedOut) return RecordStop::PunchedOut;
-  if (limitTicks > 0 && recordedTicks >= limitTicks) return RecordStop::BarsDone;
+  if (limitTicks > 0 && (heldAtLimit || recordedTicks >= limitTicks)) return RecordStop::BarsDone;
   return RecordStop::None;
 }
 
@@ -71,6 +71,27 @@ Parsed<std::vector<InjectedMessage>> ParseInjectLines(const std::string& text) {
 int64_t InjectPosition(int32_t songPosition, bool countingIn, int32_t countInTicksLeft) {
   if (!countingIn) return songPosition;
   return int64_t(songPosition) - std::max(countInTicksLeft, 0) - 1;
+}
+
+int64_t InjectedPlayedMicros(int64_t tick, int32_t songPosition, int64_t positionMicros,
+                             int64_t msPerTick, int64_t latencyMicros) {
+  if (positionMicros < 0 || msPerTick <= 0) return -1;
+  // Rounded to the nearest microsecond; the ticks between lie within a period.
+  int64_t fixedMicros = (tick - songPosition) * msPerTick * 1000;
+  int64_t offset = fixedMicros >= 0 ? (fixedMicros + (int64_t(1) << 14)) >> 15
+                                    : -((-fixedMicros + (int64_t(1) << 14)) >> 15);
+  return std::max<int64_t>(positionMicros + offset + latencyMicros, 0);
+}
+
+bool HoldAtRecordLimit(RecordLimit& limit, bool recording, bool firstTick) {
+  if (limit.held.load(std::memory_order_relaxed)) return true;
+  if (limit.limitTicks <= 0 || !recording || firstTick) return false;
+  if (limit.recordedTicks + 1 >= limit.limitTicks) {
+    limit.held.store(true, std::memory_order_release);
+    return true;
+  }
+  ++limit.recordedTicks;
+  return false;
 }
 
 }  // namespace tessera::cli

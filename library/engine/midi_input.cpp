@@ -241,6 +241,10 @@ void QuarterFrameSeam(void* context, Engine&, int piece) {
   FlushSyncQueue(in.sync);
 }
 
+void TimeCodeStartSeam(void* context, Engine&) {
+  SetSendTimeFromPosition(static_cast<MidiInput*>(context)->sync);
+}
+
 void ChaseSeam(void* context, Engine&) { ChaseTimeCode(static_cast<MidiInput*>(context)->sync); }
 
 void HeldNotesSeam(void* context, Engine&) {
@@ -280,6 +284,7 @@ void InstallMidiInput(MidiInput& input) {
   e.ports.inputCallback = &MidiInputCallback;
   e.ports.inputContext = &input;
   e.hooks.context = &input;
+  e.hooks.timeCodeStart = &TimeCodeStartSeam;
   e.hooks.quarterFrame = &QuarterFrameSeam;
   e.hooks.timeCodeChase = &ChaseSeam;
   e.hooks.clearHeldNotes = &HeldNotesSeam;

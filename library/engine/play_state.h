@@ -102,6 +102,13 @@ struct RealTimeHooks {
   // the transport and the recording and sync modules each keep theirs;
   // when it is not set those hooks get `context` too.
   void* transportContext = nullptr;
+  // The sequencer timer starts its quarter-frame clock at piece 0: the time
+  // code sent from there is the song position's.
+  void (*timeCodeStart)(void* context, Engine& engine) = nullptr;
+  // After the count-in's seam: true holds the song before this tick, and
+  // nothing of it plays (a front end that stops at a set place).
+  bool (*holdTick)(void* context, Engine& engine) = nullptr;
+  void* holdContext = nullptr;
 };
 
 // User-interface notifications; called on the UI thread only.

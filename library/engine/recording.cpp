@@ -63,7 +63,8 @@ int32_t TakeTime(const Recorder& r, const Engine& e, int32_t position) {
 TakeInfo InfoOf(const Recorder& r, const Engine& e, int32_t takeEnd) {
   TakeInfo info;
   info.recordStart = e.recordStart;
-  info.takeEnd = takeEnd;
+  // A pattern ends within the times a song can store, however long the take ran.
+  info.takeEnd = std::min(takeEnd, int32_t(kMaxEventTime));
   info.openPattern = r.openPattern;
   info.patternStart = r.patternStart;
   info.patternEnd = r.patternEnd;

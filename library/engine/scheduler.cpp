@@ -158,6 +158,8 @@ bool StartTimer(Engine& engine) {
     if (engine.options.clockOutput) SendSync(engine, engine.pos.songPosition == 0 ? 0xFA : 0xFB);
     t.halfPeriod = t.periodMs / 2;
     StartFrameClock(t, engine.song->settings.frameRate100);
+    // Every start, whoever makes it, sends the time code of where the song stands.
+    if (engine.hooks.timeCodeStart) engine.hooks.timeCodeStart(engine.hooks.context, engine);
     engine.missedCallbacks.store(0);
     engine.periodsRun = 0;
     engine.catchUpPasses = 0;
@@ -218,6 +220,7 @@ void ProcessOneTick(Engine& engine) {
   PositionState& pos = e.pos;
   const Song& song = *e.song;
   if (e.hooks.countInTick && e.hooks.countInTick(TransportContext(e), e)) return;
+  if (e.hooks.holdTick && e.hooks.holdTick(e.hooks.holdContext, e)) return;
   if (pos.firstTick) {
     pos.firstTick = false;
   } else {

@@ -56,6 +56,28 @@ int64_t TicksAtTempo(const TimeCode& tc, int32_t tempo, int32_t timebase, int32_
   return seconds * t * quarter / 15 + (int64_t(tc.frames) * t * tb * 800 / 24 / rate100 + 10) / 20;
 }
 
+// A drop-frame label as the count of frames sent up to it: the nominal
+// count less the two labels of each minute not divisible by 10. A label
+// that drop-frame skips counts as the first one sent after it.
+int64_t DropFrameCount(const TimeCode& label) {
+  int64_t minutes = int64_t(label.hours) * 60 + label.minutes;
+  int64_t count = TimeCodeFrameCount(label, 30) - (minutes - minutes / 10) * 2;
+  if (label.seconds == 0 && label.frames < 2 && minutes % 10 != 0) count += 2 - label.frames;
+  return std::max<int64_t>(count, 0);
+}
+
+// The label of the frame sent after `count` frames: two labels are skipped
+// at the start of each minute but every tenth (18 in ten minutes of 17,982
+// frames), so a label is never one that drop-frame skips.
+TimeCode DropFrameLabel(int64_t count) {
+  constexpr int64_t kTenMinutes = 17982;
+  constexpr int64_t kMinute = 1798;  // frames sent in a minute that skips two
+  int64_t tens = count / kTenMinutes;
+  int64_t rest = count % kTenMinutes;
+  int64_t skipped = 18 * tens + (rest >= 2 ? 2 * ((rest - 2) / kMinute) : 0);
+  return TimeCodeFromFrameCount(count + skipped, 30);
+}
+
 int32_t ClampTicks(int64_t ticks) { return int32_t(std::clamp<int64_t>(ticks, 0, INT32_MAX)); }
 
 }  // namespace
@@ -137,17 +159,18 @@ TimeCode TicksToTimeCode(const Song& song, int32_t ticks, int32_t tempo) {
     AddHundredths(tc, Hundredths(position, timebase, tempo), fps, true);
   }
   TimeCode start = SongStart(song);
-  tc.hours += start.hours;
-  tc.minutes += start.minutes;
-  tc.seconds += start.seconds;
-  tc.frames += start.frames;
-  NormaliseTimeCode(tc, fps);
-  if (IsDropFrame(rate100)) {
-    int32_t m = tc.hours * 60 + tc.minutes;
-    tc.frames += (m - m / 10) * 2;
-    NormaliseTimeCode(tc, 30);
+  if (!IsDropFrame(rate100)) {
+    tc.hours += start.hours;
+    tc.minutes += start.minutes;
+    tc.seconds += start.seconds;
+    tc.frames += start.frames;
+    NormaliseTimeCode(tc, fps);
+    return tc;
   }
-  return tc;
+  // The song start is a drop-frame label: it is counted as the frames sent
+  // up to it, so that bar 1 sends the song start itself (01:00:00:00, not
+  // 3 s and 18 frames later), and the labels are counted on from there.
+  return DropFrameLabel(TimeCodeFrameCount(tc, 30) + DropFrameCount(start));
 }
 
 int32_t TimeCodeToTicks(const Song& song, const TimeCode& tc, int32_t tempo) {

@@ -425,7 +425,7 @@ void Stop(Transport& t, const StopOptions& options) {
     if (CountInRunning(*t.metronome))
       EndCountIn(*t.metronome);
     else if (wasActive && t.recorder.closeTake)
-      t.recorder.closeTake(TakeEnd(e));
+      t.recorder.closeTake(options.takeEnd >= 0 ? options.takeEnd : TakeEnd(e));
   }
   if (t.recorder.detachSysex) t.recorder.detachSysex();
   {

@@ -240,6 +240,9 @@ struct StopOptions {
   bool autoReturn = true;
   bool rearm = true;
   bool keepOverride = false;
+  // Where a take closed by this stop ends, when the caller knows better than
+  // the song's position (-1): a stop held before a tick ends there.
+  int32_t takeEnd = -1;
 };
 // Stop (record) when recording, else Stop (play); nothing when not engaged.
 void Stop(Transport& transport, const StopOptions& options = {});

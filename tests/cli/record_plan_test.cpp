@@ -105,22 +105,25 @@ TEST(TicksRecorded, ForwardStepsCountAndACycleWrapCountsTheRestOfThePass) {
 TEST(CheckRecordStop, TheFirstReasonThatHoldsWins) {
   struct Case {
     int64_t recorded, limit;
-    bool punchedOut, stopped, interrupted;
+    bool held, punchedOut, stopped, interrupted;
     RecordStop expected;
   };
   const std::vector<Case> cases = {
-      {0, 0, false, false, false, RecordStop::None},
-      {1'000'000, 0, false, false, false, RecordStop::None},  // no limit: until Ctrl+C
-      {767, 768, false, false, false, RecordStop::None},
-      {768, 768, false, false, false, RecordStop::BarsDone},
-      {0, 768, true, false, false, RecordStop::PunchedOut},
-      {0, 768, true, true, false, RecordStop::TransportStopped},
-      {768, 768, true, true, true, RecordStop::Interrupted},
+      {0, 0, false, false, false, false, RecordStop::None},
+      {1'000'000, 0, false, false, false, false, RecordStop::None},  // no limit: until Ctrl+C
+      {767, 768, false, false, false, false, RecordStop::None},
+      {768, 768, false, false, false, false, RecordStop::BarsDone},
+      // Held before the tick that reaches the limit: done one tick short of it.
+      {767, 768, true, false, false, false, RecordStop::BarsDone},
+      {0, 768, false, true, false, false, RecordStop::PunchedOut},
+      {0, 768, false, true, true, false, RecordStop::TransportStopped},
+      {768, 768, true, true, true, true, RecordStop::Interrupted},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CheckRecordStop(c.recorded, c.limit, c.punchedOut, c.stopped, c.interrupted),
+    EXPECT_EQ(CheckRecordStop(c.recorded, c.limit, c.held, c.punchedOut, c.stopped, c.interrupted),
               c.expected)
-        << c.recorded << " " << c.limit << " " << c.punchedOut << c.stopped << c.interrupted;
+        << c.recorded << " " << c.limit << " " << c.held << c.punchedOut << c.stopped
+        << c.interrupted;
 }
 
 TEST(InjectLines, ParsedInTickOrderSkippingCommentsAndBlankLines) {
@@ -155,6 +158,43 @@ TEST(InjectPosition, TheCountInCountsBackFromTheRecordStart) {
   EXPECT_EQ(InjectPosition(0, true, 0), -1);
   // A count-in before a later record start counts back from there.
   EXPECT_EQ(InjectPosition(3072, true, 768), 3072 - 769);
+}
+
+TEST(InjectedPlayedMicros, ATickIsPlayedWhenItIsHeard) {
+  // 120 bpm at 192: 2604.1666 us a tick, 85333 in 17.15 fixed ms.
+  const int64_t msPerTick = 85333;
+  struct Case {
+    int64_t tick;
+    int32_t position;
+    int64_t positionMicros, latency, expected;
+  };
+  const std::vector<Case> cases = {
+      {100, 100, 500'000, 0, 500'000},         // the tick just due
+      {97, 100, 500'000, 0, 500'000 - 7'812},  // three ticks back: 7812.5 us
+      {101, 100, 500'000, 0, 500'000 + 2'604},
+      {97, 100, 500'000, 3'000, 500'000 - 7'812 + 3'000},  // heard the latency later
+      {10, 100, -1, 0, -1},                                // no tick due yet: now
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(InjectedPlayedMicros(c.tick, c.position, c.positionMicros, msPerTick, c.latency),
+              c.expected)
+        << c.tick << " at " << c.position;
+}
+
+TEST(RecordLimit, TheTickThatReachesTheLimitIsHeld) {
+  // Two ticks of recording: the record start, then one step; the next is held.
+  RecordLimit limit;
+  limit.limitTicks = 2;
+  EXPECT_FALSE(HoldAtRecordLimit(limit, false, false));  // playing up to a punch in: not counted
+  EXPECT_FALSE(HoldAtRecordLimit(limit, true, true));    // the record start plays where it stands
+  EXPECT_FALSE(HoldAtRecordLimit(limit, true, false));
+  EXPECT_EQ(limit.recordedTicks, 1);
+  EXPECT_TRUE(HoldAtRecordLimit(limit, true, false));
+  EXPECT_TRUE(limit.held.load());
+  EXPECT_TRUE(HoldAtRecordLimit(limit, true, false));  // and stays held
+  EXPECT_EQ(limit.recordedTicks, 1);
+  RecordLimit none;
+  for (int k = 0; k < 1000; ++k) EXPECT_FALSE(HoldAtRecordLimit(none, true, false));
 }
 
 TEST(InjectLines, RefusedLinesAreNamed) {

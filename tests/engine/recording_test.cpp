@@ -389,6 +389,77 @@ TEST_F(RecordingTest, ATakeTheEditBufferCannotHoldBecomesAPatternOfItsOwn) {
                                     Note(52, 63, 100, 80)}));
 }
 
+// A note held longer than a length field holds keeps the longest length,
+// whether it ends by its release or by the take's end; one tick shorter is
+// kept as played.
+TEST_F(RecordingTest, ANoteHeldPastTheLongestLengthIsClampedToIt) {
+  r.RecordFrom(0);
+  NoteAt(10, 60);
+  NoteAt(20, 62);
+  NoteAt(30, 64);
+  OffAt(20 + 65534, 62);  // one tick short of the longest length
+  OffAt(10 + 70000, 60);  // released past it
+  r.TickTo(30 + 66000);   // 64 is still held when the take ends
+  {
+    InterruptsOff off(song);
+    CloseTake(recorder, e, e.pos.songPosition);
+  }
+  ASSERT_EQ(r.Merge(), 1);
+  ASSERT_EQ(Track0().size(), 1u);
+  EXPECT_EQ(test::EventsOf(song, Track0()[0]),
+            (std::vector<EventView>{Note(10, 60, 100, 65535), Note(20, 62, 100, 65534),
+                                    Note(30, 64, 100, 65535)}));
+}
+
+// A take that runs to the largest time an event can carry puts everything
+// played later at that time, not wrapped round to the take's start.
+TEST_F(RecordingTest, TimesOfATakeReachingTheLargestEventTimeAreClampedToIt) {
+  constexpr int32_t kLast = int32_t(kMaxEventTime);  // 0xFFFFFF
+  r.RecordFrom(0);
+  {
+    // As after hours of play: the song stands just before the last time.
+    InterruptsOff off(song);
+    e.pos.songPosition = kLast - 2;
+  }
+  r.Send(0x90, 60, 100);
+  r.Send(0xB0, 7, 90);
+  r.TickTo(kLast);
+  r.Send(0xB0, 7, 91);
+  r.Send(0x80, 60, 0);
+  r.TickTo(kLast + 10);
+  r.Send(0x90, 62, 80);
+  r.Send(0xE0, 0, 64);
+  r.Send(0x80, 62, 0);
+  std::vector<EventView> recorded;
+  for (uint32_t offset = 0; offset < TakeBytes(recorder.buffer);) {
+    const uint8_t* x = recorder.buffer.bytes[size_t(recorder.buffer.current)].get() +
+                       recorder.buffer.regionStart + offset;
+    uint32_t n = EventSize(x, TakeBytes(recorder.buffer) - offset);
+    ASSERT_GT(n, 0u);
+    EventView v{EventTime(x), x[3], x[4], n > 5 ? x[5] : uint8_t(0), 0};
+    if (IsNote(x[3])) v.length = NoteLength(x);
+    recorded.push_back(v);
+    offset += n;
+  }
+  // The first note's length counts the ticks it was held (2); what was
+  // played past the last time lies at it.
+  EXPECT_EQ(recorded, (std::vector<EventView>{Note(uint32_t(kLast - 2), 60, 100, 2),
+                                              {uint32_t(kLast - 2), 0xB0, 7, 90, 0},
+                                              {uint32_t(kLast), 0xB0, 7, 91, 0},
+                                              Note(uint32_t(kLast), 62, 80, 1),
+                                              {uint32_t(kLast), 0xE0, 0, 64, 0}}));
+  {
+    InterruptsOff off(song);
+    CloseTake(recorder, e, e.pos.songPosition);
+  }
+  ASSERT_EQ(r.Merge(), 1);
+  ASSERT_EQ(Track0().size(), 1u);
+  // The pattern ends there too, so that the song can be saved and read back.
+  const PatternRecord& pattern = song.patterns[size_t(Track0()[0])];
+  EXPECT_EQ(pattern.start, 0);
+  EXPECT_EQ(pattern.end, kLast);
+}
+
 TEST_F(RecordingTest, AnEmptyTakeAtStopMakesNoPattern) {
   r.RecordFrom(0);
   r.TickTo(100);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 
@@ -517,6 +519,107 @@ TEST_F(LinkedSyncTest, TheTransportsSourceChoosesTheSlave) {
   EXPECT_EQ(r.e.active, ActiveState::Stopped);
   EXPECT_EQ(transport.sync.ticksToTimeCode(384), (TimeCode{0, 0, 1, 0}));
   EXPECT_EQ(transport.sync.timeCodeToTicks({0, 0, 1, 0}), 384);
+}
+
+// Time code output starts at the song position's time code, whichever way
+// the song starts: the scheduler's own start (as tessera-cli plays), the
+// transport's Play, and a locate while playing.
+class TimeCodeFromPositionTest : public ::testing::Test {
+ protected:
+  TimeCodeFromPositionTest() {
+    r.e.options.timeCodeOutput = true;
+    LinkTransport(r.input, transport);
+    test::AddPattern(r.song, 0, 0, 200000, {});  // 120 bpm, 4/4 at 192
+  }
+  ~TimeCodeFromPositionTest() override { Stop(transport); }
+  static int32_t Bar(int32_t bar) { return (bar - 1) * 768; }
+  std::vector<TimeCode> Frames() {
+    int pieces = 0;
+    return SentFrames(r.rig, r.song.settings.frameRate100, &pieces);
+  }
+  test::InputRig r;
+  Metronome metronome;
+  Transport transport{r.e, metronome};
+};
+
+TEST_F(TimeCodeFromPositionTest, EveryRateStartsAtTheSongStartPlusThePositionsTime) {
+  struct Case {
+    int32_t rate100;
+    int32_t bar;
+    std::array<int16_t, 4> songStart;
+    TimeCode first;
+  };
+  // Bar 30 of a 120 bpm song lies 58 s after bar 1.
+  const Case cases[] = {
+      {2400, 1, {0, 0, 0, 0}, {0, 0, 0, 0}},     {2400, 30, {0, 0, 0, 0}, {0, 0, 58, 0}},
+      {2400, 1, {1, 0, 0, 0}, {1, 0, 0, 0}},     {2400, 30, {1, 0, 0, 0}, {1, 0, 58, 0}},
+      {2500, 1, {0, 0, 0, 0}, {0, 0, 0, 0}},     {2500, 30, {0, 0, 0, 0}, {0, 0, 58, 0}},
+      {2500, 1, {1, 0, 0, 0}, {1, 0, 0, 0}},     {2500, 30, {1, 0, 0, 0}, {1, 0, 58, 0}},
+      {2997, 1, {0, 0, 0, 0}, {0, 0, 0, 0}},     {2997, 30, {0, 0, 0, 0}, {0, 0, 58, 0}},
+      {2997, 1, {1, 0, 0, 0}, {1, 0, 0, 0}},     {2997, 30, {1, 0, 0, 0}, {1, 0, 58, 0}},
+      {3000, 1, {0, 0, 0, 0}, {0, 0, 0, 0}},     {3000, 30, {0, 0, 0, 0}, {0, 0, 58, 0}},
+      {3000, 1, {1, 0, 0, 0}, {1, 0, 0, 0}},     {3000, 30, {1, 0, 0, 0}, {1, 0, 58, 0}},
+      {2500, 2, {0, 59, 59, 20}, {1, 0, 1, 20}},  // the start's frames and seconds carry
+  };
+  for (const Case& c : cases) {
+    SetRate(r.song, c.rate100);
+    r.song.settings.smpteOffset = c.songStart;
+    for (bool transportPlay : {false, true}) {
+      r.rig.backend->ClearCapture();
+      if (transportPlay) {
+        Locate(transport, Bar(c.bar));
+        ASSERT_TRUE(Play(transport));
+      } else {
+        ASSERT_TRUE(StartPlaying(r.e, Bar(c.bar)));
+      }
+      r.rig.clock.RunFor(300);
+      if (transportPlay)
+        Stop(transport);
+      else
+        StopPlaying(r.e);
+      auto frames = Frames();
+      ASSERT_GE(frames.size(), 3u) << c.rate100;
+      EXPECT_EQ(frames[0], c.first) << c.rate100 << " bar " << c.bar << " start " << c.songStart[0]
+                                    << (transportPlay ? " Play" : " start");
+    }
+  }
+}
+
+TEST_F(TimeCodeFromPositionTest, ALocateWhilePlayingSendsTheNewPlacesTimeCode) {
+  const int32_t rates[] = {2400, 2500, 2997, 3000};
+  for (int32_t rate : rates) {
+    SetRate(r.song, rate);
+    r.song.settings.smpteOffset = {1, 0, 0, 0};
+    Locate(transport, Bar(30));
+    ASSERT_TRUE(Play(transport));
+    r.rig.clock.RunFor(500);
+    r.rig.backend->ClearCapture();
+    Locate(transport, Bar(10));  // 18 s after bar 1
+    r.rig.clock.RunFor(300);
+    Stop(transport);
+    auto frames = Frames();
+    ASSERT_GE(frames.size(), 3u) << rate;
+    EXPECT_EQ(frames[0], (TimeCode{1, 0, 18, 0})) << rate;
+    int32_t fps = FramesPerSecond(rate);
+    EXPECT_EQ(TimeCodeFrameCount(frames[1], fps) - TimeCodeFrameCount(frames[0], fps), 2) << rate;
+  }
+}
+
+TEST_F(TimeCodeFromPositionTest, DropFrameReachesItsSkipFromALaterStart) {
+  SetRate(r.song, 2997);
+  for (int16_t hour : {0, 1}) {
+    r.rig.backend->ClearCapture();
+    r.song.settings.smpteOffset = {hour, 0, 0, 0};
+    ASSERT_TRUE(StartPlaying(r.e, Bar(30)));
+    r.rig.clock.RunFor(2300);
+    StopPlaying(r.e);
+    auto frames = Frames();
+    auto at = std::find(frames.begin(), frames.end(), TimeCode{hour, 0, 59, 28});
+    ASSERT_NE(at, frames.end()) << hour;
+    ASSERT_NE(at + 1, frames.end()) << hour;
+    EXPECT_EQ(*(at + 1), (TimeCode{hour, 1, 0, 2})) << hour;
+    EXPECT_EQ(frames[0], (TimeCode{hour, 0, 58, 0})) << hour;
+  }
 }
 
 }  // namespace

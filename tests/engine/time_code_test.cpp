@@ -187,5 +187,55 @@ TEST_F(TimeCodeTest, AssemblyCompletesAFrameOnlyFromPieceZeroAtTheSelectedRate) 
   EXPECT_EQ(feed(other, 0, 2, 6), 0);
 }
 
+// A drop-frame song start is a label: bar 1 sends it as typed, and the
+// song's time runs on from there; a label drop-frame skips counts as the
+// first one sent after it. The follower's conversion undoes it.
+TEST_F(TimeCodeTest, DropFrameSongStartIsSentAtBarOne) {
+  SetRate(2997);
+  struct Case {
+    TimeCode start;
+    int32_t ticks;  // at 120 bpm, 384 a second
+    TimeCode label;
+  };
+  const Case cases[] = {
+      {{1, 0, 0, 0}, 0, {1, 0, 0, 0}},         {{1, 0, 0, 0}, 2 * 384, {1, 0, 2, 0}},
+      {{1, 0, 0, 0}, 60 * 384, {1, 1, 0, 2}},  {{0, 10, 0, 0}, 0, {0, 10, 0, 0}},
+      {{0, 1, 0, 0}, 0, {0, 1, 0, 2}},         {{0, 1, 0, 2}, 0, {0, 1, 0, 2}},
+      {{0, 0, 30, 0}, 30 * 384, {0, 1, 0, 2}},  // as if played from 00:00:00:00
+  };
+  for (const Case& c : cases) {
+    SetStart(int16_t(c.start.hours), int16_t(c.start.minutes), int16_t(c.start.seconds),
+             int16_t(c.start.frames));
+    TimeCode label = TicksToTimeCode(*song, c.ticks, 120);
+    EXPECT_EQ(label, c.label) << c.start << " + " << c.ticks;
+  }
+  SetStart(1, 0, 0, 0);
+  for (int32_t ticks : {0, 384, 22272})
+    EXPECT_NEAR(TimeCodeToTicks(*song, TicksToTimeCode(*song, ticks, 120), 120), ticks, 13)
+        << ticks;  // within a frame
+}
+
+// Wherever the song stands, its drop-frame time code is a label that is
+// sent: never frame 0 or 1 of a minute that skips them (at 00:01:59:29
+// and a bit, 00:02:00:02 follows, not 00:02:00:00).
+TEST_F(TimeCodeTest, DropFrameTimeCodeIsNeverASkippedLabel) {
+  SetRate(2997);
+  for (TimeCode start : {TimeCode{0, 0, 0, 0}, TimeCode{1, 0, 0, 0}, TimeCode{0, 3, 20, 7}}) {
+    SetStart(int16_t(start.hours), int16_t(start.minutes), int16_t(start.seconds),
+             int16_t(start.frames));
+    int skipped = 0;
+    TimeCode previous = TicksToTimeCode(*song, 0, 120);
+    for (int32_t tick = 1; tick < 11 * 60 * 384; ++tick) {  // eleven minutes at 120 bpm
+      TimeCode tc = TicksToTimeCode(*song, tick, 120);
+      if (tc.seconds == 0 && tc.frames < 2 && tc.minutes % 10 != 0) ++skipped;
+      // Labels only move on, by at most one frame sent (three labels over a skip).
+      int64_t step = TimeCodeFrameCount(tc, 30) - TimeCodeFrameCount(previous, 30);
+      EXPECT_TRUE(step >= 0 && step <= 3) << start << " at tick " << tick << ": " << tc;
+      previous = tc;
+    }
+    EXPECT_EQ(skipped, 0) << start;
+  }
+}
+
 }  // namespace
 }  // namespace tessera::engine

@@ -10,7 +10,7 @@ capture of what was sent (--capture); the jack case plays it from a JACK client 
 record reports when its first tick is due and how much later it is heard.
 
 Usage: record_check.py TESSERA_CLI CASE [JACK_PHRASE]
-CASE: phrase, punch, overdub, count_in, refusals, jack.
+CASE: phrase, punch, overdub, count_in, refusals, placement, bars_stop, jack.
 Exits 0 when everything matches, 1 otherwise, 77 (skipped) when jackd is
 missing or does not start.
 """
@@ -215,6 +215,129 @@ def case_count_in(cli, folder):
     return problems
 
 
+def midi_song(path, tempos, *tracks):
+    """A MIDI file of tempo changes (tick, bpm) and tracks of notes (tick,
+    key, length), each on a channel of its own, at the test's timebase."""
+    def chunk(events):
+        data, now = b"", 0
+        for tick, _, message in sorted(events):
+            data += var_len(tick - now) + message
+            now = tick
+        data += b"\x00\xff\x2f\x00"
+        return b"MTrk" + len(data).to_bytes(4, "big") + data
+
+    chunks = [chunk([(t, 0, b"\xff\x51\x03" + round(60e6 / bpm).to_bytes(3, "big"))
+                     for t, bpm in tempos])]
+    for channel, notes in enumerate(tracks):
+        events = []
+        for tick, key, length in notes:
+            events.append((tick, 2, bytes([0x90 | channel, key, 100])))
+            events.append((tick + length, 1, bytes([0x80 | channel, key, 0])))
+        chunks.append(chunk(events))
+    with open(path, "wb") as f:
+        f.write(b"MThd" + (6).to_bytes(4, "big") + (1).to_bytes(2, "big")
+                + len(chunks).to_bytes(2, "big") + TIMEBASE.to_bytes(2, "big") + b"".join(chunks))
+
+
+def var_len(value):
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.insert(0, 0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(out)
+
+
+def recorded_song(cli, path, track=0):
+    """The track's patterns as (start, end) and its controllers as (tick,
+    status, number, value), in song time."""
+    song = json.loads(run(cli, "dump", path).stdout)
+    spans, controllers = [], []
+    for row in song["tracks"]:
+        if row["row"] != track:
+            continue
+        for pattern in row["patterns"]:
+            spans.append((pattern["start"], pattern["end"]))
+            for e in pattern["events"]:
+                if e["status"] & 0xF0 == 0xB0:
+                    controllers.append((pattern["start"] + e["t"], e["status"], *e["data"][:2]))
+    return spans, sorted(controllers)
+
+
+# Notes (tick, key, velocity, length) and controllers (tick, number, value)
+# over four bars, off the grid of every timer period.
+SPREAD_NOTES = [(37, 60, 100, 24), (433, 62, 90, 37), (1001, 64, 80, 10), (1777, 65, 70, 64),
+                (2049, 67, 60, 51), (2790, 69, 50, 101)]
+SPREAD_CONTROLLERS = [(5, 7, 90), (1207, 10, 40), (2555, 1, 77), (3001, 64, 127)]
+
+
+def case_placement(cli, folder):
+    """Every injected message lands on its tick with its length, whatever
+    the tempo and the timer period, through a tempo change too."""
+    problems = []
+    runs = [("120 bpm, 10 ms", "-", "10"), ("97 bpm, 7 ms", [(0, 97)], "7"),
+            ("120 then 75 bpm, 10 ms", [(0, 120), (1536, 75)], "10"),
+            ("173 bpm, 20 ms", [(0, 173)], "20")]
+    for name, tempos, period in runs:
+        start = tempos
+        if tempos != "-":
+            start = os.path.join(folder, "tempo.mid")
+            midi_song(start, tempos)
+        rows = inject_text(SPREAD_NOTES) + "".join(
+            f"{t} {0xB0} {n} {v}\n" for t, n, v in SPREAD_CONTROLLERS)
+        inject = os.path.join(folder, "spread.txt")
+        with open(inject, "w") as f:
+            f.write(rows)
+        out = os.path.join(folder, "spread.sng")
+        result = run(cli, "record", start, out, "--backend", "virtual", "--clock", "virtual",
+                     "--period", period, "--bars", "4", "--inject", inject)
+        if result.returncode != 0:
+            problems.append(f"{name}: record exited {result.returncode}: {result.stderr}")
+            continue
+        problems += [f"{name}: {p}" for p in compare(SPREAD_NOTES, recorded_notes(cli, out), 0)]
+        spans, controllers = recorded_song(cli, out)
+        expected = [(t, 0xB0, n, v) for t, n, v in SPREAD_CONTROLLERS]
+        if controllers != expected:
+            problems.append(f"{name}: controllers {controllers}, played {expected}")
+        if spans != [(0, 4 * BAR)]:
+            problems.append(f"{name}: the take spans {spans}, not the four bars")
+    return problems
+
+
+def case_bars_stop(cli, folder):
+    """--bars N stops before the first tick of bar N + 1: nothing of its
+    downbeat sounds, as `play --to` holds before its stop."""
+    song = os.path.join(folder, "beats.mid")
+    # The first track takes the recording (and is muted while it records);
+    # the second plays a note on every beat.
+    midi_song(song, [(0, 120)], [(6 * BAR, 40, 48)],
+              [(t, 70, 48) for t in range(0, 6 * BAR, TIMEBASE)])
+    problems = []
+    for bars in (1, 4):
+        capture = os.path.join(folder, "beats.tsv")
+        out = os.path.join(folder, "beats.sng")
+        result = run(cli, "record", song, out, "--backend", "virtual", "--clock", "virtual",
+                     "--bars", str(bars), "--capture", capture)
+        if result.returncode != 0:
+            problems.append(f"--bars {bars}: record exited {result.returncode}: {result.stderr}")
+            continue
+        onsets = []
+        with open(capture) as f:
+            for line in f:
+                if line.startswith("#"):
+                    continue
+                _, _, tick, _, data = line.rstrip("\n").split("\t")
+                data = bytes.fromhex(data)
+                if len(data) == 3 and data[0] & 0xF0 == 0x90 and data[2] > 0:
+                    onsets.append(int(tick))
+        if not onsets or max(onsets) != bars * BAR - TIMEBASE:
+            problems.append(f"--bars {bars}: the last note sent at {onsets[-1:]}, expected the "
+                            f"last beat of bar {bars} at {bars * BAR - TIMEBASE}")
+        if f"Stopped at {bars:4d}:04:191" not in result.stdout:
+            problems.append(f"--bars {bars}: {result.stdout}")
+    return problems
+
+
 def case_refusals(cli, folder):
     problems = []
     empty_punch = run(cli, "record", "-", os.path.join(folder, "x.sng"), "--backend", "virtual",
@@ -314,7 +437,9 @@ def main():
                                                  folder)
             else:
                 problems = {"phrase": case_phrase, "punch": case_punch, "overdub": case_overdub,
-                            "count_in": case_count_in, "refusals": case_refusals}[case](cli, folder)
+                            "count_in": case_count_in, "refusals": case_refusals,
+                            "placement": case_placement,
+                            "bars_stop": case_bars_stop}[case](cli, folder)
         except Skip as why:
             print(f"skipped: {why}")
             return 77

@@ -4,7 +4,10 @@
 master_clock and master_time_code play through the virtual backend on the
 virtual clock and read the capture: Start or the song position pointer and
 Continue, 24 clocks a quarter note and Stop; quarter frames at the rate asked
-for. jack_clock runs `play --sync-out clock` into `play --sync-in clock` on a
+for. master_time_code_position plays from bar 1 and bar 30 at every rate,
+with a song start of 0 and of one hour, and reads the labels the quarter
+frames spell: they start at the song start plus the position's time.
+jack_clock runs `play --sync-out clock` into `play --sync-in clock` on a
 private dummy JACK server through a client of ours (jack_phrase bridge)
 that passes the master's system messages on and logs the frame of every
 note of the master, and another that logs the follower's. Over a minute of
@@ -128,6 +131,64 @@ def case_master_time_code(cli, folder):
         rates = {(d[1] >> 1) & 3 for d in pieces if d[1] >> 4 == 7}
         if rates != {code}:
             problems.append(f"{option}: rate codes {rates}, expected {code}")
+    return problems
+
+
+def sent_labels(rows, code):
+    """The time code labels (h, m, s, f) that the captured quarter frames of
+    rate code `code` spell, each completed by its piece 7."""
+    labels = []
+    nibbles = {}
+    for _, data in rows:
+        if data[0] != 0xF1:
+            continue
+        piece, nibble = data[1] >> 4, data[1] & 0x0F
+        nibbles[piece] = nibble
+        if piece == 0:
+            nibbles = {0: nibble}
+        if piece == 7 and len(nibbles) == 8 and (nibble >> 1) & 3 == code:
+            frames = nibbles[0] | (nibbles[1] & 1) << 4
+            seconds = nibbles[2] | (nibbles[3] & 3) << 4
+            minutes = nibbles[4] | (nibbles[5] & 3) << 4
+            hours = nibbles[6] | (nibble & 1) << 4
+            labels.append((hours, minutes, seconds, frames))
+    return labels
+
+
+def with_song_start(cli, folder, song, hours):
+    """The song saved as a song file whose song start is HH:00:00:00."""
+    path = os.path.join(folder, f"start{hours}.sng")
+    converted = run(cli, "convert", song, path)
+    if converted.returncode != 0:
+        raise AssertionError(f"convert exited {converted.returncode}: {converted.stderr}")
+    with open(path, "r+b") as f:
+        f.seek(528)  # the song start's hours, minutes, seconds and frames
+        f.write(bytes([hours, 0, 0, 0]))
+    return path
+
+
+def case_master_time_code_position(cli, folder):
+    """Played from bar 30 of a 120 bpm song, 58 s after bar 1, the time code
+    starts at 00:00:58:00 plus the song start, at every rate; in drop-frame
+    it goes on from 59:28 to 01:00:02 of the next minute."""
+    song = os.path.join(folder, "song.mid")
+    write_song(song, 120, 160, TIMEBASE)  # forty bars
+    problems = []
+    for hours in (0, 1):
+        played = song if hours == 0 else with_song_start(cli, folder, song, hours)
+        for option, code in (("mtc24", 0), ("mtc25", 1), ("mtc29df", 2), ("mtc30", 3)):
+            for bar, first in ((1, (hours, 0, 0, 0)), (30, (hours, 0, 58, 0))):
+                rows = captured(cli, folder, played, "--sync-out", option, "--from", str(bar),
+                                "--to", str(bar + 1))
+                labels = sent_labels(rows, code)
+                where = f"{option} from bar {bar}, song start {hours}:00:00:00"
+                if not labels or labels[0] != first:
+                    problems.append(f"{where}: first frame {labels[:1]}, expected {first}")
+                    continue
+                if option == "mtc29df" and bar == 30:
+                    step = [(hours, 0, 59, 28), (hours, 1, 0, 2)]
+                    if not any(labels[k:k + 2] == step for k in range(len(labels))):
+                        problems.append(f"{where}: no step from 59:28 to 01:00:02 in {labels}")
     return problems
 
 
@@ -476,6 +537,7 @@ def main():
             else:
                 problems = {"master_clock": case_master_clock,
                             "master_time_code": case_master_time_code,
+                            "master_time_code_position": case_master_time_code_position,
                             "refusals": case_refusals}[case](cli, folder)
         except Skip as why:
             print(f"skipped: {why}")
