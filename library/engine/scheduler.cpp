@@ -306,10 +306,15 @@ void SetTempo(Engine& engine, int32_t tempo) {
 }
 
 void SetTimerPeriod(Engine& engine, int32_t periodMs, int32_t resolutionMs) {
-  InterruptsOff off(*engine.song);
-  engine.timing.periodMs = std::max(periodMs, 1);
-  engine.timing.resolutionMs = std::max(resolutionMs, 0);
-  engine.timing.halfPeriod = engine.timing.periodMs / 2;
+  {
+    InterruptsOff off(*engine.song);
+    engine.timing.periodMs = std::max(periodMs, 1);
+    engine.timing.resolutionMs = std::max(resolutionMs, 0);
+    engine.timing.halfPeriod = engine.timing.periodMs / 2;
+  }
+  // The backends that place messages at their ideal time delay them by the
+  // period: a message sent up to one period late must still be in time.
+  if (engine.midi) engine.midi->SetTimerPeriod(uint32_t(engine.timing.periodMs));
 }
 
 void ResetControllers(Engine& engine) {
