@@ -72,10 +72,9 @@ PlayRig::PlayRig(Song& song, const RigOptions& options) : song_(song), periodMs_
       midi_.AddBackend(host::MakeMidiBackend(name));
     }
   }
-  for (int i = 0; i < midi_.BackendCount(); ++i)
-    midi_.Backend(i)->SetTimerPeriod(uint32_t(periodMs_));
   engine_ = std::make_unique<engine::Engine>(song_, midi_, *timers_);
-  // The Preferences pair a period with half of it as the resolution.
+  // The Preferences pair a period with half of it as the resolution; the
+  // backends get the period from here.
   engine::SetTimerPeriod(*engine_, periodMs_, periodMs_ / 2);
   if (virtualBackend_) virtualBackend_->SetTickSource(&SongPositionOf, engine_.get());
 }

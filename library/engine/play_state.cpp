@@ -11,6 +11,7 @@ Engine::Engine(Song& s, host::MidiHost& m, host::TimerService& t) : song(&s), mi
   timing.tempo = s.settings.tempo;
   timing.tempo100 = s.settings.tempo * 100;
   ComputeTickTiming(timing);
+  m.SetTimerPeriod(uint32_t(timing.periodMs));  // the backends start at the engine's period
   PlayerHooks& hooks = s.playChange.hooks;
   hooks.isPlaying = [this] { return active != ActiveState::Stopped; };
   hooks.invalidateTrack = [this](int16_t track) {

@@ -29,11 +29,18 @@ void RecomputeTiming(Engine& e) {
   ComputeTickTiming(e.timing);
 }
 
+// A tempo change keeps the time the budget has counted toward the next tick:
+// restarting it would make that tick up to one period late at every change.
+void RetimeTicks(Engine& e) {
+  e.timing.timebase = e.song->settings.timebase;
+  ChangeTickLength(e.timing);
+}
+
 void ApplyTempo(Engine& e, int32_t tempo) {
   if (tempo == e.timing.tempo) return;
   e.timing.tempo = tempo;
   e.timing.tempo100 = tempo * 100;
-  RecomputeTiming(e);
+  RetimeTicks(e);
 }
 
 void RefindConductorAt(Engine& e, int32_t position) {
@@ -298,14 +305,19 @@ void SetTempo(Engine& engine, int32_t tempo) {
   engine.song->settings.tempo100 = tempo * 100;
   engine.timing.tempo = tempo;
   engine.timing.tempo100 = tempo * 100;
-  if (engine.active != ActiveState::Stopped) RecomputeTiming(engine);
+  if (engine.active != ActiveState::Stopped) RetimeTicks(engine);
 }
 
 void SetTimerPeriod(Engine& engine, int32_t periodMs, int32_t resolutionMs) {
-  InterruptsOff off(*engine.song);
-  engine.timing.periodMs = std::max(periodMs, 1);
-  engine.timing.resolutionMs = std::max(resolutionMs, 0);
-  engine.timing.halfPeriod = engine.timing.periodMs / 2;
+  {
+    InterruptsOff off(*engine.song);
+    engine.timing.periodMs = std::max(periodMs, 1);
+    engine.timing.resolutionMs = std::max(resolutionMs, 0);
+    engine.timing.halfPeriod = engine.timing.periodMs / 2;
+  }
+  // The backends that place messages at their ideal time delay them by the
+  // period: a message sent up to one period late must still be in time.
+  if (engine.midi) engine.midi->SetTimerPeriod(uint32_t(engine.timing.periodMs));
 }
 
 void ResetControllers(Engine& engine) {

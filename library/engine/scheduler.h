@@ -36,6 +36,8 @@ void RefindConductor(Engine& engine);
 // Set tempo from the transport: the song's tempo and the engine's, and the
 // tick timing while the song is active.
 void SetTempo(Engine& engine, int32_t tempo);
+// The sequencer timer's period and resolution (Preferences); the period is
+// passed on to every MIDI backend.
 void SetTimerPeriod(Engine& engine, int32_t periodMs, int32_t resolutionMs);
 
 // Controllers 1, 64, 121 and 123 to 0, channel pressure 0 and pitch bend

@@ -25,6 +25,12 @@ void ComputeTickTiming(TickTiming& timing) {
   timing.ticksPerClock = std::max(timing.timebase / 24, 1);
 }
 
+void ChangeTickLength(TickTiming& timing) {
+  timing.msPerTick = MsPerTick(timing.tempo, timing.timebase);
+  timing.tempoProduct = timing.tempo * timing.timebase;
+  timing.ticksPerClock = std::max(timing.timebase / 24, 1);
+}
+
 int32_t NextTickIncrement(TickTiming& timing) {
   timing.tickAccumulator += timing.msPerTick;
   int64_t increment = ((timing.tickAccumulator + 0x4000) >> kFixedShift) - timing.tickMs;

@@ -21,7 +21,7 @@ struct TickTiming {
 
   int64_t msPerTick = 0;        // fixed ms
   int32_t tickBudget = 0;       // ms until the next tick is due, relative to now
-  int64_t tickAccumulator = 0;  // fixed ms handed out since the timing was computed
+  int64_t tickAccumulator = 0;  // fixed ms handed out since play started
   int64_t tickMs = 0;           // whole ms of it given to the budget
   int32_t tempoProduct = 0;
   int32_t ticksPerClock = 8;
@@ -43,8 +43,13 @@ int64_t MsPerQuarterFrame(int32_t frameRate100);
 
 // Recomputes ms per tick, restarts the tick budget at the larger of P and
 // the rounded tick length, and clears the accumulator; also the tempo
-// product and ticks per clock.
+// product and ticks per clock. For play start and relocate only.
 void ComputeTickTiming(TickTiming& timing);
+// A tempo change while the ticks run: only the length of the ticks that
+// follow changes. The budget keeps the time already counted toward the next
+// tick and the accumulator its fraction of a millisecond, so that a song with
+// many tempo changes loses no time at each of them.
+void ChangeTickLength(TickTiming& timing);
 // Adds one tick's length to the accumulator and returns the whole ms that
 // the budget gains: ((accumulator + 0x4000) >> 15) - tick ms.
 int32_t NextTickIncrement(TickTiming& timing);

@@ -150,7 +150,8 @@ void AddTempo(FileReadState& file, int64_t time, const uint8_t* data, uint32_t l
   for (uint32_t i = 0; i < length; ++i)
     micros = micros > (UINT64_MAX >> 8) ? UINT64_MAX : (micros << 8) | data[i];
   if (micros == 0) return;  // no tempo: a division by zero, not a speed
-  int16_t bpm = int16_t(std::clamp<uint64_t>(60000000 / micros, 8, 250));
+  // The nearest whole BPM: truncating would play every passage up to 1 BPM slow.
+  int16_t bpm = int16_t(std::clamp<uint64_t>((60000000 + micros / 2) / micros, 8, 250));
   for (auto& e : file.tempo)
     if (e.time == time) {
       e.value = bpm;

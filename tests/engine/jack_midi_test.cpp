@@ -171,7 +171,7 @@ TEST_P(JackMidiLatency, EachMessageLandsAtItsIdealFramePlusTheLatency) {
 
 INSTANTIATE_TEST_SUITE_P(TimerPeriods, JackMidiLatency,
                          ::testing::Values(LatencyCase{10, 480 + 256}, LatencyCase{5, 240 + 256},
-                                           LatencyCase{20, 960 + 256}),
+                                           LatencyCase{1, 48 + 256}, LatencyCase{20, 960 + 256}),
                          [](const auto& info) {
                            return "Timer" + std::to_string(info.param.timerPeriodMs) + "ms";
                          });

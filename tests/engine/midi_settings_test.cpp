@@ -258,6 +258,8 @@ TEST_F(MidiSettingsTest, EachPreferencesPositionSetsItsPeriodAndResolution) {
     ApplyPreferences(t, false, c.position);
     EXPECT_EQ(e.timing.periodMs, c.periodMs) << c.position;
     EXPECT_EQ(e.timing.resolutionMs, c.resolutionMs) << c.position;
+    // The backends that place messages delay them by the period.
+    EXPECT_EQ(rig.backend->TimerPeriodMs(), uint32_t(c.periodMs)) << c.position;
   }
 }
 

@@ -121,12 +121,69 @@ TEST_F(SchedulerTest, ATempoChangeTakesEffectOnTheTickOfItsEntry) {
   auto gap = [&](int i) {
     return double(probe.ideal[size_t(i) + 1] - probe.ideal[size_t(i)]) / 1000;
   };
-  EXPECT_NEAR(gap(382), 2.604, 1.0);
-  // The budget restarts at the larger of P and the new tick length.
-  EXPECT_GE(gap(384), 10.0 - 0.5);
-  EXPECT_LE(gap(384), 5.208 + 15.0);
-  for (int i = 386; i < 480; ++i) EXPECT_NEAR(gap(i), 5.208, 1.0) << "tick " << i;
+  EXPECT_NEAR(gap(382), 2.604, 0.002);
+  EXPECT_NEAR(gap(383), 2.604, 0.002);
+  // The tick after the entry follows one new tick length later: no period lost.
+  for (int i = 384; i < 480; ++i) EXPECT_NEAR(gap(i), 5.208, 0.002) << "tick " << i;
   EXPECT_EQ(e.timing.tempo, 60);
+}
+
+// The exact due time of every tick under a tempo map: the fixed tick lengths
+// summed from the first tick's due time.
+std::vector<int64_t> FixedDueMicros(int64_t first, const std::vector<int>& tempoOfTick) {
+  std::vector<int64_t> due;
+  int64_t fixed = 0;
+  for (int tempo : tempoOfTick) {
+    due.push_back(first + fixed * 1000 / kFixedOneMs);
+    fixed += MsPerTick(tempo, 192);
+  }
+  return due;
+}
+
+TEST_F(SchedulerTest, ManyTempoChangesLoseNoTimeAtAnyPeriod) {
+  // A change every 7 ticks through speeds that make ticks shorter and longer
+  // than the period; the fixed-point remainder must carry over each of them.
+  const int speeds[] = {97, 133, 61, 250, 140, 8, 179, 120, 45, 211};
+  std::vector<std::pair<int32_t, int16_t>> map;
+  for (int i = 0; i < 300; ++i) map.emplace_back(i * 7, int16_t(speeds[i % 10]));
+  for (int period : {1, 5, 10, 20}) {
+    SCOPED_TRACE("period " + std::to_string(period));
+    probe = {};
+    SetTempoList(map);
+    SetTimerPeriod(e, period, period / 2);
+    const int64_t start = rig.clock.NowMicros();
+    Play();
+    rig.clock.RunFor(20000);
+    StopPlaying(e);
+    ASSERT_GT(Ticks(), 2100);
+    std::vector<int> tempoOfTick;
+    for (int tick = 0; tick < Ticks(); ++tick)
+      tempoOfTick.push_back(speeds[std::min(tick / 7, 299) % 10]);
+    // The first tick (3.2 ms at 97 bpm) is due after a whole period, at least 3 ms.
+    const int64_t first = start + std::max(period, 3) * 1000;
+    EXPECT_EQ(probe.ideal[0], first);
+    const std::vector<int64_t> due = FixedDueMicros(first, tempoOfTick);
+    for (int tick = 0; tick < Ticks(); ++tick) {
+      ASSERT_EQ(probe.positions[size_t(tick)], tick);
+      ASSERT_NEAR(double(probe.ideal[size_t(tick)]), double(due[size_t(tick)]), 1.0)
+          << "tick " << tick;
+    }
+  }
+}
+
+TEST_F(SchedulerTest, TempoFromTheSpinnerKeepsTheTimeCountedTowardTheNextTick) {
+  Play();
+  rig.clock.RunFor(505);
+  const size_t before = probe.ideal.size();
+  SetTempo(e, 60);
+  rig.clock.RunFor(500);
+  ASSERT_GT(probe.ideal.size(), before + 50);
+  auto gap = [&](size_t i) { return double(probe.ideal[i + 1] - probe.ideal[i]) / 1000; };
+  // The next tick was already counted at the old length; all that follow
+  // have the new one.
+  EXPECT_NEAR(gap(before - 1), 2.604, 0.002);
+  for (size_t i = before; i + 1 < probe.ideal.size(); ++i)
+    EXPECT_NEAR(gap(i), 5.208, 0.002) << "tick " << i;
 }
 
 TEST_F(SchedulerTest, PlayStartingLaterTakesTheTempoInForceThere) {

@@ -64,6 +64,30 @@ TEST(TickTiming, WholeMillisecondsNeverDriftFromTheExactSum) {
   }
 }
 
+TEST(TickTiming, ATempoChangeKeepsTheBudgetAndTheRemainder) {
+  TickTiming t;
+  ComputeTickTiming(t);
+  const int tempos[] = {133, 61, 250, 8, 97, 120, 211, 45};
+  int64_t exact = 0;  // fixed ms
+  int64_t handed = 0;
+  for (int n = 0; n < 4000; ++n) {
+    if (n % 5 == 0) {
+      const int32_t budget = t.tickBudget;
+      const int64_t fraction = TickFractionMicros(t);
+      t.tempo = tempos[(n / 5) % 8];
+      ChangeTickLength(t);
+      ASSERT_EQ(t.msPerTick, MsPerTick(t.tempo, t.timebase));
+      ASSERT_EQ(t.tempoProduct, t.tempo * t.timebase);
+      ASSERT_EQ(t.tickBudget, budget) << "the time counted toward the next tick is kept";
+      ASSERT_EQ(TickFractionMicros(t), fraction) << "the remainder carries over";
+    }
+    exact += t.msPerTick;
+    handed += NextTickIncrement(t);
+    // Across the changes the whole ms stay within half a ms of the exact sum.
+    ASSERT_EQ(handed, (exact + 0x4000) >> kFixedShift) << "after " << n << " ticks";
+  }
+}
+
 // A 32-bit accumulator of fixed ms wraps after 2^31 / 32768 ms, about 65 s;
 // then the increments turn hugely negative and the catch-up plays at speed.
 TEST(TickTiming, AccumulatorsStayExactPastSixtyFiveSecondsAtOneTempo) {

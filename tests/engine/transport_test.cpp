@@ -1147,6 +1147,30 @@ TEST_F(TransportTest, TempoSpinnerKeepsToItsLimitsAndRetimesAPlayingSong) {
   EXPECT_NE(e.timing.msPerTick, before);
 }
 
+TEST_F(TransportTest, TempoSpinnerWhilePlayingLosesNoTime) {
+  test::Bytes notes;
+  for (uint32_t tick = 0; tick < 3072; tick += 48)
+    notes = test::Cat({notes, NoteEvent(tick, 0x90, 60)});
+  test::AddPattern(song, 0, 0, 3072, notes);
+  Play(t);
+  Run(403);
+  const int32_t played = Position();  // the tick after it was counted at 120 bpm
+  StepTempo(t, 30);
+  ASSERT_EQ(ReadPosition(e).tempo, 150);
+  Run(2000);
+  const auto ons = rig.NoteOns();  // one at each multiple of 48 ticks
+  ASSERT_GT(ons.size(), 20u);
+  const double before = 60e6 / (120 * 192), after = 60e6 / (150 * 192);
+  for (size_t i = 1; i < ons.size(); ++i) {
+    const int32_t a = int32_t(i - 1) * 48, b = int32_t(i) * 48;
+    // The ticks from played + 1 on have the new length, those before the old.
+    const int32_t turn = std::clamp(played + 1, a, b);
+    const double expected = (turn - a) * before + (b - turn) * after;
+    EXPECT_NEAR(double(ons[i].idealMicros - ons[i - 1].idealMicros), expected, 2.0)
+        << "notes at " << a << " and " << b;
+  }
+}
+
 TEST_F(TransportTest, TimeSignatureSpinnerWorksOnlyWithTheConductorOffAndSnapsChanges) {
   // Changes at 1600 (inside bar 3 of 4/4) and 2500.
   ConductorList& sigs = song.conductor.timeSig;

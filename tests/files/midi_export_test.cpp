@@ -503,6 +503,23 @@ TEST_F(MidiRoundTripTest, ImportGetsBackNamesSettingsAndEventsAtTheirTimes) {
   }
 }
 
+TEST_F(MidiRoundTripTest, EveryWholeBpmComesBackExactly) {
+  // Export writes 60,000,000 / BPM microseconds, rounded down; the import's
+  // rounding to the nearest BPM must give each one back.
+  std::vector<std::pair<int32_t, int16_t>> entries;
+  for (int16_t bpm = 8; bpm <= 250; ++bpm) entries.emplace_back((bpm - 8) * 37, bpm);
+  SetList(song->conductor.tempo, entries);
+  song->conductor.conductorOn = 1;
+  AddPattern(*song, 0, 0, Cat({NoteEvent(0, 0x90, 60, 100, 48), End()}));
+  auto back = Reimport(1);
+  const ConductorList& list = back->conductor.tempo;
+  ASSERT_EQ(ConductorCount(list), int(entries.size()));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(list.times[i], entries[i].first);
+    EXPECT_EQ(list.values[i], entries[i].second) << "entry " << i;
+  }
+}
+
 TEST_F(MidiRoundTripTest, LargeSongsStayImportable) {
   struct Case {
     const char* what;

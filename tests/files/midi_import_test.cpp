@@ -471,7 +471,14 @@ INSTANTIATE_TEST_SUITE_P(
         TempoCase{"FirstKeepsItsOwnTime", {{480, 600000}}, {{480, 100}}},
         TempoCase{"ZeroIsIgnored", {{0, 0}, {10, 600000}}, {{10, 100}}},
         TempoCase{"NoneGivesTheDefault", {}, {{0, 120}}},
-        TempoCase{"PastTheEndMarkIsNoEntry", {{0, 600000}, {0x7FFFFF, 500000}}, {{0, 100}}}),
+        TempoCase{"PastTheEndMarkIsNoEntry", {{0, 600000}, {0x7FFFFF, 500000}}, {{0, 100}}},
+        // The nearest whole BPM, not the next one down: 95.9, 94.99998, 100.4, 37.5, 249.6.
+        TempoCase{"RoundsUpToTheNearest", {{0, 625652}}, {{0, 96}}},
+        TempoCase{"RoundsUpJustBelowAWholeBpm", {{0, 631579}}, {{0, 95}}},
+        TempoCase{"RoundsDownBelowAHalf", {{0, 597610}}, {{0, 100}}},
+        TempoCase{"AHalfRoundsUp", {{0, 1600000}}, {{0, 38}}},
+        TempoCase{"RoundsUpTo250", {{0, 240385}}, {{0, 250}}},
+        TempoCase{"ARepeatAfterRoundingIsNoEntry", {{0, 500000}, {960, 501000}}, {{0, 120}}}),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(MidiImportTest, ConductorListsStopAtTheirCapacity) {

@@ -68,7 +68,7 @@ class Conductor:
     def add_tempo(self, time, micros):
         if micros == 0:
             return
-        bpm = min(max(60000000 // micros, 8), 250)
+        bpm = min(max((60000000 + micros // 2) // micros, 8), 250)  # the nearest whole BPM
         for entry in self.tempo:
             if entry[0] == time:
                 entry[1] = bpm

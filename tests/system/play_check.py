@@ -130,7 +130,7 @@ def tempo_limit(mid):
     for track in mid.tracks:
         for msg in track:
             if msg.type == "set_tempo" and msg.tempo > 0:
-                fastest = max(fastest, min(max(60000000 // msg.tempo, 8), 250))
+                fastest = max(fastest, min(max((60000000 + msg.tempo // 2) // msg.tempo, 8), 250))
     return fastest
 
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kSlots = 16;
 constexpr uint32_t kRingBytes = 64 * 1024;
-constexpr uint32_t kDefaultTimerPeriodMs = 10;
 // An ideal time further ahead than this is taken as bogus and sent now, so
 // that one wrong time cannot hold the queue back; one further behind is
 // simply late, and kept from wrapping the frame counter.

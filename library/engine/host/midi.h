@@ -11,6 +11,9 @@
 
 namespace tessera::host {
 
+// The sequencer timer's period until Preferences choose another.
+inline constexpr uint32_t kDefaultTimerPeriodMs = 10;
+
 // Error codes of the open calls, as the engine reports them.
 enum MidiError : int {
   kMidiOk = 0,

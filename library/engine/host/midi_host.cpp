@@ -55,7 +55,13 @@ int MidiHost::OpenBackends(const std::vector<std::string>& names, BackendMaker m
 void MidiHost::AddBackend(std::unique_ptr<MidiBackend> backend) {
   if (!backend) return;
   if (!mapper_ && backend->IsMapper()) mapper_ = backend.get();
+  backend->SetTimerPeriod(timerPeriodMs_);
   backends_.push_back(std::move(backend));
+}
+
+void MidiHost::SetTimerPeriod(uint32_t ms) {
+  timerPeriodMs_ = ms;
+  for (const auto& b : backends_) b->SetTimerPeriod(ms);
 }
 
 MidiBackend* MidiHost::Backend(int index) const {

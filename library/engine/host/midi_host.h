@@ -44,6 +44,11 @@ class MidiHost {
   // "name: problem" for each backend that lists no devices and says why.
   std::vector<std::string> Problems() const;
 
+  // The sequencer timer's period, for every backend (those added later too):
+  // the ones that place messages delay each by it.
+  void SetTimerPeriod(uint32_t ms);
+  uint32_t TimerPeriodMs() const { return timerPeriodMs_; }
+
   bool HasMapper() const { return mapper_ != nullptr; }
 
   int OutputCount() const;
@@ -101,6 +106,7 @@ class MidiHost {
 
   std::vector<std::unique_ptr<MidiBackend>> backends_;
   MidiBackend* mapper_ = nullptr;
+  uint32_t timerPeriodMs_ = kDefaultTimerPeriodMs;
   std::array<OutputSlot, kMaxHandles> outputSlots_{};
   std::array<InputSlot, kMaxHandles> inputSlots_{};
   int nextOutput_ = 0;

@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kRingBytes = 64 * 1024;
-constexpr uint32_t kDefaultTimerPeriodMs = 10;
 // A time further ahead than this is bogus and plays now.
 constexpr int64_t kFarMicros = 1'000'000;
 constexpr int kScratchFrames = 4096;

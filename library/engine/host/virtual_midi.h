@@ -35,6 +35,8 @@ struct VirtualMidiConfig {
   uint32_t captureMessages = 1 << 16;  // messages kept; later ones are counted as lost
   uint32_t captureSysexBytes = 1 << 18;
   int64_t outputLatencyMicros = 0;  // what the backend reports, as one that places messages
+  // Reports the timer period on top, as the backends that place messages do.
+  bool latencyFollowsTimerPeriod = false;
 };
 
 struct CapturedMessage {
@@ -61,7 +63,12 @@ class VirtualMidiBackend : public MidiBackend {
 
   const char* Name() const override { return "virtual"; }
   bool IsMapper() const override { return config_.isMapper; }
-  int64_t OutputLatencyMicros() const override { return config_.outputLatencyMicros; }
+  void SetTimerPeriod(uint32_t ms) override { timerPeriodMs_.store(ms); }
+  uint32_t TimerPeriodMs() const { return timerPeriodMs_.load(); }
+  int64_t OutputLatencyMicros() const override {
+    const int64_t period = config_.latencyFollowsTimerPeriod ? int64_t(TimerPeriodMs()) * 1000 : 0;
+    return config_.outputLatencyMicros + period;
+  }
 
   int OutputCount() override;
   OutputDeviceCaps OutputCaps(int device) override;
@@ -135,6 +142,7 @@ class VirtualMidiBackend : public MidiBackend {
 
   VirtualMidiConfig config_;
   std::atomic<TimerService*> clock_;
+  std::atomic<uint32_t> timerPeriodMs_{0};  // none given yet
   TickSource tickSource_ = nullptr;
   void* tickContext_ = nullptr;
   std::array<OpenOutputSlot, kMaxOpen> outputs_;
