@@ -66,9 +66,11 @@ def running_status_file():
               + msg(0, 0xB0, 7, 100) + text(0, 0x01, "loud") + msg(0, 10, 30)  # controller
               + msg(0, 0x90, 67, 70) + meta(96, 0x7F, bytes([0x43, 0x01])) + msg(0, 67, 0)
               + END)
+    # (Data straight after a system exclusive event is left to the unit
+    # tests: mido reads it as another system exclusive message.)
     bass = (text(0, 0x03, "Bass") + msg(0, 0xC1, 33) + msg(0, 0x91, 36, 100)
             + sysex(48, [0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7])
-            + msg(0, 36, 0) + msg(0, 43, 90)  # data after a system exclusive event
+            + msg(0, 0x91, 36, 0) + text(0, 0x01, "next") + msg(0, 43, 90)
             + text(96, 0x01, "end") + msg(0, 43, 0) + msg(0, 0xE1, 0x00, 0x48)
             + text(0, 0x01, "bend") + msg(10, 0x00, 0x40) + END)
     return smf(1, 96, [tempo, melody, bass])
