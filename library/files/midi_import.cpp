@@ -180,7 +180,7 @@ MidiImportReport ImportMidiFile(Song& song, const uint8_t* image, size_t size, b
       cursor.Seek(cursor.Find("MTrk", cursor.Offset()));
     if (cursor.RemainingInFile() < kChunkHeaderSize) {
       if (chunk == 0) return Refuse(report);  // not one track chunk in the file
-      report.badDataWarning = true;  // the file ends before its last track
+      report.badDataWarning = true;           // the file ends before its last track
       break;
     }
     bool isTrack = cursor.Matches("MTrk");

@@ -5,8 +5,8 @@
 namespace tessera {
 namespace {
 
-constexpr size_t kChunkHeader = 8;   // four-character id and little-endian size
-constexpr size_t kFormHeader = 12;   // "RIFF", its size and the form type
+constexpr size_t kChunkHeader = 8;  // four-character id and little-endian size
+constexpr size_t kFormHeader = 12;  // "RIFF", its size and the form type
 
 uint32_t LittleU32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);

@@ -386,8 +386,8 @@ std::vector<uint8_t> RiffMidiFile() {
   auto le = [](uint32_t v) {
     return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
   };
-  std::vector<uint8_t> body = {'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O',
-                               'd', 'a', 't', 'a'};
+  std::vector<uint8_t> body = {'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 4,   0,
+                               0,   0,   'I', 'N', 'F', 'O', 'd', 'a', 't', 'a'};
   std::vector<uint8_t> size = le(uint32_t(kSmallMidiFile.size()));
   body.insert(body.end(), size.begin(), size.end());
   body.insert(body.end(), kSmallMidiFile.begin(), kSmallMidiFile.end());
@@ -426,7 +426,8 @@ TEST_F(FileCommandsTest, ARiffMidiFileOpensAndMergesAndSavesAsAMidFile) {
 }
 
 TEST_F(FileCommandsTest, TheMidiTypeListsEveryMidiFileName) {
-  for (const char* name : {"a.mid", "B.MIDI", "c.rmi", "D.RMI", "e.sng", "f.rmi.bak"}) Write(name, {1});
+  for (const char* name : {"a.mid", "B.MIDI", "c.rmi", "D.RMI", "e.sng", "f.rmi.bak"})
+    Write(name, {1});
   EXPECT_EQ(ListDialogFiles(dir.string(), "*.MID", kMidiType),
             (std::vector<std::string>{"a.mid", "B.MIDI", "c.rmi", "D.RMI"}));
   // A wildcard of the user's own lists what it matches.

@@ -775,7 +775,8 @@ TEST_F(SongFileTest, BadDataIsRefusedBeforeAnythingChanges) {
       {"negative start", [](auto& im, auto& l) { PutLE32(im, l.Pattern(2, 53), -5); }},
       // Its export would write deltas that no import takes back.
       {"start past 24 bits", [](auto& im, auto& l) { PutLE32(im, l.Pattern(2, 53), 2147483632); }},
-      {"start one past 24 bits", [](auto& im, auto& l) { PutLE32(im, l.Pattern(2, 53), 0x1000000); }},
+      {"start one past 24 bits",
+       [](auto& im, auto& l) { PutLE32(im, l.Pattern(2, 53), 0x1000000); }},
       {"end one past 24 bits", [](auto& im, auto& l) { PutLE32(im, l.Pattern(2, 57), 0x1000000); }},
       {"child of no stored pattern", [](auto& im, auto& l) { PutLE16(im, l.Pattern(0, 21), 400); }},
       {"children in a loop",
