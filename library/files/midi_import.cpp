@@ -30,8 +30,8 @@ size_t FirstChunkOffset(const SmfCursor& cursor, uint32_t headerLength) {
   if (headerLength < kMinHeaderLength || headerLength > cursor.Size() - kChunkHeaderSize)
     return kStandardFirstChunk;
   size_t declared = kChunkHeaderSize + size_t(headerLength);
-  if (declared != kStandardFirstChunk && declared != cursor.Size() &&
-      !cursor.ChunkHeaderAt(declared) && cursor.MatchesAt(kStandardFirstChunk, "MTrk"))
+  if (declared != kStandardFirstChunk && !cursor.ChunkHeaderAt(declared) &&
+      cursor.MatchesAt(kStandardFirstChunk, "MTrk"))
     return kStandardFirstChunk;
   return declared;
 }

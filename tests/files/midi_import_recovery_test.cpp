@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"LongerWithItsOwnBytes", 10, {0xAA, 0xBB, 0xCC, 0xDD}},
                       HeaderCase{"Zero", 0, {}}, HeaderCase{"Four", 4, {}},
                       HeaderCase{"Largest", 0xFFFFFFFF, {}}, HeaderCase{"PastTheFile", 5000, {}},
-                      HeaderCase{"IntoTheFirstTrack", 9, {}}),
+                      HeaderCase{"IntoTheFirstTrack", 9, {}},
+                      HeaderCase{"ToTheFilesEnd", 6 + 2 * 20, {}}),
     [](const auto& info) { return info.param.label; });
 
 // ---- Chunk lengths
