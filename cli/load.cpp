@@ -113,7 +113,7 @@ void Complain(const std::string& text) { std::fprintf(stderr, "tessera-cli: %s\n
 
 FileKind KindOfFile(const std::string& path) {
   std::string ext = UpperExtension(path);
-  if (ext == "MID" || ext == "MIDI") return FileKind::MidiFile;
+  if (ext == "MID" || ext == "MIDI" || ext == "RMI") return FileKind::MidiFile;
   if (ext == "SNG") return FileKind::SongFile;
   return FileKind::Unsupported;
 }

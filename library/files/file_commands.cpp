@@ -300,6 +300,16 @@ std::vector<std::string> ListMatchingFiles(const std::string& directory,
   return names;
 }
 
+std::vector<std::string> ListDialogFiles(const std::string& directory, const std::string& wildcard,
+                                         int16_t type) {
+  std::vector<std::string> names = ListMatchingFiles(directory, wildcard);
+  if (type != kMidiType || Upper(wildcard) != TypeInfo(kMidiType).wildcard) return names;
+  for (const char* other : {"*.MIDI", "*.RMI"})
+    for (std::string& name : ListMatchingFiles(directory, other)) names.push_back(std::move(name));
+  std::sort(names.begin(), names.end(), LessIgnoringCase);
+  return names;
+}
+
 std::vector<std::string> ListSubdirectories(const std::string& directory) {
   std::vector<std::string> visible, hidden;
   std::error_code error;
@@ -467,10 +477,13 @@ bool SaveFileOfType(FileSession& session, int16_t type, const std::string& path)
     case kPatchListType:
       saved = SavePatchListFile(path, *session.patchLists, session.patchListSlot);
       break;
-    case kMidiType:
-      saved = SaveMidiFile(song, path, session.midiFormat);
-      if (saved) session.names.midi = session.names.notepad = path;
+    case kMidiType: {
+      // A MIDI file is saved as a Standard MIDI File, never into a RIFF one's name.
+      std::string target = UpperExtension(path) == "RMI" ? WithTypeExtension(path, "MID") : path;
+      saved = SaveMidiFile(song, target, session.midiFormat);
+      if (saved) session.names.midi = session.names.notepad = target;
       break;
+    }
     case kDefinitionsType:
       Call(hooks.gatherDefinitions, *session.definitions);
       saved = SaveDefinitionsFile(path, song, *session.definitions, *session.patchLists);

@@ -91,6 +91,11 @@ bool MatchesWildcard(std::string_view name, std::string_view pattern);
 // The regular files of `directory` matching `pattern`, by name without case.
 std::vector<std::string> ListMatchingFiles(const std::string& directory,
                                            const std::string& pattern);
+// The files a dialog of `type` lists for `wildcard`: those matching it, and
+// with the MIDI type's own wildcard also the other MIDI file names (.MIDI,
+// .RMI), which open as MIDI files too.
+std::vector<std::string> ListDialogFiles(const std::string& directory, const std::string& wildcard,
+                                         int16_t type);
 // ".." (unless at the root), then the subdirectories, visible ones first.
 std::vector<std::string> ListSubdirectories(const std::string& directory);
 

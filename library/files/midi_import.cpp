@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/midi_track_reader.h"
+#include "files/riff_midi.h"
 #include "files/smf_reader.h"
 #include "model/conductor.h"
 #include "model/events.h"
@@ -20,6 +21,20 @@ namespace {
 constexpr int16_t kTimebases[] = {48, 72, 96, 120, 144, 168, 192, 224, 240, 384, 480, 720};
 constexpr size_t kChunkHeaderSize = 8;
 constexpr uint32_t kMinHeaderLength = 6;
+constexpr size_t kStandardFirstChunk = 14;
+
+// Where the track chunks begin: after the header's own length when that is 6
+// or more and fits, else at 14, where the standard header ends. A length
+// that leads to no chunk while one stands at 14 is taken as wrong.
+size_t FirstChunkOffset(const SmfCursor& cursor, uint32_t headerLength) {
+  if (headerLength < kMinHeaderLength || headerLength > cursor.Size() - kChunkHeaderSize)
+    return kStandardFirstChunk;
+  size_t declared = kChunkHeaderSize + size_t(headerLength);
+  if (declared != kStandardFirstChunk && !cursor.ChunkHeaderAt(declared) &&
+      cursor.MatchesAt(kStandardFirstChunk, "MTrk"))
+    return kStandardFirstChunk;
+  return declared;
+}
 
 // An exact ratio new/old: products in 64 bits, truncated toward zero, so
 // divisions that are not multiples of 8 scale correctly too.
@@ -120,6 +135,15 @@ int16_t TimebaseForDivision(int division) {
 
 MidiImportReport ImportMidiFile(Song& song, const uint8_t* image, size_t size, bool opening) {
   MidiImportReport report;
+  // A RIFF MIDI file is read as the Standard MIDI File it wraps.
+  const uint8_t* inner = nullptr;
+  size_t innerSize = 0;
+  RiffMidi wrapper = UnwrapRiffMidi(image, size, inner, innerSize);
+  if (wrapper == RiffMidi::BadData) return Refuse(report);
+  if (wrapper == RiffMidi::Unwrapped) {
+    image = inner;
+    size = innerSize;
+  }
   static const uint8_t kNothing = 0;
   SmfCursor cursor(image ? image : &kNothing, image ? size : 0);
 
@@ -127,15 +151,14 @@ MidiImportReport ImportMidiFile(Song& song, const uint8_t* image, size_t size, b
   uint32_t headerLength = 0;
   uint16_t format = 0, chunks = 0, division = 0;
   if (!cursor.Matches("MThd") || !cursor.Skip(4) || !cursor.ReadU32(headerLength) ||
-      headerLength < kMinHeaderLength || !cursor.ReadU16(format) || !cursor.ReadU16(chunks) ||
-      !cursor.ReadU16(division))
+      !cursor.ReadU16(format) || !cursor.ReadU16(chunks) || !cursor.ReadU16(division))
     return Refuse(report);
   report.format = format;
   report.trackChunks = chunks;
   report.division = division;
   // Time-code divisions (top bit set) and divisions below 8 ticks are refused.
   if (division < 8 || (division & 0x8000)) return Refuse(report);
-  if (!cursor.Seek(kChunkHeaderSize + size_t(headerLength))) return Refuse(report);
+  cursor.Seek(FirstChunkOffset(cursor, headerLength));
 
   int freeRows = opening ? kTrackCount : kTrackCount - CountUsedTracks(song);
   int freePatterns = opening ? kPatternCount : CountFreePatterns(song);
@@ -151,32 +174,37 @@ MidiImportReport ImportMidiFile(Song& song, const uint8_t* image, size_t size, b
   file.format0 = format == 0;
   std::vector<ReadTrack> tracks;
   for (int chunk = 0; chunk < chunks;) {
+    // Where no chunk header stands, a wrong length led here: the next track
+    // is the next "MTrk".
+    if (!cursor.Matches("MTrk") && !cursor.ChunkHeaderAt(cursor.Offset()))
+      cursor.Seek(cursor.Find("MTrk", cursor.Offset()));
     if (cursor.RemainingInFile() < kChunkHeaderSize) {
-      report.badDataWarning = true;  // the file ends before its last track
+      if (chunk == 0) return Refuse(report);  // not one track chunk in the file
+      report.badDataWarning = true;           // the file ends before its last track
       break;
     }
     bool isTrack = cursor.Matches("MTrk");
-    if (!isTrack && !file.trustChunkLengths) return Refuse(report);
     uint32_t length = 0;
     cursor.Skip(4);
     cursor.ReadU32(length);
     bool fits = length <= cursor.RemainingInFile();
-    if (file.trustChunkLengths && !fits) {
-      report.badDataWarning = true;
-      break;
-    }
     size_t chunkEnd = fits ? cursor.Offset() + length : cursor.Size();
     if (!isTrack) {
       cursor.Seek(chunkEnd);  // a chunk of a kind we do not read
       continue;
     }
     ++chunk;
-    cursor.SetLimit(file.trustChunkLengths ? chunkEnd : cursor.Size());
+    // A length past the file's end is wrong: the track is read to its End of Track.
+    if (!fits) file.trustChunkLengths = false;
     ReadTrack track;
     TrackRead outcome = ReadTrackEvents(cursor, chunkEnd, file, track);
-    cursor.SetLimit(cursor.Size());
     if (outcome == TrackRead::BadData) return Refuse(report);
     if (outcome == TrackRead::OutOfMemory) return Finish(report, ImportResult::OutOfMemory);
+    if (outcome == TrackRead::Unended) {
+      report.badDataWarning = true;
+      cursor.Seek(chunkEnd);
+      continue;
+    }
     if (outcome == TrackRead::Stored && !ratio.Identity()) {
       if (!ScaleEvents(track.events.Data(), track.size, ratio)) outcome = TrackRead::Dropped;
     }
@@ -185,8 +213,13 @@ MidiImportReport ImportMidiFile(Song& song, const uint8_t* image, size_t size, b
       break;
     }
     if (outcome == TrackRead::Stored) tracks.push_back(std::move(track));
-    // Bytes after End of Track are passed over while the lengths are trusted.
-    if (file.trustChunkLengths) cursor.Seek(chunkEnd);
+    // Bytes after End of Track are passed over when the next chunk starts
+    // where the length says; otherwise the length is wrong and the next
+    // track is looked for from here.
+    if (cursor.ChunkHeaderAt(chunkEnd))
+      cursor.Seek(chunkEnd);
+    else if (cursor.Offset() != chunkEnd)
+      file.trustChunkLengths = false;
   }
 
   // Everything is read: now the song changes.
@@ -196,6 +229,9 @@ MidiImportReport ImportMidiFile(Song& song, const uint8_t* image, size_t size, b
   if (opening) {
     NewSong(song);
     for (auto& t : song.tracks) t.inUse = 0;
+    // The reset flags are the file's alone, as it sets them below.
+    song.settings.gmReset = 0;
+    song.settings.gsReset = 0;
     previousRecord = 0;
   }
   ImportResult result = ImportResult::Done;
@@ -223,7 +259,8 @@ MidiImportReport ImportMidiFile(Song& song, const uint8_t* image, size_t size, b
       track.chorus = t.settings.chorus;
     }
     SetRecordTrack(song, row);
-    int64_t end = ratio.Apply(t.endOfTrack + 1);
+    // An End of Track at the last tick still gives an end the song file holds.
+    int64_t end = std::min<int64_t>(ratio.Apply(t.endOfTrack + 1), kMaxEventTime);
     int16_t pattern = -1;
     uint8_t* events = NewPattern(song, t.size, 0, int32_t(end), false, &pattern);
     if (!events) {

@@ -197,7 +197,13 @@ class TrackReader {
     uint64_t expected = std::min<uint64_t>(chunk, cursor_.RemainingInFile());
     if (!stream_.Open(2 * expected + 10000)) return TrackRead::OutOfMemory;
     for (;;) {
-      if (file_.trustChunkLengths && cursor_.Offset() >= chunkEnd_) return TrackRead::Dropped;
+      if (!pastChunkEnd_ && cursor_.Offset() >= chunkEnd_) {
+        pastChunkEnd_ = true;
+        // Where the next chunk starts as the length says, this track lacks its
+        // End of Track; anywhere else the length is wrong and reading goes on.
+        if (ChunkLengthHolds()) return TrackRead::Unended;
+        file_.trustChunkLengths = false;
+      }
       uint32_t delta = 0;
       auto vlq = cursor_.ReadVarLen(delta);
       if (vlq == SmfCursor::VarLen::TooLong) return TrackRead::BadData;
@@ -210,12 +216,12 @@ class TrackReader {
       if (status < 0xF0) {
         result = ChannelMessage(status, delta);
       } else if (status == 0xFF) {
+        // Meta and system exclusive events leave the running status as it
+        // was: writers put running-status data straight after them.
         pending_ += delta;
-        running_ = 0;
         result = MetaEvent();
         if (result == TrackRead::Stored) return EndOfTrack();
       } else if (status == kSysex || status == kSysexEnd) {
-        running_ = 0;
         result = SystemExclusive(status, delta);
       } else {
         return TrackRead::BadData;  // no system common or real-time message belongs in a file
@@ -308,21 +314,59 @@ class TrackReader {
       case 0x7F:
         // Some writers put wrong chunk lengths beside these events.
         file_.trustChunkLengths = false;
-        cursor_.SetLimit(cursor_.Size());
         break;
       default: break;
     }
     return TrackRead::Empty;
   }
 
-  // The declared bytes of a packet, ended at its first 0xF7: pattern memory
-  // ends every system exclusive event at the first 0xF7.
+  bool ChunkLengthHolds() const {
+    return chunkEnd_ >= cursor_.Size() || cursor_.ChunkHeaderAt(chunkEnd_);
+  }
+
+  // A track that ends as bad data loses only itself while its chunk's length
+  // still shows where the next chunk begins.
+  TrackRead CutShort() const {
+    return file_.trustChunkLengths && ChunkLengthHolds() ? TrackRead::Unended : TrackRead::Dropped;
+  }
+
+  // How many bytes a packet declared as `declared` bytes spans; false when
+  // neither its length nor an 0xF7 within the chunk ends it. A declared
+  // length that ends on 0xF7 is right; one that holds an earlier 0xF7
+  // overstates and the message ends there; one short of an 0xF7 that follows
+  // it missed the end byte; with no 0xF7 at all it is a packet continued (or
+  // closed) later. A length past the chunk is wrong: the first 0xF7 ends it.
+  bool PacketSpan(uint32_t declared, uint32_t& span) const {
+    size_t limit = file_.trustChunkLengths ? std::min(chunkEnd_, cursor_.Size()) : cursor_.Size();
+    size_t room = limit > cursor_.Offset() ? limit - cursor_.Offset() : 0;
+    const uint8_t* p = nullptr;
+    if (!cursor_.PeekBytes(room, p)) return false;
+    if (declared <= room) {
+      const uint8_t* end = p + declared;
+      const uint8_t* f7 = std::find(p, end, kSysexEnd);
+      if (f7 == end)
+        span = declared + (declared < room && *end == kSysexEnd ? 1 : 0);
+      else
+        span = end[-1] == kSysexEnd ? declared : uint32_t(f7 - p) + 1;
+      return true;
+    }
+    const uint8_t* f7 = std::find(p, p + room, kSysexEnd);
+    if (f7 == p + room) return false;
+    span = uint32_t(f7 - p) + 1;
+    return true;
+  }
+
+  // A packet's bytes, ended at their first 0xF7: pattern memory ends every
+  // system exclusive event at the first 0xF7.
   TrackRead SystemExclusive(uint8_t status, uint32_t delta) {
-    uint32_t length = 0;
-    auto vlq = cursor_.ReadVarLen(length);
+    uint32_t declared = 0;
+    auto vlq = cursor_.ReadVarLen(declared);
     if (vlq == SmfCursor::VarLen::TooLong) return TrackRead::BadData;
+    if (vlq == SmfCursor::VarLen::End) return TrackRead::Dropped;
+    uint32_t length = 0;
     const uint8_t* data = nullptr;
-    if (vlq == SmfCursor::VarLen::End || !cursor_.ReadBytes(length, data)) return TrackRead::Dropped;
+    if (!PacketSpan(declared, length)) return CutShort();
+    if (!cursor_.ReadBytes(length, data)) return TrackRead::Dropped;
     const uint8_t* f7 = std::find(data, data + length, kSysexEnd);
     bool complete = f7 != data + length;
     uint32_t take = complete ? uint32_t(f7 - data) + 1 : length;
@@ -420,6 +464,7 @@ class TrackReader {
   uint64_t time_ = 0;
   uint32_t pending_ = 0;
   uint8_t running_ = 0;
+  bool pastChunkEnd_ = false;
   uint16_t channelsUsed_ = 0;
   bool capture_ = true;
   bool head_ = true;

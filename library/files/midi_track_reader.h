@@ -83,15 +83,21 @@ struct ReadTrack {
 enum class TrackRead {
   Stored,       // `track` holds the result
   Empty,        // nothing storable: no track is made
-  Dropped,      // the track ran past its chunk or the file, or past 24-bit times
+  Unended,      // the track ends as bad data (no End of Track in its chunk, or a
+                // system exclusive message without end) inside a chunk whose length
+                // holds: it is dropped and the next chunk follows at `chunkEnd`
+  Dropped,      // the track ran past the file or past 24-bit times, or ended as
+                // bad data where no length can be trusted: no further tracks are read
   BadData,      // the file is refused
   OutOfMemory,  // reported by the allocator
 };
 
 // Reads the events of one track chunk. The cursor stands at its first event
-// and `chunkEnd` is where the chunk's length says it ends; while the file's
-// chunk lengths are trusted reading stops there, otherwise at the file's end.
-// The cursor is left after the End of Track event.
+// and `chunkEnd` is where the chunk's length says it ends. A track that
+// reaches `chunkEnd` without End of Track is Unended when another chunk
+// header (or the file's end) stands there; otherwise the length proved wrong:
+// the file's chunk lengths are no longer trusted and the track is read on to
+// its End of Track. The cursor is left after the End of Track event.
 TrackRead ReadTrackEvents(SmfCursor& cursor, size_t chunkEnd, FileReadState& file,
                           ReadTrack& track);
 

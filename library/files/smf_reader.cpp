@@ -71,8 +71,33 @@ bool SmfCursor::Skip(size_t n) {
   return true;
 }
 
-bool SmfCursor::Matches(const char (&tag)[5]) const {
-  return Remaining() >= 4 && std::memcmp(data_ + offset_, tag, 4) == 0;
+bool SmfCursor::PeekBytes(size_t n, const uint8_t*& bytes) const {
+  if (Remaining() < n) return false;
+  bytes = data_ + offset_;
+  return true;
+}
+
+bool SmfCursor::Matches(const char (&tag)[5]) const { return MatchesAt(offset_, tag); }
+
+bool SmfCursor::MatchesAt(size_t offset, const char (&tag)[5]) const {
+  return offset <= limit_ && limit_ - offset >= 4 && std::memcmp(data_ + offset, tag, 4) == 0;
+}
+
+bool SmfCursor::ChunkHeaderAt(size_t offset) const {
+  if (offset > limit_ || limit_ - offset < 8) return false;
+  const uint8_t* p = data_ + offset;
+  for (int i = 0; i < 4; ++i)
+    if (p[i] < 0x20 || p[i] > 0x7E) return false;
+  uint32_t length = (uint32_t(p[4]) << 24) | (uint32_t(p[5]) << 16) | (uint32_t(p[6]) << 8) | p[7];
+  return length <= limit_ - offset - 8;
+}
+
+size_t SmfCursor::Find(const char (&tag)[5], size_t from) const {
+  if (from > limit_ || limit_ - from < 4) return size_;
+  const uint8_t* begin = data_ + from;
+  const uint8_t* end = data_ + limit_;
+  const uint8_t* found = std::search(begin, end, tag, tag + 4);
+  return found == end ? size_ : size_t(found - data_);
 }
 
 }  // namespace tessera

@@ -35,8 +35,17 @@ class SmfCursor {
   // Points `bytes` at the next n bytes and steps over them.
   bool ReadBytes(size_t n, const uint8_t*& bytes);
   bool Skip(size_t n);
+  // Points `bytes` at the next n bytes without moving.
+  bool PeekBytes(size_t n, const uint8_t*& bytes) const;
   // Compares the next four bytes with `tag` without moving.
   bool Matches(const char (&tag)[5]) const;
+  bool MatchesAt(size_t offset, const char (&tag)[5]) const;
+  // Whether a chunk header stands at `offset`: four printable tag characters
+  // and a length that ends within the image.
+  bool ChunkHeaderAt(size_t offset) const;
+  // The offset of the first `tag` at or after `from` within the limit, or
+  // Size() when there is none.
+  size_t Find(const char (&tag)[5], size_t from) const;
 
  private:
   const uint8_t* data_;

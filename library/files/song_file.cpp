@@ -19,6 +19,7 @@
 #include "model/patterns.h"
 #include "model/play_change.h"
 #include "model/settings_table.h"
+#include "model/timebase_scaling.h"
 #include "model/tracks.h"
 
 namespace tessera {
@@ -267,7 +268,10 @@ bool ReadSong(const uint8_t* image, size_t size, StagedSong& s) {
     position[saved] = int16_t(i);
     StagedPattern& p = s.patterns[i];
     if (p.record.memHandle == kStoredFree) return false;
-    if (p.record.start < 0 || p.record.end < 0) return false;
+    // Positions past 24 bits cannot be played, scaled or exported.
+    if (p.record.start < 0 || p.record.end < 0 || p.record.start > kMaxScaledPosition ||
+        p.record.end > kMaxScaledPosition)
+      return false;
     p.parent = p.record.parent == -1;
     ClampPattern(p.record);
   }

@@ -82,7 +82,8 @@ CommandLineKind ClassifyCommandLineFile(const std::string& path) {
   if (dot == std::string::npos) return CommandLineKind::None;
   std::string extension = Upper(name.substr(dot));
   if (extension == ".SNG") return CommandLineKind::Song;
-  if (extension == ".MID" || extension == ".MIDI") return CommandLineKind::MidiFile;
+  if (extension == ".MID" || extension == ".MIDI" || extension == ".RMI")
+    return CommandLineKind::MidiFile;
   return CommandLineKind::None;
 }
 

@@ -32,7 +32,7 @@ std::filesystem::path FindDefaultFile(const std::vector<std::filesystem::path>& 
                                       const std::string& name);
 
 enum class CommandLineKind { None, Song, MidiFile };
-// ".sng" is a song, ".mid" and ".midi" a Standard MIDI File, compared
+// ".sng" is a song, ".mid", ".midi" and ".rmi" a MIDI file, compared
 // without regard to case; a name without an extension is neither.
 CommandLineKind ClassifyCommandLineFile(const std::string& path);
 // The command-line name made absolute against the current directory.

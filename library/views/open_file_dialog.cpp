@@ -101,7 +101,7 @@ std::optional<FileDialogChoice> OpenFileDialog::Run() {
 void OpenFileDialog::Refresh() {
   directoryText_->setText(ToQString(directory_));
   files_->clear();
-  for (const std::string& name : ListMatchingFiles(directory_, wildcard_))
+  for (const std::string& name : ListDialogFiles(directory_, wildcard_, type_))
     files_->addItem(ToQString(name));
   directories_->clear();
   for (const std::string& name : ListSubdirectories(directory_)) {

@@ -381,6 +381,61 @@ TEST_F(FileCommandsTest, OpeningAMidiFileNamesTheSongAfterItAndSaveSongWritesThe
   EXPECT_EQ(session.currentType, kSongType);
 }
 
+// A RIFF MIDI file around the small MIDI file, after an INFO chunk.
+std::vector<uint8_t> RiffMidiFile() {
+  auto le = [](uint32_t v) {
+    return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  };
+  std::vector<uint8_t> body = {'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 4,   0,
+                               0,   0,   'I', 'N', 'F', 'O', 'd', 'a', 't', 'a'};
+  std::vector<uint8_t> size = le(uint32_t(kSmallMidiFile.size()));
+  body.insert(body.end(), size.begin(), size.end());
+  body.insert(body.end(), kSmallMidiFile.begin(), kSmallMidiFile.end());
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
+  std::vector<uint8_t> form = le(uint32_t(body.size()));
+  out.insert(out.end(), form.begin(), form.end());
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+TEST_F(FileCommandsTest, ARiffMidiFileOpensAndMergesAndSavesAsAMidFile) {
+  std::string rmi = Write("Tune.Rmi", RiffMidiFile());
+  Choose(rmi, kMidiType);
+  ASSERT_TRUE(OpenCommand(session));
+  EXPECT_EQ(session.names.midi, rmi);
+  EXPECT_EQ(session.names.song, Path("Tune.SNG"));
+  EXPECT_EQ(CountUsedPatterns(*song), 1);
+  Choose(rmi, kMidiType);
+  ASSERT_TRUE(MergeCommand(session, kMidiType));
+  EXPECT_EQ(CountUsedPatterns(*song), 2);
+  // Saving under the RIFF file's name writes a Standard MIDI File beside it.
+  ASSERT_TRUE(SaveFileOfType(session, kMidiType, rmi));
+  EXPECT_EQ(session.names.midi, Path("Tune.MID"));
+  std::string saved = ReadText(dir / "Tune.MID");
+  EXPECT_EQ(saved.substr(0, 4), "MThd");
+  std::vector<uint8_t> original = RiffMidiFile();  // the RIFF file is left as it was
+  EXPECT_EQ(ReadText(rmi), std::string(original.begin(), original.end()));
+  // A damaged wrapper is bad data.
+  std::vector<uint8_t> damaged = RiffMidiFile();
+  damaged[4] = 0xF0;
+  Choose(Write("BAD.RMI", damaged), kMidiType);
+  messages.reports.clear();
+  EXPECT_FALSE(OpenCommand(session));
+  EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kBadDataAborted});
+  EXPECT_EQ(CountUsedPatterns(*song), 2);
+}
+
+TEST_F(FileCommandsTest, TheMidiTypeListsEveryMidiFileName) {
+  for (const char* name : {"a.mid", "B.MIDI", "c.rmi", "D.RMI", "e.sng", "f.rmi.bak"})
+    Write(name, {1});
+  EXPECT_EQ(ListDialogFiles(dir.string(), "*.MID", kMidiType),
+            (std::vector<std::string>{"a.mid", "B.MIDI", "c.rmi", "D.RMI"}));
+  // A wildcard of the user's own lists what it matches.
+  EXPECT_EQ(ListDialogFiles(dir.string(), "*.RMI", kMidiType),
+            (std::vector<std::string>{"c.rmi", "D.RMI"}));
+  EXPECT_EQ(ListDialogFiles(dir.string(), "*.SNG", kSongType), (std::vector<std::string>{"e.sng"}));
+}
+
 TEST_F(FileCommandsTest, AnUntitledSongIsSavedThroughTheDialogAsSaveAs) {
   Write("SONG.SNG", {'o', 'l', 'd'});
   Choose(Path("SONG.SNG"), kSongType, true);

@@ -773,6 +773,11 @@ TEST_F(SongFileTest, BadDataIsRefusedBeforeAnythingChanges) {
       {"pattern index twice", [](auto& im, auto& l) { PutLE16(im, l.patternIndices + 2, 0); }},
       {"stored free pattern", [](auto& im, auto& l) { PutLE16(im, l.Pattern(2, 47), -1); }},
       {"negative start", [](auto& im, auto& l) { PutLE32(im, l.Pattern(2, 53), -5); }},
+      // Its export would write deltas that no import takes back.
+      {"start past 24 bits", [](auto& im, auto& l) { PutLE32(im, l.Pattern(2, 53), 2147483632); }},
+      {"start one past 24 bits",
+       [](auto& im, auto& l) { PutLE32(im, l.Pattern(2, 53), 0x1000000); }},
+      {"end one past 24 bits", [](auto& im, auto& l) { PutLE32(im, l.Pattern(2, 57), 0x1000000); }},
       {"child of no stored pattern", [](auto& im, auto& l) { PutLE16(im, l.Pattern(0, 21), 400); }},
       {"children in a loop",
        [](auto& im, auto& l) {
@@ -799,6 +804,20 @@ TEST_F(SongFileTest, BadDataIsRefusedBeforeAnythingChanges) {
     EXPECT_EQ(Image(*song), unchanged);
     EXPECT_EQ(LiveBlockCount(), blocks);
   }
+}
+
+TEST_F(SongFileTest, PositionsUpToTwentyFourBitsLoad) {
+  auto fixture = FixtureSong();
+  std::vector<uint8_t> im = Image(*fixture);
+  const Layout layout = LayoutOf(im);
+  PutLE32(im, layout.Pattern(2, 53), 0xFFFFF0);
+  PutLE32(im, layout.Pattern(2, 57), 0xFFFFFF);
+  auto song = MakeSong();
+  ASSERT_EQ(ParseSongImage(*song, im.data(), im.size(), true, kPorts), SongParseResult::Done);
+  bool found = false;
+  for (const PatternRecord& p : song->patterns)
+    if (p.inUse && p.start == 0xFFFFF0) found = p.end == 0xFFFFFF;
+  EXPECT_TRUE(found);
 }
 
 TEST_F(SongFileTest, ParentEventStreamsAreChecked) {

@@ -87,6 +87,16 @@ TEST_F(StartupTest, ACommandLineMidiFileIsOpenedAsTheSong) {
   EXPECT_FALSE(Shell().quiet);
 }
 
+TEST_F(StartupTest, ACommandLineRiffMidiFileIsOpenedAsTheSong) {
+  QString path = config_.filePath("Tune.RMI");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TESSERA_TEST_DATA "/midi/riff_wrapped.rmi"), path));
+  LoadCommandLineFile(path.toStdString());
+  EXPECT_EQ(CountUsedPatterns(TheSong()), 3);  // the three tracks of the file it wraps
+  EXPECT_EQ(CountUsedTracks(TheSong()), 3);
+  EXPECT_EQ(Shell().songFileName, "Tune.SNG");
+  EXPECT_EQ(Shell().midiFileName, "Tune.RMI");
+}
+
 TEST_F(StartupTest, OtherOrMissingCommandLineFilesChangeNothing) {
   QString text = config_.filePath("tune.txt");
   QFile file(text);
