@@ -1,6 +1,7 @@
 #include "load.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "commands.h"
 #include "files/file_io.h"
@@ -112,23 +113,52 @@ std::vector<int16_t> UsedTracks(const Song& song) {
 void Complain(const std::string& text) { std::fprintf(stderr, "tessera-cli: %s\n", text.c_str()); }
 
 FileKind KindOfFile(const std::string& path) {
+  struct ExtensionKind {
+    std::string_view extension;
+    FileKind kind;
+  };
+  // Every file the program opens, by its upper-case extension.
+  static constexpr ExtensionKind kKinds[] = {
+      {"SNG", FileKind::SongFile},        {"MID", FileKind::MidiFile},
+      {"MIDI", FileKind::MidiFile},       {"PAT", FileKind::PatternFile},
+      {"DRM", FileKind::DrumKitFile},     {"PLS", FileKind::PatchListFile},
+      {"DEF", FileKind::DefinitionsFile}, {"WND", FileKind::LayoutFile}};
   std::string ext = UpperExtension(path);
-  if (ext == "MID" || ext == "MIDI") return FileKind::MidiFile;
-  if (ext == "SNG") return FileKind::SongFile;
+  for (const ExtensionKind& k : kKinds)
+    if (ext == k.extension) return k.kind;
   return FileKind::Unsupported;
 }
 
+const char* KindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::MidiFile:
+    case FileKind::SongFile: return "song";
+    case FileKind::PatternFile: return "pattern";
+    case FileKind::DrumKitFile: return "drumKit";
+    case FileKind::PatchListFile: return "patchList";
+    case FileKind::DefinitionsFile: return "definitions";
+    case FileKind::LayoutFile: return "layout";
+    case FileKind::Unsupported: break;
+  }
+  return "";
+}
+
 LoadedFile LoadSongFromFile(const std::string& path) {
-  switch (KindOfFile(path)) {
+  FileKind kind = KindOfFile(path);
+  switch (kind) {
     case FileKind::MidiFile:
       return LoadMidiFile(path);
     case FileKind::SongFile:
       return LoadSongFileImage(path);
     case FileKind::Unsupported:
+      Complain("unsupported file type: " + path);
+      break;
+    default:
+      // The program's other files hold no song to play, render or convert.
+      Complain("not a song or MIDI file: " + path);
       break;
   }
-  Complain("unsupported file type: " + path);
-  return Failed(kExitBadArguments, FileKind::Unsupported);
+  return Failed(kExitBadArguments, kind);
 }
 
 }  // namespace tessera::cli
