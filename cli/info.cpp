@@ -3,10 +3,12 @@
 #include <string>
 
 #include "commands.h"
+#include "forms.h"
 #include "load.h"
 #include "model/conductor.h"
 #include "model/events.h"
 #include "model/settings_table.h"
+#include "program_file.h"
 
 namespace tessera::cli {
 namespace {
@@ -31,24 +33,6 @@ std::string TrackSettingsText(const TrackRecord& t) {
   return text.empty() ? "-" : text;
 }
 
-struct EventCounts {
-  int notes = 0, controllers = 0, programs = 0, sysex = 0, other = 0;
-  int Total() const { return notes + controllers + programs + sysex + other; }
-};
-
-EventCounts CountEvents(const Song& song, int16_t pattern) {
-  EventCounts c;
-  for (const EventView& e : PatternEventViews(song, pattern)) {
-    uint8_t kind = e.bytes[3] & 0xF0;
-    if (IsNote(e.bytes[3])) ++c.notes;
-    else if (kind == 0xB0) ++c.controllers;
-    else if (kind == 0xC0) ++c.programs;
-    else if (e.bytes[3] == kSysex) ++c.sysex;
-    else ++c.other;
-  }
-  return c;
-}
-
 void PrintConductorList(const char* title, const ConductorList& list,
                         std::string (*value)(int16_t)) {
   std::printf("  %-17s", title);
@@ -61,6 +45,7 @@ void PrintConductorList(const char* title, const ConductorList& list,
 }  // namespace
 
 int RunInfo(const std::string& path, CollectingSink& messages) {
+  if (IsProgramFileKind(KindOfFile(path))) return RunProgramFileInfo(path, messages);
   LoadedFile loaded = LoadSongFromFile(path);
   if (loaded.exitCode != kExitDone) return loaded.exitCode;
   const Song& song = *loaded.song;
@@ -111,12 +96,7 @@ int RunInfo(const std::string& path, CollectingSink& messages) {
 
   std::printf("Warnings: %zu\n", messages.messages.size());
   for (const auto& m : messages.messages) std::printf("  %s\n", m.text.c_str());
-  std::fflush(stdout);
-  if (std::ferror(stdout)) {
-    Complain("cannot write the output");
-    return kExitInputOutput;
-  }
-  return kExitDone;
+  return FinishText();
 }
 
 }  // namespace tessera::cli

@@ -1,6 +1,7 @@
 #include "load.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "commands.h"
 #include "files/file_io.h"
@@ -24,9 +25,12 @@ LoadedFile Failed(int exitCode, FileKind kind) {
 
 int ExitCodeOf(ImportResult result) {
   switch (result) {
-    case ImportResult::Done: return kExitDone;
-    case ImportResult::OutOfMemory: return kExitOutOfMemory;
-    default: return kExitRefused;
+    case ImportResult::Done:
+      return kExitDone;
+    case ImportResult::OutOfMemory:
+      return kExitOutOfMemory;
+    default:
+      return kExitRefused;
   }
 }
 
@@ -68,10 +72,18 @@ LoadedFile LoadSongFileImage(const std::string& path) {
   // No engine runs here, so track ports and stored port names are kept as stored.
   LoadSongFile(*loaded.song, path, false, {}, &outcome);
   switch (outcome) {
-    case LoadOutcome::Done: loaded.exitCode = kExitDone; break;
-    case LoadOutcome::Refused: loaded.exitCode = kExitRefused; break;
-    case LoadOutcome::OutOfMemory: loaded.exitCode = kExitOutOfMemory; break;
-    case LoadOutcome::InputOutput: loaded.exitCode = kExitInputOutput; break;
+    case LoadOutcome::Done:
+      loaded.exitCode = kExitDone;
+      break;
+    case LoadOutcome::Refused:
+      loaded.exitCode = kExitRefused;
+      break;
+    case LoadOutcome::OutOfMemory:
+      loaded.exitCode = kExitOutOfMemory;
+      break;
+    case LoadOutcome::InputOutput:
+      loaded.exitCode = kExitInputOutput;
+      break;
   }
   return loaded;
 }
@@ -112,23 +124,60 @@ std::vector<int16_t> UsedTracks(const Song& song) {
 void Complain(const std::string& text) { std::fprintf(stderr, "tessera-cli: %s\n", text.c_str()); }
 
 FileKind KindOfFile(const std::string& path) {
+  struct ExtensionKind {
+    std::string_view extension;
+    FileKind kind;
+  };
+  // Every file the program opens, by its upper-case extension.
+  static constexpr ExtensionKind kKinds[] = {
+      {"SNG", FileKind::SongFile},      {"MID", FileKind::MidiFile},
+      {"MIDI", FileKind::MidiFile},     {"RMI", FileKind::MidiFile},
+      {"PAT", FileKind::PatternFile},   {"DRM", FileKind::DrumKitFile},
+      {"PLS", FileKind::PatchListFile}, {"DEF", FileKind::DefinitionsFile},
+      {"WND", FileKind::LayoutFile}};
   std::string ext = UpperExtension(path);
-  if (ext == "MID" || ext == "MIDI" || ext == "RMI") return FileKind::MidiFile;
-  if (ext == "SNG") return FileKind::SongFile;
+  for (const ExtensionKind& k : kKinds)
+    if (ext == k.extension) return k.kind;
   return FileKind::Unsupported;
 }
 
+const char* KindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::MidiFile:
+    case FileKind::SongFile:
+      return "song";
+    case FileKind::PatternFile:
+      return "pattern";
+    case FileKind::DrumKitFile:
+      return "drumKit";
+    case FileKind::PatchListFile:
+      return "patchList";
+    case FileKind::DefinitionsFile:
+      return "definitions";
+    case FileKind::LayoutFile:
+      return "layout";
+    case FileKind::Unsupported:
+      break;
+  }
+  return "";
+}
+
 LoadedFile LoadSongFromFile(const std::string& path) {
-  switch (KindOfFile(path)) {
+  FileKind kind = KindOfFile(path);
+  switch (kind) {
     case FileKind::MidiFile:
       return LoadMidiFile(path);
     case FileKind::SongFile:
       return LoadSongFileImage(path);
     case FileKind::Unsupported:
+      Complain("unsupported file type: " + path);
+      break;
+    default:
+      // The program's other files hold no song to play, render or convert.
+      Complain("not a song or MIDI file: " + path);
       break;
   }
-  Complain("unsupported file type: " + path);
-  return Failed(kExitBadArguments, FileKind::Unsupported);
+  return Failed(kExitBadArguments, kind);
 }
 
 }  // namespace tessera::cli

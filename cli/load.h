@@ -26,8 +26,20 @@ class CollectingSink : public MessageSink {
   std::vector<CollectedMessage> messages;
 };
 
-enum class FileKind { MidiFile, SongFile, Unsupported };
+enum class FileKind {
+  MidiFile,
+  SongFile,
+  PatternFile,
+  DrumKitFile,
+  PatchListFile,
+  DefinitionsFile,
+  LayoutFile,
+  Unsupported
+};
 FileKind KindOfFile(const std::string& path);  // by extension, any case
+// The "kind" of dump's JSON form: "song" (song and MIDI files), "pattern",
+// "drumKit", "patchList", "definitions", "layout"; "" when unsupported.
+const char* KindName(FileKind kind);
 
 struct LoadedFile {
   int exitCode = 0;  // kExitDone when `song` holds the file
@@ -36,7 +48,8 @@ struct LoadedFile {
   std::optional<MidiImportReport> midi;  // for MIDI files
 };
 
-// Loads the file into a new song as Open does.
+// Loads a song or MIDI file into a new song as Open does; other kinds are
+// refused as bad arguments.
 LoadedFile LoadSongFromFile(const std::string& path);
 
 // One stored event of a pattern (the end marker is not listed).

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tessera-cli info FILE          a readable summary of the file\n"
-    "       tessera-cli dump FILE          the loaded song as JSON\n"
+    "       tessera-cli dump FILE          the loaded file as JSON\n"
     "       tessera-cli convert IN OUT     load IN and write OUT (.mid or .sng)\n"
     "       tessera-cli ports [--backend LIST]\n"
     "                                      the output and input ports and their backends\n"
@@ -31,7 +31,8 @@ constexpr const char* kUsage =
     "                                      metronome then clicks on through the take\n"
     "                                      record from an input port into IN (- for a new song)\n"
     "                                      and save OUT (.sng or .mid); Ctrl+C stops\n"
-    "FILE, IN: .mid, .midi or .sng (any case). LIST: backend names separated by commas.\n"
+    "FILE, IN: .mid, .midi, .rmi or .sng (any case); info and dump also read .pat, .drm, .pls,\n"
+    "          .def and .wnd. LIST: backend names separated by commas.\n"
     "exit codes: 0 done, 2 bad arguments, 3 file refused, 4 out of memory, 5 input/output error,\n"
     "            6 no output port or no SoundFont\n";
 

@@ -1,7 +1,6 @@
 #include "files/pattern_file.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "files/file_io.h"
 #include "files/record_layout.h"
@@ -105,8 +104,10 @@ int16_t ParsePatternImage(Song& song, std::span<const uint8_t> image, std::strin
   uint64_t available = image.size() - kPatternFileEventsOffset;
   if (stored.dataSize < int32_t(kEndMarkerSize) || uint64_t(stored.dataSize) > available)
     return refuse();
+  // Song positions are 24-bit ticks, like the event times: a longer pattern
+  // has no place in a song.
   int64_t length = int64_t(stored.end) - stored.start;
-  if (length < 0 || length > std::numeric_limits<int32_t>::max()) return refuse();
+  if (length < 0 || length > int64_t(kMaxEventTime)) return refuse();
   const uint8_t* events = image.data() + kPatternFileEventsOffset;
   bool inOrder = true;
   if (!ValidPatternEvents(events, uint32_t(stored.dataSize), &inOrder)) return refuse();

@@ -212,6 +212,8 @@ TEST_F(PatternFileTest, DamagedFilesAreRefusedBeforeAnythingChanges) {
       {"dataSize of zero", {}, -int32_t(kEvents.size())},
       {"end before start", {}, 0, 2000, 1000},
       {"length beyond 32 bits", {}, 0, -2000000000, 2000000000},
+      {"length beyond 24 bits", {}, 0, 0, 0x1000000},
+      {"length beyond 24 bits from a late start", {}, 0, 1920, 1920 + 0x1000000},
   };
   for (const Case& c : cases) {
     auto source = MakeSong();
@@ -228,6 +230,17 @@ TEST_F(PatternFileTest, DamagedFilesAreRefusedBeforeAnythingChanges) {
   }
   ASSERT_FALSE(messages.reports.empty());
   EXPECT_EQ(messages.reports[0].text, "BAD.PAT is not a Tessera Pattern File");
+}
+
+TEST_F(PatternFileTest, ThePositionsOfASongBoundTheLength) {
+  for (int32_t start : {0, 1920, 0x7FFFFFF0 - 0xFFFFFF}) {
+    auto fresh = MakeSong();
+    int16_t loaded = ParsePatternImage(*fresh, SampleImage(start, start + 0xFFFFFF), "LONG.PAT");
+    ASSERT_GE(loaded, 0) << start;
+    EXPECT_EQ(fresh->patterns[loaded].start, 0);
+    EXPECT_EQ(fresh->patterns[loaded].end, 0xFFFFFF);
+  }
+  EXPECT_TRUE(messages.reports.empty());
 }
 
 TEST_F(PatternFileTest, ShortAndForeignImagesAreRefusedWithTheNameAsArgument) {
