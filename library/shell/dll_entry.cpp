@@ -13,6 +13,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "frame/busy_window.h"
+#include "frame/child_view.h"
+#include "frame/drawing_objects.h"
+#include "frame/message_box_sink.h"
+#include "frame/resources.h"
+#include "frame/shell_state.h"
+#include "frame/string_resources.h"
 #include "model/drum_kit.h"
 #include "model/memory.h"
 #include "model/message_ids.h"
@@ -20,18 +27,12 @@
 #include "model/patch_list.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
-#include "shell/busy_window.h"
-#include "shell/child_window.h"
-#include "shell/drawing_objects.h"
 #include "shell/editors_bar.h"
 #include "shell/help_window.h"
 #include "shell/main_frame.h"
-#include "shell/message_box_sink.h"
-#include "shell/resources.h"
 #include "shell/service_links.h"
-#include "shell/shell_state.h"
 #include "shell/startup_files.h"
-#include "shell/string_resources.h"
+#include "shell/window_manager.h"
 
 namespace tessera {
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
+#include "frame/resources.h"
 #include "shell/main_frame.h"
-#include "shell/resources.h"
 
 namespace tessera {
 

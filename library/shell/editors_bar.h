@@ -4,7 +4,8 @@
 
 #include <QAbstractButton>
 
-#include "shell/child_window.h"
+#include "frame/child_view.h"
+#include "shell/window_manager.h"
 
 namespace tessera {
 

@@ -10,9 +10,9 @@
 #include "engine/midi_settings.h"
 #include "engine/play_state.h"
 #include "engine/transport.h"
-#include "shell/engine_link.h"
-#include "shell/main_frame.h"
-#include "shell/resources.h"
+#include "frame/engine_link.h"
+#include "frame/frame_services.h"
+#include "frame/resources.h"
 
 namespace tessera {
 namespace {
@@ -78,7 +78,7 @@ QDialog* MakePreferencesDialog(engine::Transport& transport, QWidget* parent) {
 void RunPreferencesDialog() {
   engine::Transport* transport = TheTransport();
   if (!transport) return;
-  std::unique_ptr<QDialog> dialog(MakePreferencesDialog(*transport, Frame()));
+  std::unique_ptr<QDialog> dialog(MakePreferencesDialog(*transport, MainWindow()));
   if (dialog) dialog->exec();
 }
 

@@ -19,16 +19,16 @@
 #include "engine/play_state.h"
 #include "engine/ports.h"
 #include "engine/transport.h"
+#include "frame/drawing_objects.h"
+#include "frame/engine_link.h"
+#include "frame/frame_services.h"
+#include "frame/resources.h"
+#include "frame/shell_state.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "model/play_change.h"
 #include "model/song.h"
 #include "model/tracks.h"
-#include "shell/drawing_objects.h"
-#include "shell/engine_link.h"
-#include "shell/main_frame.h"
-#include "shell/resources.h"
-#include "shell/shell_state.h"
 
 namespace tessera {
 namespace {
@@ -173,12 +173,7 @@ TrackWindowLinks EngineLinks() {
     return ports;
   };
   links.patchLists = Shell().patchLists.get();
-  links.trackPortChanged = [](int16_t track, int16_t port) {
-    engine::Engine* e = TheEngine();
-    if (!e || track < 0 || track >= kTrackCount) return;
-    InterruptsOff off(*e->song);
-    e->tracks[size_t(track)].port = port;
-  };
+  links.trackPortChanged = [](int16_t track, int16_t port) { TrackPortChanged(track, port); };
   links.recordRoutingChanged = [] { RecordRoutingChanged(TrackSettings().multitrackRecording); };
   links.allNotesOff = [](int16_t port, int16_t channel) {
     engine::Engine* e = TheEngine();
@@ -884,7 +879,8 @@ PortList* TrackWindowView::OpenPortList(int16_t track, QPoint at) {
   portList_ = new PortList(this, track, TheSong().tracks[size_t(track)].port, ports, at);
   connect(portList_, &PortList::chosen, this, [this](int16_t chosenTrack, int16_t port) {
     AssignTrackPort(TheSong(), chosenTrack, port);
-    if (CurrentTransportStates().activeState == 2 && TrackLinks().trackPortChanged)
+    if (CurrentTransportStates().activeState == engine::ActiveState::Recording &&
+        TrackLinks().trackPortChanged)
       TrackLinks().trackPortChanged(chosenTrack, port);
     ClosePortList();
   });

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/child_view.h"
 #include "model/song.h"
-#include "shell/child_window.h"
 #include "views/pattern_blocks.h"
 #include "views/port_list.h"
 #include "views/track_columns.h"

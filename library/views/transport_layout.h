@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/window_descriptor.h"
+#include "frame/window_descriptor.h"
 
 namespace tessera {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/transport.h"
-#include "shell/child_window.h"
+#include "frame/child_view.h"
 #include "views/transport_layout.h"
 
 class QTimer;

@@ -1,10 +1,10 @@
-#include "shell/busy_window.h"
+#include "frame/busy_window.h"
 
 #include <gtest/gtest.h>
 
+#include "frame/shell_state.h"
+#include "frame/window_descriptor.h"
 #include "gui/gui_fixture.h"
-#include "shell/shell_state.h"
-#include "shell/window_descriptor.h"
 
 namespace tessera {
 namespace {

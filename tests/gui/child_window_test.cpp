@@ -1,5 +1,3 @@
-#include "shell/child_window.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,12 +7,14 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 
+#include "frame/child_view.h"
+#include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
 #include "model/memory.h"
 #include "model/message_ids.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
-#include "shell/shell_state.h"
+#include "shell/window_manager.h"
 #include "support/event_bytes.h"
 #include "support/test_support.h"
 

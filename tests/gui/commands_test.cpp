@@ -5,8 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/play_state.h"
+#include "engine/transport.h"
+
 namespace tessera {
 namespace {
+
+using engine::ActiveState;
+using engine::RunState;
 
 class CommandsTest : public ::testing::Test {
  protected:
@@ -73,7 +79,7 @@ TEST_F(CommandsTest, FileCommandsAndQuitAreGreyedWhileTheTransportRuns) {
   for (int command = 1; command <= 66; ++command)
     RegisterCommand(command, [](const CommandContext&) {});
   CommandContext running;
-  running.transport = {2, 2};
+  running.transport = {ActiveState::Recording, RunState::Record};
   for (int command = 1; command <= 66; ++command) {
     bool greyed = command == 1 || command == 2 || command == 6 || command == 7 || command == 9;
     EXPECT_EQ(GreyedWhileTransportRuns(command), greyed) << command;
@@ -94,9 +100,13 @@ TEST_F(CommandsTest, AnActionMayReplaceTheRegistryWhileItRuns) {
 
 TEST(FrameRulesTest, QuitAndTheCloseRequestOnlyWhileStopped) {
   const std::vector<std::pair<TransportStates, bool>> cases = {
-      {{0, 0}, true}, {{0, 1}, true}, {{0, 2}, true}, {{1, 1}, false}, {{2, 2}, false}};
+      {{ActiveState::Stopped, RunState::Stopped}, true},
+      {{ActiveState::Stopped, RunState::Play}, true},
+      {{ActiveState::Stopped, RunState::Record}, true},
+      {{ActiveState::Playing, RunState::Play}, false},
+      {{ActiveState::Recording, RunState::Record}, false}};
   for (auto [states, allowed] : cases) {
-    EXPECT_EQ(QuitAllowed(states), allowed) << states.activeState << states.runState;
+    EXPECT_EQ(QuitAllowed(states), allowed) << int(states.activeState) << int(states.runState);
     EXPECT_EQ(CloseRequestActsAsQuit(states), allowed);
   }
 }

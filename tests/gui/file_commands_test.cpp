@@ -16,14 +16,15 @@
 #include <iterator>
 
 #include "engine/play_state.h"
+#include "frame/child_view.h"
+#include "frame/engine_link.h"
+#include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
-#include "shell/child_window.h"
 #include "shell/dll_entry.h"
-#include "shell/engine_link.h"
-#include "shell/shell_state.h"
+#include "shell/window_manager.h"
 #include "support/event_bytes.h"
 
 namespace tessera {

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/play_state.h"
 #include "engine/position_update.h"
+#include "engine/transport.h"
+#include "frame/child_view.h"
+#include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
-#include "shell/child_window.h"
 #include "shell/help_window.h"
-#include "shell/shell_state.h"
+#include "shell/window_manager.h"
 #include "support/test_support.h"
 
 namespace tessera {
@@ -176,13 +179,13 @@ TEST_F(MainFrameTest, OnlyTheCommandsThatAreBuiltAreEnabledAtStart) {
 TEST_F(MainFrameTest, CommandsGreyedWhileTheTransportRunsComeBackWhenItStops) {
   for (int command : {kCmdNew, kCmdOpen, kCmdMergeSong, kCmdMergeMidi})
     RegisterCommand(command, [](const CommandContext&) {});
-  TransportStates states{1, 1};
+  TransportStates states{engine::ActiveState::Playing, engine::RunState::Play};
   Shell().transportStates = [&] { return states; };
   frame().RefreshMenuGreying();
   for (int command : {kCmdNew, kCmdOpen, kCmdMergeSong, kCmdMergeMidi, kCmdQuit})
     EXPECT_FALSE(frame().MenuAction(command)->isEnabled()) << command;
   EXPECT_TRUE(frame().MenuAction(kCmdCascade)->isEnabled());
-  states = {0, 0};
+  states = {};
   frame().RefreshMenuGreying();
   for (int command : {kCmdNew, kCmdOpen, kCmdMergeSong, kCmdMergeMidi, kCmdQuit})
     EXPECT_TRUE(frame().MenuAction(command)->isEnabled()) << command;
@@ -221,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(GreyedAndEnabled, HelpModeTest, ::testing::Bool());
 
 TEST_F(MainFrameTest, CloseRequestWhilePlayingDoesNothing) {
   test::MessageRecorder recorder;
-  TransportStates states{1, 1};
+  TransportStates states{engine::ActiveState::Playing, engine::RunState::Play};
   Shell().transportStates = [&] { return states; };
   frame().close();
   EXPECT_TRUE(recorder.reports.empty());
@@ -230,9 +233,9 @@ TEST_F(MainFrameTest, CloseRequestWhilePlayingDoesNothing) {
 }
 
 TEST_F(MainFrameTest, CloseRequestAfterStopAsksToQuitWithNoPreselected) {
-  TransportStates states{1, 1};
+  TransportStates states{engine::ActiveState::Playing, engine::RunState::Play};
   Shell().transportStates = [&] { return states; };
-  states = {0, 0};
+  states = {};
   QString text;
   bool noIsDefault = false;
   QMessageBox::Icon icon = QMessageBox::NoIcon;

@@ -1,4 +1,4 @@
-#include "shell/message_box_sink.h"
+#include "frame/message_box_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "frame/shell_state.h"
+#include "frame/string_resources.h"
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
-#include "shell/shell_state.h"
-#include "shell/string_resources.h"
 
 namespace tessera {
 namespace {

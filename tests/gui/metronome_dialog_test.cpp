@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <memory>
 
+#include "frame/engine_link.h"
 #include "gui/dialog_rig.h"
 #include "gui/gui_fixture.h"
 #include "shell/commands.h"
-#include "shell/engine_link.h"
 #include "support/test_support.h"
 
 namespace tessera {

@@ -1,4 +1,4 @@
-#include "shell/resources.h"
+#include "frame/resources.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <memory>
 
-#include "shell/string_resources.h"
+#include "frame/string_resources.h"
 
 namespace tessera {
 namespace {

@@ -1,11 +1,12 @@
-#include "shell/tool_palette.h"
+#include "frame/tool_palette.h"
 
 #include <gtest/gtest.h>
 
+#include "frame/busy_window.h"
+#include "frame/child_view.h"
+#include "frame/frame_services.h"
+#include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
-#include "shell/busy_window.h"
-#include "shell/child_window.h"
-#include "shell/shell_state.h"
 
 namespace tessera {
 namespace {

@@ -16,15 +16,16 @@
 #include "engine/metronome.h"
 #include "engine/play_state.h"
 #include "engine/scheduler.h"
+#include "frame/drawing_objects.h"
+#include "frame/engine_link.h"
+#include "frame/frame_services.h"
+#include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
 #include "model/memory.h"
 #include "model/message_ids.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
-#include "shell/drawing_objects.h"
-#include "shell/engine_link.h"
 #include "shell/service_links.h"
-#include "shell/shell_state.h"
 #include "support/event_bytes.h"
 #include "support/test_support.h"
 #include "views/count_in_window.h"
@@ -32,6 +33,7 @@
 namespace tessera {
 namespace {
 
+using engine::ActiveState;
 using engine::RunState;
 
 // A transport of its own on the virtual clock and the loopback, so that a
@@ -456,7 +458,7 @@ TEST_F(ProgramTransportTest, PlayingGreysTheFileCommandsUntilItStops) {
   ASSERT_NE(TheTransport(), nullptr);
   QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->CentreOf(TransportTarget::Play));
   EXPECT_EQ(TheTransport()->run.load(), RunState::Play);
-  EXPECT_EQ(CurrentTransportStates().activeState, 1);
+  EXPECT_EQ(CurrentTransportStates().activeState, ActiveState::Playing);
   EXPECT_FALSE(frame().MenuAction(kCmdQuit)->isEnabled());
   EXPECT_TRUE(TheTransport()->fileCommandsGrayed);
   QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->CentreOf(TransportTarget::Stop));

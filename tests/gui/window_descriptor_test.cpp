@@ -1,4 +1,4 @@
-#include "shell/window_descriptor.h"
+#include "frame/window_descriptor.h"
 
 #include <gtest/gtest.h>
 

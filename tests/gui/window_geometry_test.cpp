@@ -1,4 +1,4 @@
-#include "shell/window_geometry.h"
+#include "frame/window_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,9 @@
 
 #include <QMdiSubWindow>
 
+#include "frame/child_view.h"
 #include "gui/gui_fixture.h"
-#include "shell/child_window.h"
+#include "shell/window_manager.h"
 
 namespace tessera {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/drawing_objects.h"
+#include "frame/drawing_objects.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/window_descriptor.h"
+#include "frame/window_descriptor.h"
 
 namespace tessera {
 

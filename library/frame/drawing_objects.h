@@ -8,7 +8,7 @@
 #include <QPen>
 #include <array>
 
-#include "shell/window_descriptor.h"
+#include "frame/window_descriptor.h"
 
 class QWidget;
 

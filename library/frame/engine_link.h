@@ -1,8 +1,9 @@
-// The engine as the windows reach it: made at start-up with the MIDI host
-// (its backends chosen by TESSERA_MIDI_BACKENDS or the default list) and
-// the real-time timers, its ports opened, the speaker's sound output opened,
+// The engine as the windows reach it, through the frame services: made at
+// start-up with the MIDI host and the real-time timers, its ports opened
 // and its position message watched by the frame; closed again at shutdown.
 #pragma once
+
+#include <cstdint>
 
 namespace tessera::engine {
 struct Engine;
@@ -24,6 +25,9 @@ engine::MidiInput* TheMidiInput();
 // Multitrack recording switched, or the tracks that record changed: the
 // input's channel-to-track table follows the song.
 void RecordRoutingChanged(bool multitrack);
+// A track's output port changed during play: the engine's track, which the
+// timer reads, takes the new port under the engine lock.
+void TrackPortChanged(int16_t track, int16_t port);
 // The MIDI Settings' options and input filters, made with the engine.
 engine::MidiSettings* TheMidiSettings();
 

@@ -1,11 +1,12 @@
-#include "shell/shell_state.h"
+#include "frame/shell_state.h"
 
 #include <new>
 
 #include "engine/play_state.h"
+#include "engine/transport.h"
+#include "frame/engine_link.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
-#include "shell/engine_link.h"
 
 namespace tessera {
 
@@ -32,8 +33,12 @@ TransportStates CurrentTransportStates() {
   if (s.transportStates) return s.transportStates();
   // Until the transport says more, the engine's active state stands for both.
   TransportStates states;
-  if (const engine::Engine* e = TheEngine())
-    states.activeState = states.runState = int16_t(e->active);
+  if (const engine::Engine* e = TheEngine()) {
+    states.activeState = e->active;
+    states.runState = e->active == engine::ActiveState::Recording ? engine::RunState::Record
+                      : e->active == engine::ActiveState::Playing ? engine::RunState::Play
+                                                                  : engine::RunState::Stopped;
+  }
   return states;
 }
 

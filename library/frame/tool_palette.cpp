@@ -1,13 +1,13 @@
-#include "shell/tool_palette.h"
+#include "frame/tool_palette.h"
 
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
-#include "shell/busy_window.h"
-#include "shell/resources.h"
-#include "shell/shell_state.h"
+#include "frame/busy_window.h"
+#include "frame/resources.h"
+#include "frame/shell_state.h"
 
 namespace tessera {
 

@@ -1,4 +1,4 @@
-#include "shell/string_resources.h"
+#include "frame/string_resources.h"
 
 #include <QFile>
 #include <charconv>

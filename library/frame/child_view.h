@@ -1,8 +1,7 @@
 // The child-window framework: the common part of every window inside the
 // frame (paint through the control table, scroll bars, close rules, moves
-// stored in the descriptor, Ctrl+F6), the opening of windows by type with
-// the rules for the event editors, and Cascade, Tile, Arrange Icons and
-// Close All over the editor windows.
+// stored in the descriptor, Ctrl+F6) and the registry of the views that
+// each window type opens with. The shell's window manager opens them.
 #pragma once
 
 #include <QPointer>
@@ -10,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "shell/window_descriptor.h"
-#include "shell/window_geometry.h"
+#include "frame/window_descriptor.h"
+#include "frame/window_geometry.h"
 
 class QMdiSubWindow;
 class QMenu;
@@ -106,48 +105,13 @@ class ChildView : public QWidget {
   bool recoveryQueued_ = false;
 };
 
-enum class OpenResult { Opened, AlreadyOpen, NoPattern, Unavailable, PatternTooLarge };
-
 using ViewFactory = std::function<ChildView*()>;
 // The view that a window type opens with; the track window opens the
 // framework's own child until its view registers.
 void RegisterViewFactory(int type, ViewFactory factory);
 bool HasViewFactory(int type);
 void ClearViewFactories();
-
-// Opens a window of a type by the rules of the open request.
-OpenResult OpenWindow(int type);
-// The editors bar's button: opens, or restores and focuses an open window;
-// message 13 when no pattern can be chosen.
-void OpenFromEditorsBar(int type);
-// The transport and the fast menu: plain children of the MDI client made by
-// their registered views at their descriptors' places; nullptr without a view.
-ChildView* OpenPlainWindow(int type);
-ChildView* OpenView(int type);
-void RestoreAndFocus(int type);
-void FocusTrackWindow();
-// Writes the open pattern back once and closes every event editor; false
-// (nothing closed) when the pattern could not be stored.
-bool CloseEventEditors();
-void InvalidateWindow(int type);
-// Titles the track window, the conductor and the notepad with the song file name.
-void RetitleSongWindows();
-void RepaintAllWindows();
-
-// The view of the active MDI child, and its type (-1 for none).
-ChildView* ActiveChildView();
-int16_t ActiveWindowType();
-// The MDI children that answer the editor query, in creation order.
-std::vector<ChildView*> EditorViews();
-// Ctrl+F6: focuses the editor after `view` and moves `view` to the bottom.
-void FocusNextEditor(ChildView* view);
-
-void CascadeEditorWindows();
-void TileEditorWindows();
-void ArrangeEditorIcons();
-void CloseAllEditorWindows();
-
-// The area below the transport row in which editor windows are arranged.
-Rect16 EditorArrangeArea();
+// A new view of the registered factory; nullptr when the type has none.
+ChildView* MakeRegisteredView(int type);
 
 }  // namespace tessera

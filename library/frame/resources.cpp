@@ -1,4 +1,4 @@
-#include "shell/resources.h"
+#include "frame/resources.h"
 
 #include <QFile>
 #include <QPainter>
@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "shell/string_resources.h"
+#include "frame/string_resources.h"
 
 namespace tessera {
 namespace {

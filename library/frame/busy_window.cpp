@@ -1,14 +1,14 @@
-#include "shell/busy_window.h"
+#include "frame/busy_window.h"
 
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
 #include <algorithm>
 
-#include "shell/drawing_objects.h"
-#include "shell/main_frame.h"
-#include "shell/shell_state.h"
-#include "shell/window_descriptor.h"
+#include "frame/drawing_objects.h"
+#include "frame/frame_services.h"
+#include "frame/shell_state.h"
+#include "frame/window_descriptor.h"
 
 namespace tessera {
 namespace {
@@ -41,9 +41,9 @@ void BusyWindow::paintEvent(QPaintEvent*) {
 }
 
 void OpenBusyWindow(const std::string& title) {
-  if (Shell().quiet || !Frame()) return;
+  if (Shell().quiet || !ClientViewport()) return;
   CloseBusyWindow();
-  gBusy = new BusyWindow(QString::fromStdString(title), Frame()->ClientViewport());
+  gBusy = new BusyWindow(QString::fromStdString(title), ClientViewport());
   Rect16 r = DescriptorRect(kWorkingWindow);
   gBusy->setGeometry(r.x, r.y, r.width, r.height);
   gBusy->show();

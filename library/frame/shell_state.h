@@ -12,11 +12,11 @@
 #include <string>
 
 #include "files/layout_file.h"
+#include "frame/transport_states.h"
 #include "model/definitions.h"
 #include "model/drum_kit.h"
 #include "model/patch_list.h"
 #include "model/song.h"
-#include "shell/commands.h"
 
 namespace tessera {
 

@@ -1,11 +1,11 @@
-#include "shell/message_box_sink.h"
+#include "frame/message_box_sink.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
+#include "frame/shell_state.h"
+#include "frame/string_resources.h"
 #include "model/message_ids.h"
-#include "shell/shell_state.h"
-#include "shell/string_resources.h"
 
 namespace tessera {
 namespace {

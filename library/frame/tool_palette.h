@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "shell/window_geometry.h"
+#include "frame/window_geometry.h"
 
 namespace tessera {
 
