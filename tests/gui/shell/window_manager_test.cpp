@@ -1,3 +1,5 @@
+#include "shell/window_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,12 +11,12 @@
 
 #include "frame/child_view.h"
 #include "frame/shell_state.h"
+#include "gui/child_window_rig.h"
 #include "gui/gui_fixture.h"
 #include "model/memory.h"
 #include "model/message_ids.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
-#include "shell/window_manager.h"
 #include "support/event_bytes.h"
 #include "support/test_support.h"
 
@@ -23,32 +25,13 @@ namespace {
 
 using test::ShellTest;
 
-// The framework's own child stands in for views that are not built.
-void UseFrameworkChildFor(std::initializer_list<int> types) {
-  for (int type : types) RegisterViewFactory(type, [type] { return new ChildView(type); });
-}
+using test::AddPattern;
+using test::OpenTypes;
+using test::UseFrameworkChildFor;
 
-// A pattern on `track` starting at `start` with one note.
-int16_t AddPattern(int16_t track, int32_t start) {
-  Song& song = TheSong();
-  SetRecordTrack(song, track);
-  test::Bytes events = test::Cat({test::NoteEvent(0, 0x90, 60), test::End(96)});
-  int16_t created = -1;
-  uint8_t* block = NewPattern(song, uint32_t(events.size()), start, start + 96, false, &created);
-  if (!block) return -1;
-  std::copy(events.begin(), events.end(), block);
-  return created;
-}
+using WindowManagerTest = ShellTest;
 
-std::vector<int> OpenTypes() {
-  std::vector<int> types;
-  for (ChildView* view : EditorViews()) types.push_back(view->Type());
-  return types;
-}
-
-using ChildWindowTest = ShellTest;
-
-TEST_F(ChildWindowTest, StartUpOpensTheTrackWindowBelowTheTransportRow) {
+TEST_F(WindowManagerTest, StartUpOpensTheTrackWindowBelowTheTransportRow) {
   ASSERT_EQ(OpenTypes(), std::vector<int>{kTrackWindow});
   ChildView* track = OpenView(kTrackWindow);
   EXPECT_EQ(track->windowTitle().toStdString(), "Track - (Untitled)");
@@ -57,16 +40,7 @@ TEST_F(ChildWindowTest, StartUpOpensTheTrackWindowBelowTheTransportRow) {
   EXPECT_EQ(Shell().trackWindowCount, 1);
 }
 
-TEST_F(ChildWindowTest, TheTrackWindowRefusesToCloseWithMessage43) {
-  test::MessageRecorder recorder;
-  OpenView(kTrackWindow)->SubWindow()->close();
-  test::ProcessQueuedEvents();
-  EXPECT_EQ(recorder.Ids(), std::vector<int>{msg::kRetainingTrackWindow});
-  EXPECT_EQ(recorder.reports[0].icon, MessageIcon::Error);
-  EXPECT_EQ(OpenTypes(), std::vector<int>{kTrackWindow});
-}
-
-TEST_F(ChildWindowTest, CloseAllKeepsTheTrackWindowAndClosesTheOthers) {
+TEST_F(WindowManagerTest, CloseAllKeepsTheTrackWindowAndClosesTheOthers) {
   UseFrameworkChildFor({kMixerWindow, kNotepadWindow, kEventWindow});
   AddPattern(0, 0);
   ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
@@ -84,13 +58,13 @@ TEST_F(ChildWindowTest, CloseAllKeepsTheTrackWindowAndClosesTheOthers) {
   EXPECT_EQ(ActiveWindowType(), kTrackWindow);
 }
 
-TEST_F(ChildWindowTest, WindowsWithoutAViewDoNotOpen) {
+TEST_F(WindowManagerTest, WindowsWithoutAViewDoNotOpen) {
   EXPECT_EQ(OpenWindow(kMixerWindow), OpenResult::Unavailable);
   EXPECT_EQ(Descriptor(kMixerWindow).open, 0);
   EXPECT_EQ(OpenWindow(kTrackWindow), OpenResult::AlreadyOpen);
 }
 
-TEST_F(ChildWindowTest, AnEventEditorOpensTheEarliestOfSeveralSelectedPatterns) {
+TEST_F(WindowManagerTest, AnEventEditorOpensTheEarliestOfSeveralSelectedPatterns) {
   UseFrameworkChildFor({kPianoRollWindow});
   Song& song = TheSong();
   int16_t late = AddPattern(0, 768);
@@ -106,7 +80,7 @@ TEST_F(ChildWindowTest, AnEventEditorOpensTheEarliestOfSeveralSelectedPatterns) 
   EXPECT_EQ(OpenView(kPianoRollWindow)->windowTitle().toStdString(), "Piano Roll - Track 2");
 }
 
-TEST_F(ChildWindowTest, EventListOpensTheCurrentTracksFirstPatternOrSaysSelectAPattern) {
+TEST_F(WindowManagerTest, EventListOpensTheCurrentTracksFirstPatternOrSaysSelectAPattern) {
   UseFrameworkChildFor({kEventWindow});
   Song& song = TheSong();
   int16_t first = AddPattern(3, 0);
@@ -127,7 +101,7 @@ TEST_F(ChildWindowTest, EventListOpensTheCurrentTracksFirstPatternOrSaysSelectAP
   EXPECT_EQ(Descriptor(kEventWindow).open, 0);
 }
 
-TEST_F(ChildWindowTest, OpeningASecondEventEditorClosesTheFirstAndKeepsOnePatternOpen) {
+TEST_F(WindowManagerTest, OpeningASecondEventEditorClosesTheFirstAndKeepsOnePatternOpen) {
   UseFrameworkChildFor({kPianoRollWindow, kEventWindow});
   Song& song = TheSong();
   int16_t a = AddPattern(0, 0);
@@ -146,7 +120,7 @@ TEST_F(ChildWindowTest, OpeningASecondEventEditorClosesTheFirstAndKeepsOnePatter
   EXPECT_NE(song.patterns[size_t(a)].events, song.edit.buffer.get());
 }
 
-TEST_F(ChildWindowTest, AnEditorWhosePatternCannotBeStoredStaysOpen) {
+TEST_F(WindowManagerTest, AnEditorWhosePatternCannotBeStoredStaysOpen) {
   UseFrameworkChildFor({kPianoRollWindow});
   Song& song = TheSong();
   int16_t a = AddPattern(0, 0);
@@ -167,7 +141,7 @@ TEST_F(ChildWindowTest, AnEditorWhosePatternCannotBeStoredStaysOpen) {
   EXPECT_EQ(song.selection.openPattern, -1);
 }
 
-TEST_F(ChildWindowTest, OpeningTheConductorSwitchesTheConductorMapOn) {
+TEST_F(WindowManagerTest, OpeningTheConductorSwitchesTheConductorMapOn) {
   UseFrameworkChildFor({kConductorWindow});
   TheSong().conductor.conductorOn = false;
   ASSERT_EQ(OpenWindow(kConductorWindow), OpenResult::Opened);
@@ -175,7 +149,7 @@ TEST_F(ChildWindowTest, OpeningTheConductorSwitchesTheConductorMapOn) {
   EXPECT_TRUE(TheSong().conductor.conductorWindowOpen);
 }
 
-TEST_F(ChildWindowTest, AWindowClosedWhileMaximizedReopensAtItsLastNormalPlace) {
+TEST_F(WindowManagerTest, AWindowClosedWhileMaximizedReopensAtItsLastNormalPlace) {
   UseFrameworkChildFor({kMixerWindow});
   ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
   QMdiSubWindow* sub = OpenView(kMixerWindow)->SubWindow();
@@ -195,7 +169,7 @@ TEST_F(ChildWindowTest, AWindowClosedWhileMaximizedReopensAtItsLastNormalPlace) 
   EXPECT_EQ(again->geometry(), normal);
 }
 
-TEST_F(ChildWindowTest, CtrlF6CyclesThroughTheEditorsInCreationOrder) {
+TEST_F(WindowManagerTest, CtrlF6CyclesThroughTheEditorsInCreationOrder) {
   UseFrameworkChildFor({kMixerWindow, kNotepadWindow});
   ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
   ASSERT_EQ(OpenWindow(kNotepadWindow), OpenResult::Opened);
@@ -209,7 +183,7 @@ TEST_F(ChildWindowTest, CtrlF6CyclesThroughTheEditorsInCreationOrder) {
   EXPECT_EQ(visited, (std::vector<int>{kMixerWindow, kNotepadWindow, kTrackWindow}));
 }
 
-TEST_F(ChildWindowTest, CascadeAndTileLeaveTheEditorsBarWhereItIs) {
+TEST_F(WindowManagerTest, CascadeAndTileLeaveTheEditorsBarWhereItIs) {
   UseFrameworkChildFor({kMixerWindow, kNotepadWindow});
   ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
   ASSERT_EQ(OpenWindow(kNotepadWindow), OpenResult::Opened);
@@ -231,91 +205,7 @@ TEST_F(ChildWindowTest, CascadeAndTileLeaveTheEditorsBarWhereItIs) {
   for (ChildView* view : views) EXPECT_EQ(view->SubWindow()->width(), width);
 }
 
-TEST_F(ChildWindowTest, ScrollBarsFollowTheScrollModel) {
-  ChildView* track = OpenView(kTrackWindow);
-  track->SetScrollBar(Qt::Horizontal, 10, 50);
-  QScrollBar* bar = track->ScrollBarWidget(Qt::Horizontal);
-  ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->maximum(), 40);
-  EXPECT_EQ(bar->pageStep(), 10);
-  track->Scroll(Qt::Horizontal, kScrollPageDown);
-  EXPECT_EQ(bar->value(), 10);
-  track->Scroll(Qt::Horizontal, kScrollThumbTrack, 33);
-  EXPECT_EQ(track->ScrollState(Qt::Horizontal).position, 10);
-  track->Scroll(Qt::Horizontal, kScrollEnd);
-  EXPECT_EQ(bar->value(), 33);
-  EXPECT_LT(track->ClientArea().bottom(), track->rect().bottom());
-}
-
-TEST_F(ChildWindowTest, TheCaptionToggleKeepsTheCornerAndTheViewsSize) {
-  UseFrameworkChildFor({kMixerWindow});
-  ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
-  ChildView* view = OpenView(kMixerWindow);
-  QMdiSubWindow* sub = view->SubWindow();
-  sub->setGeometry(30, 100, 400, 250);
-  test::ProcessQueuedEvents();
-  QSize inner = view->size();
-  view->SetCaptionShown(false);
-  test::ProcessQueuedEvents();
-  EXPECT_EQ(Descriptor(kMixerWindow).caption, 0);
-  EXPECT_EQ(sub->pos(), QPoint(30, 100));
-  EXPECT_EQ(view->size(), inner);
-  EXPECT_EQ(sub->size(), inner);
-  view->SetCaptionShown(true);
-  test::ProcessQueuedEvents();
-  EXPECT_EQ(Descriptor(kMixerWindow).caption, 1);
-  EXPECT_EQ(sub->pos(), QPoint(30, 100));
-  EXPECT_EQ(view->size(), inner);
-  EXPECT_GT(sub->height(), inner.height());
-  // A window closed without its title bar opens without it.
-  view->SetCaptionShown(false);
-  sub->close();
-  test::ProcessQueuedEvents();
-  ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
-  EXPECT_TRUE(OpenView(kMixerWindow)->SubWindow()->windowFlags().testFlag(Qt::FramelessWindowHint));
-}
-
-TEST_F(ChildWindowTest, TheCommonPaintDrawsTheControlTableOnTheBackground) {
-  WindowDescriptor& d = Descriptor(kMixerWindow);
-  d.controls = {
-      {kControlBox, nullptr, nullptr, -10, -10, -20, -20, 20, 18, 0xCC0020, 0, 0, kBlackBrush},
-      {kControlMenuButton, nullptr, nullptr, 40, 0, 20, 18},
-      {kControlLine, nullptr, nullptr, -0, -50, -60, -50},
-  };
-  UseFrameworkChildFor({kMixerWindow});
-  ASSERT_EQ(OpenWindow(kMixerWindow), OpenResult::Opened);
-  ChildView* view = OpenView(kMixerWindow);
-  view->resize(200, 100);
-  QImage image(view->size(), QImage::Format_RGB32);
-  image.fill(Qt::red);
-  view->render(&image);
-  EXPECT_EQ(image.pixelColor(15, 15), QColor(Qt::black));   // inside the black box
-  EXPECT_EQ(image.pixelColor(150, 80), QColor(Qt::white));  // background
-  EXPECT_EQ(image.pixelColor(30, 50), QColor(Qt::black));   // on the line
-  EXPECT_NE(image.pixelColor(45, 9), QColor(Qt::white));    // the MENU_BM picture
-  d.controls.clear();
-}
-
-TEST_F(ChildWindowTest, APatternTooLargeToShowWithoutUndoIsClosedUnchanged) {
-  UseFrameworkChildFor({kPianoRollWindow});
-  Song& song = TheSong();
-  int16_t a = AddPattern(0, 0);
-  uint8_t* own = song.patterns[size_t(a)].events;
-  SelectPattern(song, a);
-  ASSERT_EQ(OpenWindow(kPianoRollWindow), OpenResult::Opened);
-  ASSERT_EQ(song.patterns[size_t(a)].events, song.edit.buffer.get());
-  test::MessageRecorder recorder;
-  song.edit.tooLarge = true;  // as a builder that ran out of index entries leaves it
-  OpenView(kPianoRollWindow)->repaint();
-  test::ProcessQueuedEvents();
-  EXPECT_EQ(recorder.Ids(), std::vector<int>{msg::kPatternTooLarge});
-  EXPECT_FALSE(song.edit.tooLarge);
-  EXPECT_EQ(Descriptor(kPianoRollWindow).open, 0);
-  EXPECT_EQ(song.selection.openPattern, -1);
-  EXPECT_EQ(song.patterns[size_t(a)].events, own);
-}
-
-TEST_F(ChildWindowTest, PlainWindowsOpenInTheClientAtTheirPlace) {
+TEST_F(WindowManagerTest, PlainWindowsOpenInTheClientAtTheirPlace) {
   ClearViewFactories();
   EXPECT_EQ(OpenPlainWindow(kTransportWindow), nullptr);
   RegisterViewFactory(kTransportWindow, [] { return new ChildView(kTransportWindow); });
