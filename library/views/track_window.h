@@ -3,7 +3,8 @@
 // the window's control table and layout, its drawing (columns, ruler,
 // blocks, locators, the song-position marker, the activity lamps), the
 // header controls, the column dialog and the port list, and the presses
-// that select a track or a pattern.
+// that select a track or a pattern. The drawing is in track_window_paint.cpp,
+// the column dialog in track_column_dialog.cpp.
 #pragma once
 
 #include <QHash>
@@ -34,6 +35,15 @@ inline constexpr int kCmdMultitrackRecording = 10029;
 inline constexpr int kCmdGmReset = 10030;
 inline constexpr int kCmdGsReset = 10031;
 inline constexpr int kSnapBar = 4;
+
+// The kinds of the window's own controls.
+enum TrackControlKind : int16_t {
+  kControlTrackRows = 20,
+  kControlHeadings = 21,
+  kControlRuler = 22,
+  kControlSplitter = kControlBox26,
+  kControlPatternArea = 27,
+};
 
 // What the window keeps for the definitions and layout files.
 struct TrackWindowSettings {
