@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <map>
 
+#include "frame/display_size.h"
 #include "frame/drawing_objects.h"
 #include "frame/frame_services.h"
 #include "frame/resources.h"
@@ -280,7 +281,8 @@ void ChildView::DrawCommonControl(QPainter& p, const ControlRecord& c) {
     bool on = c.state && *c.state;
     const QPixmap& picture =
         NamedBitmap(kEditorTogglePictures[c.kind - kControlToggleFirst][on ? 1 : 0]);
-    if (!picture.isNull()) p.drawPixmap(QRect(c.x, c.y, 20, 18), picture);
+    if (!picture.isNull())
+      p.drawPixmap(QRect(c.x, c.y, ScaledPixels(20), ScaledPixels(18)), picture);
   }
 }
 

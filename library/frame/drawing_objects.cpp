@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "frame/display_size.h"
+
 namespace tessera {
 namespace {
 
@@ -73,7 +75,7 @@ void BuildFonts(const QWidget* device) {
     const FontRow& row = kFontRows[i];
     QFont font(SubstituteFace(row));
     font.setStyleHint(row.fixedPitch ? QFont::TypeWriter : QFont::SansSerif);
-    font.setPixelSize(row.height);
+    font.setPixelSize(ScaledPixels(row.height));
     font.setWeight(row.weight >= 700 ? QFont::Bold : QFont::Normal);
     font.setFixedPitch(row.fixedPitch);
     d.fonts[size_t(i)] = font;
@@ -107,7 +109,7 @@ SystemMetrics ReadSystemMetrics(const QWidget* frame, int clientWidth, int clien
       style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &probe);
   m.borderWidth = m.borderHeight = 1;
   m.scrollBarWidth = m.scrollBarHeight = style->pixelMetric(QStyle::PM_ScrollBarExtent);
-  m.iconWidth = m.iconHeight = 32;
+  m.iconWidth = m.iconHeight = ScaledPixels(32);
   return m;
 }
 

@@ -1,13 +1,17 @@
 #include "frame/resources.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QUiLoader>
+#include <algorithm>
 #include <map>
 #include <string>
 
+#include "frame/display_size.h"
 #include "frame/string_resources.h"
 
 namespace tessera {
@@ -25,16 +29,32 @@ QByteArray ReadResource(const QString& path) {
   return file.readAll();
 }
 
+// The screen's device pixels per logical pixel; pictures are rendered with
+// that many pixels so that a high-density screen shows them sharp.
+qreal ScreenPixelRatio() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? std::max<qreal>(screen->devicePixelRatio(), 1.0) : 1.0;
+}
+
+// Without a size: the picture's own size at the display size, with the
+// screen's pixel ratio, so it keeps that logical size when drawn. Cursors
+// and icons give their size and stay at one pixel per pixel.
 QPixmap RenderSvg(const QByteArray& svg, QSize size = {}) {
+  const bool forDrawing = size.isEmpty();
   if (svg.isEmpty()) return {};
   QSvgRenderer renderer(svg);
   if (!renderer.isValid()) return {};
-  if (size.isEmpty()) size = renderer.defaultSize();
+  if (size.isEmpty()) {
+    QSize own = renderer.defaultSize();
+    size = QSize(ScaledPixels(own.width()), ScaledPixels(own.height()));
+  }
   if (size.isEmpty()) return {};
-  QPixmap pixmap(size);
+  qreal ratio = forDrawing ? ScreenPixelRatio() : 1.0;
+  QPixmap pixmap(size * ratio);
+  pixmap.setDevicePixelRatio(ratio);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
-  renderer.render(&painter);
+  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
   return pixmap;
 }
 

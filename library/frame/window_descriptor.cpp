@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frame/display_size.h"
+
 namespace tessera {
 namespace {
 
@@ -98,18 +100,30 @@ std::array<CharMetrics, kFontCount>& FontMetricsTable() {
 }
 
 int16_t LayoutUnitToPixels(int16_t value, int unit) {
-  return value < 0 ? Clamp16(-int(value)) : Clamp16(int(value) * unit);
+  return value < 0 ? Clamp16(ScaledPixels(-int(value))) : Clamp16(int(value) * unit);
 }
 
 bool IsPixelPlacedKind(int kind) {
   return IsHeaderButtonKind(kind) || kind == kControlColumnHeading;
 }
 
+void ScalePixelPlaced(ControlRecord& c) {
+  // A line's width and height are its end point.
+  c.x = int16_t(ScaledPixels(c.x));
+  c.y = int16_t(ScaledPixels(c.y));
+  c.width = int16_t(ScaledPixels(c.width));
+  c.height = int16_t(ScaledPixels(c.height));
+  c.bitmapWidth = int16_t(ScaledPixels(c.bitmapWidth));
+  c.bitmapHeight = int16_t(ScaledPixels(c.bitmapHeight));
+}
+
 void LayoutControls(WindowDescriptor& descriptor, const CharMetrics& metrics) {
   descriptor.laidOut = descriptor.controls;
-  if (descriptor.layoutInPixels) return;
   for (ControlRecord& c : descriptor.laidOut) {
-    if (IsPixelPlacedKind(c.kind)) continue;
+    if (descriptor.layoutInPixels || IsPixelPlacedKind(c.kind)) {
+      ScalePixelPlaced(c);
+      continue;
+    }
     c.x = LayoutUnitToPixels(c.x, metrics.charWidth);
     c.width = LayoutUnitToPixels(c.width, metrics.charWidth);
     c.y = LayoutUnitToPixels(c.y, metrics.charHeight);

@@ -140,7 +140,11 @@ std::array<CharMetrics, kFontCount>& FontMetricsTable();
 int16_t LayoutUnitToPixels(int16_t value, int unit);
 // Column headings and header buttons carry pixels already.
 bool IsPixelPlacedKind(int kind);
-// Lays the descriptor's controls out into `laidOut` with its font's metrics.
+// A control placed in pixels, scaled to the display size.
+void ScalePixelPlaced(ControlRecord& control);
+// Lays the descriptor's controls out into `laidOut` with its font's metrics;
+// pixel-placed controls (all of them in a layoutInPixels descriptor) are
+// scaled to the display size.
 void LayoutControls(WindowDescriptor& descriptor, const CharMetrics& metrics);
 
 struct SystemMetrics {

@@ -68,7 +68,7 @@ int LayOutTrackColumns(TrackColumns& columns, int16_t& splitter, int charWidth, 
   int limit = std::max<int>(splitter, 0);
   for (int16_t index : kScreenOrder) {
     TrackColumn& c = columns[size_t(index)];
-    c.y = kHeadingsTop;
+    c.y = HeadingsTop();
     c.height = int16_t(charHeight + 1);
     c.x = int16_t(x);
     int width = c.shown && !cut ? c.width * charWidth : 0;

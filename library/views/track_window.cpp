@@ -171,7 +171,7 @@ TrackWindowView::TrackWindowView() : ChildView(kTrackWindow) {
   snap_->setFont(FontOf(0));
   snap_->setMaxVisibleItems(7);
   snap_->setFocusPolicy(Qt::NoFocus);
-  snap_->setGeometry(240, -3, 50, 20);
+  snap_->setGeometry(ScaledPixels(240), ScaledPixels(-3), ScaledPixels(50), ScaledPixels(20));
   snap_->setCurrentIndex(std::clamp<int>(TrackSettings().patternSnap, 0, 4));
   connect(snap_, &QComboBox::activated, this, [this] { Command(kCmdPatternSnap); });
   QList<QPushButton*> buttons = findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
@@ -217,12 +217,12 @@ QRect TrackWindowView::PatternArea() const {
 }
 
 QRect TrackWindowView::RulerRect() const {
-  return QRect(area_.areaLeft, kHeadingsTop, areaWidth_, metrics_.charHeight + 1);
+  return QRect(area_.areaLeft, HeadingsTop(), areaWidth_, metrics_.charHeight + 1);
 }
 
 QRect TrackWindowView::DataArea() const {
-  return QRect(columnWidth_, kHeadingsTop, std::max(client_.right() + 1 - columnWidth_, 0),
-               std::max(client_.bottom() + 1 - kHeadingsTop, 0));
+  return QRect(columnWidth_, HeadingsTop(), std::max(client_.right() + 1 - columnWidth_, 0),
+               std::max(client_.bottom() + 1 - HeadingsTop(), 0));
 }
 
 void TrackWindowView::RefitColumns(bool force) {
@@ -261,7 +261,7 @@ void TrackWindowView::LayOut() {
   RefitColumns();
   columnWidth_ = LayOutTrackColumns(s.columns, s.splitter, w, h);
   client_ = ClientArea();
-  area_.rowsTop = kHeadingsTop + h;
+  area_.rowsTop = HeadingsTop() + h;
   area_.rowHeight = h;
   area_.areaLeft = columnWidth_;
   area_.areaTop = area_.rowsTop;
@@ -314,12 +314,12 @@ void TrackWindowView::BuildControls() {
   const int h = metrics_.charHeight;
   const int rowsHeight = std::max(client_.bottom() + 1 - area_.rowsTop, 0);
   d.laidOut.push_back(Placed(kControlPatternArea, PatternArea()));
-  d.laidOut.push_back(Placed(kControlHeadings, QRect(0, kHeadingsTop, columnWidth_, h + 1)));
+  d.laidOut.push_back(Placed(kControlHeadings, QRect(0, HeadingsTop(), columnWidth_, h + 1)));
   d.laidOut.push_back(Placed(kControlRuler, RulerRect()));
   d.laidOut.push_back(Placed(kControlTrackRows, QRect(0, area_.rowsTop, columnWidth_, rowsHeight)));
   d.laidOut.push_back(Placed(
       kControlSplitter,
-      QRect(columnWidth_, kHeadingsTop, 1, std::max(client_.bottom() + 1 - kHeadingsTop, 0))));
+      QRect(columnWidth_, HeadingsTop(), 1, std::max(client_.bottom() + 1 - HeadingsTop(), 0))));
 }
 
 void TrackWindowView::MoveSongPositionMarker(int32_t position) {
@@ -359,7 +359,7 @@ void TrackWindowView::ShowLamps(const std::array<bool, kTrackCount>& on,
 void TrackWindowView::Scrolled(Qt::Orientation bar, const ScrollResult&) {
   boxesFresh_ = false;
   if (bar == Qt::Vertical)
-    update(QRect(0, kHeadingsTop, width(), height()));
+    update(QRect(0, HeadingsTop(), width(), height()));
   else
     InvalidateDataArea();
 }

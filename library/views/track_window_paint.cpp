@@ -19,9 +19,10 @@
 namespace tessera {
 namespace {
 
-constexpr int kMarkerHeight = 7;
-constexpr int kMarkerBandWidth = 24;
-constexpr int kLocatorBandHalf = 12;
+// The song-position marker's triangle and band, and the locators' band, at the display size.
+int MarkerHeight() { return ScaledPixels(7); }
+int MarkerBandWidth() { return ScaledPixels(24); }
+int LocatorBandHalf() { return ScaledPixels(12); }
 
 // Inverts what is already drawn, as the selected rows and blocks show.
 void Invert(QPainter& p, const QRect& r) {
@@ -166,7 +167,7 @@ void TrackWindowView::DrawCell(QPainter& p, int column, const TrackRecord& t,
       break;
     case CellForm::Picture: {
       const QPixmap& picture = NamedBitmap(TrackCellPicture(column, t));
-      QRect place(0, 0, kCellPictureWidth, kCellPictureHeight);
+      QRect place(0, 0, ScaledPixels(kCellPictureWidth), ScaledPixels(kCellPictureHeight));
       place.moveCenter(inside.center());
       if (picture.isNull()) break;
       // A row lower than the picture keeps its grid lines.
@@ -305,7 +306,7 @@ void TrackWindowView::DrawLocator(QPainter& p, int32_t tick, bool left) const {
   p.save();
   p.setPen(Drawing().midGreyPen);
   p.drawLine(x, area_.areaTop, x, client_.bottom());
-  const int top = kHeadingsTop + 1;
+  const int top = HeadingsTop() + 1;
   const int bottom = area_.areaTop - 2;
   QRect box = left ? QRect(QPoint(x - w - 3, top), QPoint(x + 1, bottom))
                    : QRect(QPoint(x, top), QPoint(x + w + 4, bottom));
@@ -319,8 +320,8 @@ void TrackWindowView::DrawLocator(QPainter& p, int32_t tick, bool left) const {
 }
 
 QRect TrackWindowView::LocatorBand(int x) const {
-  return QRect(x - kLocatorBandHalf, kHeadingsTop + 1, 2 * kLocatorBandHalf + 1,
-               std::max(client_.bottom() - kHeadingsTop, 0));
+  return QRect(x - LocatorBandHalf(), HeadingsTop() + 1, 2 * LocatorBandHalf() + 1,
+               std::max(client_.bottom() - HeadingsTop(), 0));
 }
 
 void TrackWindowView::LocatorsChanged() {
@@ -336,18 +337,18 @@ void TrackWindowView::LocatorsChanged() {
 QRect TrackWindowView::MarkerBand(int32_t tick) const {
   const int x = MarkerX(tick, area_.viewStart, area_.areaLeft, area_.scale);
   if (x == kOffArea || x > client_.right()) return {};
-  return QRect(x - kMarkerBandWidth / 2, area_.areaTop - kMarkerHeight, kMarkerBandWidth,
-               kMarkerHeight);
+  return QRect(x - MarkerBandWidth() / 2, area_.areaTop - MarkerHeight(), MarkerBandWidth(),
+               MarkerHeight());
 }
 
 void TrackWindowView::DrawSongPositionMarker(QPainter& p) const {
   const int x = MarkerX(markerTick_, area_.viewStart, area_.areaLeft, area_.scale);
   if (x == kOffArea || x > client_.right()) return;
-  const int top = area_.areaTop - kMarkerHeight;
-  const QPoint triangle[3] = {QPoint(x - kMarkerHeight + 1, top),
-                              QPoint(x + kMarkerHeight - 1, top), QPoint(x, area_.areaTop - 1)};
+  const int top = area_.areaTop - MarkerHeight();
+  const QPoint triangle[3] = {QPoint(x - MarkerHeight() + 1, top),
+                              QPoint(x + MarkerHeight() - 1, top), QPoint(x, area_.areaTop - 1)};
   p.save();
-  p.setClipRect(QRect(area_.areaLeft, top, areaWidth_, kMarkerHeight), Qt::IntersectClip);
+  p.setClipRect(QRect(area_.areaLeft, top, areaWidth_, MarkerHeight()), Qt::IntersectClip);
   p.setCompositionMode(QPainter::RasterOp_NotDestination);
   p.setPen(Qt::NoPen);
   p.setBrush(Qt::black);

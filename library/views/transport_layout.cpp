@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/transport.h"
+#include "frame/display_size.h"
 
 namespace tessera {
 namespace {
@@ -106,7 +107,10 @@ std::vector<ControlRecord> LayOutTransport(const std::vector<ControlRecord>& tab
                                            const CharMetrics& font0) {
   std::vector<ControlRecord> out = table;
   for (ControlRecord& c : out) {
-    if (InPixels(c.kind)) continue;
+    if (InPixels(c.kind)) {
+      ScalePixelPlaced(c);
+      continue;
+    }
     c.x = int16_t(c.x * font0.charWidth);
     c.width = int16_t(c.width * font0.charWidth);
     c.y = int16_t(c.y * RowHeight(font0));
