@@ -234,7 +234,22 @@ void ChildView::CreateChildButtons() {
     button->setFont(FontOf(c.index));
     int number = c.command;
     connect(button, &QPushButton::clicked, this, [this, number] { Command(number); });
+    childButtons_.push_back(button);
   }
+}
+
+void ChildView::DisplaySizeChanged() {
+  WindowDescriptor& d = OwnDescriptor();
+  LayoutControls(d, MetricsOf(d.font));
+  size_t next = 0;
+  for (const ControlRecord& c : d.laidOut) {
+    if (c.kind != kControlPushButton || next >= childButtons_.size()) continue;
+    childButtons_[next]->setGeometry(ToQRect(c));
+    childButtons_[next]->setFont(FontOf(c.index));
+    ++next;
+  }
+  PlaceScrollBars();
+  update();
 }
 
 QColor ChildView::Background() const {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frame/window_descriptor.h"
 #include "frame/window_geometry.h"
@@ -15,6 +16,7 @@
 class QMdiSubWindow;
 class QMenu;
 class QPainter;
+class QPushButton;
 class QScrollBar;
 
 namespace tessera::engine {
@@ -69,6 +71,11 @@ class ChildView : public QWidget {
   // True while the user drags in this window: the markers then stay.
   virtual bool Dragging() const { return false; }
 
+  // The display size changed and the fonts were rebuilt: the controls are
+  // laid out again with the new metrics. Views that keep their own
+  // measurements or widgets add theirs.
+  virtual void DisplaySizeChanged();
+
  protected:
   // Hooks for the views, called by the common routines.
   virtual void PrepareView() {}
@@ -102,6 +109,7 @@ class ChildView : public QWidget {
   QScrollBar* hBar_ = nullptr;
   QScrollBar* vBar_ = nullptr;
   QMenu* headerPopup_ = nullptr;
+  std::vector<QPushButton*> childButtons_;  // in the order of the push buttons in laidOut
   bool recoveryQueued_ = false;
 };
 

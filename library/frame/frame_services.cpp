@@ -36,6 +36,9 @@ void FocusTrackWindow() {
 void FocusNextEditor(ChildView* view) {
   if (Installed()) Installed()->FocusNextEditor(view);
 }
+void ApplyDisplaySize(int percent) {
+  if (Installed()) Installed()->ApplyDisplaySize(percent);
+}
 void ClearUndoAndRedo() {
   if (Installed()) Installed()->ClearUndoAndRedo();
 }

@@ -47,6 +47,8 @@ class FrameServices {
   virtual void FocusTrackWindow() = 0;
   // Ctrl+F6: focuses the editor after `view` and moves `view` to the bottom.
   virtual void FocusNextEditor(ChildView* view) = 0;
+  // Draws every window at a new display size (frame/display_size.h).
+  virtual void ApplyDisplaySize(int percent) = 0;
 
   // The undo store: cleared when an event editor opens or closes; the paint
   // routine's too-large recovery undoes the last edit when a snapshot exists.
@@ -80,6 +82,7 @@ void RepaintAllWindows();
 int16_t ActiveWindowType();
 void FocusTrackWindow();
 void FocusNextEditor(ChildView* view);
+void ApplyDisplaySize(int percent);
 void ClearUndoAndRedo();
 bool UndoSnapshotExists();
 void UndoLastEdit();

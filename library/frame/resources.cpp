@@ -157,6 +157,12 @@ void ReleaseResourceTables() {
 
 ResourceTables& Resources() { return Tables(); }
 
+void ReloadPictures() {
+  LoadControlBitmaps();
+  LoadGlyphPictures();
+  NamedCache().clear();
+}
+
 const QPixmap& ControlBitmap(int stringId) {
   int slot = stringId - kFirstControlBitmapId;
   if (slot < 0 || slot >= kControlBitmapCount) return EmptyPixmap();

@@ -65,6 +65,9 @@ const QPixmap& ControlBitmap(int stringId);
 const QPixmap& GlyphPicture(int stringId);
 // A bitmap the views name directly ("MENU_BM", "RTZ"), loaded once.
 const QPixmap& NamedBitmap(std::string_view name);
+// Renders the control bitmaps, the glyphs and the named pictures again, for
+// a new display size.
+void ReloadPictures();
 // The tool cursor of string id 384..396; the arrow when it has no picture.
 const QCursor& ToolCursor(int stringId);
 

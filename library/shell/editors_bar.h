@@ -31,11 +31,13 @@ class EditorsBar : public ChildView {
   EditorsBarButton* Button(int index) const;
   // Buttons of editors whose view is not built stay disabled.
   void RefreshButtons();
+  void DisplaySizeChanged() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void PlaceButtons();
   std::vector<EditorsBarButton*> buttons_;
 };
 

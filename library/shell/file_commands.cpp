@@ -89,6 +89,7 @@ void ShowLoaded(int16_t type) {
       break;
     case kDefinitionsType:
       ApplyDefinitionsToEngine();
+      ChangeDisplaySize(TheDefinitions().displaySize);
       for (int window : {kTrackWindow, kTransportWindow, kMixerWindow}) InvalidateWindow(window);
       break;
     case kLayoutType:

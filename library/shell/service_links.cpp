@@ -184,6 +184,7 @@ class ShellFrameServices final : public FrameServices {
   int16_t ActiveWindowType() override { return ActiveClientWindowType(); }
   void FocusTrackWindow() override { RestoreAndFocus(kTrackWindow); }
   void FocusNextEditor(ChildView* view) override { FocusEditorAfter(view); }
+  void ApplyDisplaySize(int percent) override { ChangeDisplaySize(percent); }
   void ClearUndoAndRedo() override {}
   bool UndoSnapshotExists() override { return false; }
   void UndoLastEdit() override {}

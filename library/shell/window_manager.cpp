@@ -3,7 +3,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
+#include <algorithm>
+#include <array>
 
+#include "frame/display_size.h"
+#include "frame/drawing_objects.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "model/message_ids.h"
@@ -224,6 +228,39 @@ void PlaceWindows(const std::vector<QMdiSubWindow*>& windows, const std::vector<
 }
 
 }  // namespace
+
+void ChangeDisplaySize(int percent) {
+  percent = ValidDisplaySize(percent);
+  MainFrame* frame = Frame();
+  if (percent == DisplaySize() || !frame) return;
+  SetDisplaySize(percent);
+  BuildFonts(frame);
+  ReloadPictures();
+  std::array<Rect16, kWindowTypeCount> kept{};
+  std::array<bool, kWindowTypeCount> stored{};
+  for (int type = 0; type < kWindowTypeCount; ++type) {
+    stored[size_t(type)] = HasStoredPlace(type);
+    kept[size_t(type)] = DescriptorRect(type);
+  }
+  QMdiArea* area = frame->Client();
+  QSize client = area->geometry().size() - QSize(2 * area->frameWidth(), 2 * area->frameWidth());
+  ComputeStartupLayout(ReadSystemMetrics(frame, client.width(), client.height()),
+                       FontMetricsTable());
+  const std::array<int, 3> resized = {kTransportWindow, kEditorsWindow, kTrackWindow};
+  for (int type = 0; type < kWindowTypeCount; ++type)
+    if (stored[size_t(type)] && std::find(resized.begin(), resized.end(), type) == resized.end())
+      StoreDescriptorRect(type, kept[size_t(type)]);
+  for (ChildView* view : frame->findChildren<ChildView*>()) {
+    view->DisplaySizeChanged();
+    if (std::find(resized.begin(), resized.end(), view->Type()) == resized.end()) continue;
+    Rect16 r = DescriptorRect(view->Type());
+    QWidget* placed = view->SubWindow() ? static_cast<QWidget*>(view->SubWindow()) : view;
+    if (QMdiSubWindow* sub = view->SubWindow(); sub && (sub->isMaximized() || sub->isMinimized()))
+      continue;
+    placed->setGeometry(r.x, r.y, r.width, r.height);
+  }
+  frame->update();
+}
 
 void CascadeEditorWindows() {
   if (!Frame()) return;

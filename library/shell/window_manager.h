@@ -42,6 +42,13 @@ void TileEditorWindows();
 void ArrangeEditorIcons();
 void CloseAllEditorWindows();
 
+// Draws every window at a new display size: the fonts and pictures are
+// made again, the transport row, the editors bar and the track window take
+// the start-up places of the new size (the other windows keep theirs), and
+// every view lays itself out again. Nothing happens at the current size
+// or before the frame is made.
+void ChangeDisplaySize(int percent);
+
 // The area below the transport row in which editor windows are arranged.
 Rect16 EditorArrangeArea();
 

@@ -168,10 +168,9 @@ TrackWindowView::TrackWindowView() : ChildView(kTrackWindow) {
   metrics_ = MetricsOf(OwnDescriptor().font);
   snap_ = new QComboBox(this);
   for (int item : kSnapItems) snap_->addItem(QString::fromUtf8(TableText(item)));
-  snap_->setFont(FontOf(0));
   snap_->setMaxVisibleItems(7);
   snap_->setFocusPolicy(Qt::NoFocus);
-  snap_->setGeometry(ScaledPixels(240), ScaledPixels(-3), ScaledPixels(50), ScaledPixels(20));
+  PlaceSnapBox();
   snap_->setCurrentIndex(std::clamp<int>(TrackSettings().patternSnap, 0, 4));
   connect(snap_, &QComboBox::activated, this, [this] { Command(kCmdPatternSnap); });
   QList<QPushButton*> buttons = findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
@@ -188,6 +187,19 @@ TrackWindowView::TrackWindowView() : ChildView(kTrackWindow) {
 }
 
 TrackWindowView::~TrackWindowView() = default;
+
+void TrackWindowView::PlaceSnapBox() {
+  snap_->setFont(FontOf(0));
+  snap_->setGeometry(ScaledPixels(240), ScaledPixels(-3), ScaledPixels(50), ScaledPixels(20));
+}
+
+void TrackWindowView::DisplaySizeChanged() {
+  ChildView::DisplaySizeChanged();
+  PlaceSnapBox();
+  RefitColumns(true);
+  LayOut();
+  update();
+}
 
 QPushButton* TrackWindowView::ToggleButton(int command) const {
   for (size_t i = 0; i < toggles_.size(); ++i)
@@ -310,7 +322,7 @@ bool TrackWindowView::PlaceBlocks() {
 
 void TrackWindowView::BuildControls() {
   WindowDescriptor& d = OwnDescriptor();
-  d.laidOut = d.controls;
+  LayoutControls(d, metrics_);
   const int h = metrics_.charHeight;
   const int rowsHeight = std::max(client_.bottom() + 1 - area_.rowsTop, 0);
   d.laidOut.push_back(Placed(kControlPatternArea, PatternArea()));

@@ -83,6 +83,7 @@ class TrackWindowView : public ChildView {
 
   QRect DataArea() const override;
   void Command(int number) override;
+  void DisplaySizeChanged() override;
 
   // Runs the layout now (paints run it too).
   void LayOut();
@@ -134,6 +135,7 @@ class TrackWindowView : public ChildView {
  private:
   bool PlaceBlocks();  // true when a block too wide lowered the zoom
   void BuildControls();
+  void PlaceSnapBox();
   void RefreshToggleTexts();
   void SwitchMultitrack(bool on);
   void FollowMarker();

@@ -170,11 +170,7 @@ TransportWindow::TransportWindow(engine::Transport* transport, QWidget* parent)
   WindowDescriptor& d = OwnDescriptor();
   d.layoutInPixels = true;
   d.controls = TransportControlTable();
-  d.laidOut = LayOutTransport(d.controls, MetricsOf(0));
-  for (ControlRecord& c : d.laidOut) {
-    c.x = int16_t(c.x + kBorder);
-    c.y = int16_t(c.y + kBorder);
-  }
+  LayOutControls();
   repeat_->setSingleShot(true);
   connect(repeat_, &QTimer::timeout, this, [this] {
     StepSpin();
@@ -190,6 +186,20 @@ TransportWindow::TransportWindow(engine::Transport* transport, QWidget* parent)
     });
   }
   Refresh();
+}
+
+void TransportWindow::LayOutControls() {
+  WindowDescriptor& d = OwnDescriptor();
+  d.laidOut = LayOutTransport(d.controls, MetricsOf(0));
+  for (ControlRecord& c : d.laidOut) {
+    c.x = int16_t(c.x + kBorder);
+    c.y = int16_t(c.y + kBorder);
+  }
+}
+
+void TransportWindow::DisplaySizeChanged() {
+  LayOutControls();
+  update();
 }
 
 TransportWindow::~TransportWindow() {
