@@ -7,6 +7,13 @@ namespace {
 
 int gDisplaySize = kDefaultDisplaySize;
 
+// Symmetric rounding, so that negative offsets scale as their mirror does.
+int Rounded(int value, int numerator, int denominator) {
+  long long scaled = (long long)value * numerator;
+  long long half = denominator / 2;
+  return int(scaled >= 0 ? (scaled + half) / denominator : -((-scaled + half) / denominator));
+}
+
 }  // namespace
 
 int ValidDisplaySize(int percent) {
@@ -19,10 +26,6 @@ int DisplaySize() { return gDisplaySize; }
 
 void SetDisplaySize(int percent) { gDisplaySize = ValidDisplaySize(percent); }
 
-int ScaledPixels(int pixels) {
-  // Symmetric rounding, so that negative offsets scale as their mirror does.
-  int scaled = pixels * gDisplaySize;
-  return scaled >= 0 ? (scaled + 50) / 100 : -((-scaled + 50) / 100);
-}
+int ScaledPixels(int pixels) { return Rounded(pixels, gDisplaySize, 100); }
 
 }  // namespace tessera

@@ -82,6 +82,11 @@ void BuildFonts(const QWidget* device) {
     QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);
     FontMetricsTable()[size_t(i)] = {std::max(metrics.averageCharWidth(), 1),
                                      std::max(metrics.height(), 1)};
+    QFont designed = font;
+    designed.setPixelSize(row.height);
+    QFontMetrics at100 = device ? QFontMetrics(designed, device) : QFontMetrics(designed);
+    DesignedMetricsTable()[size_t(i)] = {std::max(at100.averageCharWidth(), 1),
+                                         std::max(at100.height(), 1)};
   }
 }
 
@@ -91,6 +96,15 @@ const QFont& FontOf(int index) {
 
 CharMetrics MetricsOf(int index) {
   return FontMetricsTable()[size_t(std::clamp(index, 0, kFontCount - 1))];
+}
+
+std::array<CharMetrics, kFontCount>& DesignedMetricsTable() {
+  static std::array<CharMetrics, kFontCount> metrics;
+  return metrics;
+}
+
+CharMetrics DesignedMetricsOf(int index) {
+  return DesignedMetricsTable()[size_t(std::clamp(index, 0, kFontCount - 1))];
 }
 
 SystemMetrics ReadSystemMetrics(const QWidget* frame, int clientWidth, int clientHeight) {
@@ -116,6 +130,7 @@ SystemMetrics ReadSystemMetrics(const QWidget* frame, int clientWidth, int clien
 void ReleaseDrawingObjects() {
   Drawing() = DrawingObjects();
   FontMetricsTable() = {};
+  DesignedMetricsTable() = {};
 }
 
 }  // namespace tessera

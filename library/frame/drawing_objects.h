@@ -34,10 +34,15 @@ const FontRow& FontTableRow(int index);
 // The family used for a row: its face when installed, otherwise a
 // sans-serif or monospace family of the system.
 QString SubstituteFace(const FontRow& row);
-// Builds the five fonts and stores each one's measured metrics, taken on `device`.
+// Builds the five fonts at the display size and stores each one's measured
+// metrics, taken on `device`, and the metrics the same font has at 100 %.
 void BuildFonts(const QWidget* device);
 const QFont& FontOf(int index);
 CharMetrics MetricsOf(int index);
+// The metrics at 100 %: a panel that mixes units with pixel-placed parts
+// keeps its proportions by placing in units no closer than these scaled.
+std::array<CharMetrics, kFontCount>& DesignedMetricsTable();
+CharMetrics DesignedMetricsOf(int index);
 
 // Reads the metrics of the style and screen; `client` is the MDI client's size.
 SystemMetrics ReadSystemMetrics(const QWidget* frame, int clientWidth, int clientHeight);

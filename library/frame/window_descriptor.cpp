@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/display_size.h"
+#include "frame/drawing_objects.h"
 
 namespace tessera {
 namespace {
@@ -148,7 +149,10 @@ void ComputeStartupLayout(const SystemMetrics& s,
     return clientHeight + 2 * s.borderHeight + (Descriptor(type).caption ? s.captionHeight : 0);
   };
   // The transport and the editors bar share the top row.
-  int transportWidth = 99 * f0.charWidth - 1 + 2 * s.borderWidth;
+  // No narrower than designed, scaled: the transport's buttons grow with the display size.
+  int transportWidth =
+      std::max(99 * f0.charWidth, ScaledPixels(99 * DesignedMetricsOf(0).charWidth)) - 1 +
+      2 * s.borderWidth;
   int rowClientHeight = 2 * s.iconHeight + 3;
   Place(kTransportWindow, 0, 0, transportWidth, outerHeight(kTransportWindow, rowClientHeight));
   constexpr int kButtons = 8;

@@ -166,6 +166,7 @@ TrackWindowView* TrackWindow() { return qobject_cast<TrackWindowView*>(OpenView(
 
 TrackWindowView::TrackWindowView() : ChildView(kTrackWindow) {
   metrics_ = MetricsOf(OwnDescriptor().font);
+  splitterSize_ = DisplaySize();
   snap_ = new QComboBox(this);
   for (int item : kSnapItems) snap_->addItem(QString::fromUtf8(TableText(item)));
   snap_->setMaxVisibleItems(7);
@@ -195,6 +196,19 @@ void TrackWindowView::PlaceSnapBox() {
 
 void TrackWindowView::DisplaySizeChanged() {
   ChildView::DisplaySizeChanged();
+  // The laid-out texts were measured in the old fonts.
+  texts_.clear();
+  // The splitter is a pixel place. Where it cut no column it follows the
+  // columns' end at the new size; otherwise it keeps its place among them.
+  TrackWindowSettings& s = TrackSettings();
+  bool cut = false;
+  for (const TrackColumn& c : s.columns)
+    if (c.shown && c.pixelWidth < c.width * metrics_.charWidth) cut = true;
+  if (!cut)
+    s.splitter = kSplitterNatural;
+  else if (s.splitter != kSplitterNatural && splitterSize_ > 0)
+    s.splitter = int16_t(std::clamp(s.splitter * DisplaySize() / splitterSize_, 0, 32767));
+  splitterSize_ = DisplaySize();
   PlaceSnapBox();
   RefitColumns(true);
   LayOut();

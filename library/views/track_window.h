@@ -168,6 +168,7 @@ class TrackWindowView : public ChildView {
   std::array<int, 2> locatorX_{kOffArea, kOffArea};
   std::string fitKey_;
   bool boxesFresh_ = false;
+  int splitterSize_ = 100;  // the display size the splitter's pixel place was set at
   QComboBox* snap_ = nullptr;
   std::array<QPushButton*, 3> toggles_{};
   QPointer<PortList> portList_;

@@ -190,7 +190,7 @@ TransportWindow::TransportWindow(engine::Transport* transport, QWidget* parent)
 
 void TransportWindow::LayOutControls() {
   WindowDescriptor& d = OwnDescriptor();
-  d.laidOut = LayOutTransport(d.controls, MetricsOf(0));
+  d.laidOut = LayOutTransport(d.controls, MetricsOf(0), DesignedMetricsOf(0));
   for (ControlRecord& c : d.laidOut) {
     c.x = int16_t(c.x + kBorder);
     c.y = int16_t(c.y + kBorder);

@@ -8,7 +8,7 @@ namespace {
 const CharMetrics kFont{6, 11};
 
 TEST(TransportLayoutTest, PicturesKeepTheirPixelsAndTextsGoByCharactersAndRows) {
-  std::vector<ControlRecord> laid = LayOutTransport(TransportControlTable(), kFont);
+  std::vector<ControlRecord> laid = LayOutTransport(TransportControlTable(), kFont, kFont);
   const ControlRecord* play = ControlOf(laid, TransportTarget::Play);
   ASSERT_NE(play, nullptr);
   EXPECT_EQ(Rect16({play->x, play->y, play->width, play->height}), Rect16({193, 27, 32, 32}));
@@ -29,7 +29,7 @@ TEST(TransportLayoutTest, PicturesKeepTheirPixelsAndTextsGoByCharactersAndRows) 
 }
 
 TEST(TransportLayoutTest, APressFindsTheControlUnderIt) {
-  std::vector<ControlRecord> laid = LayOutTransport(TransportControlTable(), kFont);
+  std::vector<ControlRecord> laid = LayOutTransport(TransportControlTable(), kFont, kFont);
   struct Case {
     int x, y;
     TransportTarget target;
