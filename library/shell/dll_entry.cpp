@@ -15,6 +15,7 @@
 
 #include "frame/busy_window.h"
 #include "frame/child_view.h"
+#include "frame/display_size.h"
 #include "frame/drawing_objects.h"
 #include "frame/message_box_sink.h"
 #include "frame/resources.h"
@@ -154,6 +155,8 @@ StartupResult StartApplication(const StartupOptions& options) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   frame->setGeometry(available);
+  // The definitions file, loaded last, brings the chosen display size.
+  SetDisplaySize(kDefaultDisplaySize);
   BuildFonts(frame);
   // The client's size is known once the frame has laid itself out.
   frame->layout()->activate();

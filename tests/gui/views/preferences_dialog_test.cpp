@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
 #include <memory>
 
 #include "engine/midi_settings.h"
+#include "frame/display_size.h"
+#include "frame/drawing_objects.h"
 #include "frame/engine_link.h"
+#include "frame/shell_state.h"
+#include "frame/window_descriptor.h"
 #include "gui/dialog_rig.h"
 #include "gui/gui_fixture.h"
 #include "shell/commands.h"
@@ -151,6 +156,52 @@ TEST_F(PreferencesCommandTest, CommandOpensTheDialogOnTheProgramsTransport) {
   frame().DispatchCommand(kCmdPreferences);
   EXPECT_EQ(title, "Preferences");
   EXPECT_EQ(TheEngine()->timing.periodMs, 20);
+}
+
+TEST_F(PreferencesCommandTest, TheDisplaySizeIsKeptInTheDefinitionsAndRedrawsTheWindows) {
+  const int unitAt100 = MetricsOf(0).charWidth;
+  const int transportWidthAt100 = DescriptorRect(kTransportWindow).width;
+  const struct {
+    int index;
+    int percent;
+  } cases[] = {{3, 200}, {1, 125}, {2, 150}, {0, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.percent);
+    int shownIndex = -1;
+    QStringList items;
+    test::OnNextModal([&](QWidget* modal) {
+      auto* choice = FindControlAs<QComboBox>(modal, kPreferencesDisplaySize);
+      ASSERT_NE(choice, nullptr);
+      shownIndex = choice->currentIndex();
+      for (int i = 0; i < choice->count(); ++i) items << choice->itemText(i);
+      choice->setCurrentIndex(c.index);
+      test::Press(qobject_cast<QDialog*>(modal), kPreferencesOk);
+    });
+    const int before = DisplaySize();
+    frame().DispatchCommand(kCmdPreferences);
+    EXPECT_EQ(items, (QStringList{"100 %", "125 %", "150 %", "200 %"}));
+    // The dialog opens at the size in use.
+    EXPECT_EQ(kDisplaySizes[size_t(shownIndex)], before);
+    EXPECT_EQ(DisplaySize(), c.percent);
+    EXPECT_EQ(TheDefinitions().displaySize, c.percent);
+    if (c.percent == 100) {
+      EXPECT_EQ(MetricsOf(0).charWidth, unitAt100);
+      EXPECT_EQ(DescriptorRect(kTransportWindow).width, transportWidthAt100);
+    } else {
+      EXPECT_GT(MetricsOf(0).charWidth, unitAt100);
+      EXPECT_GT(DescriptorRect(kTransportWindow).width, transportWidthAt100);
+    }
+  }
+}
+
+TEST_F(PreferencesCommandTest, CancelKeepsTheDisplaySize) {
+  test::OnNextModal([&](QWidget* modal) {
+    FindControlAs<QComboBox>(modal, kPreferencesDisplaySize)->setCurrentIndex(3);
+    test::Press(qobject_cast<QDialog*>(modal), kPreferencesCancel);
+  });
+  frame().DispatchCommand(kCmdPreferences);
+  EXPECT_EQ(DisplaySize(), 100);
+  EXPECT_EQ(TheDefinitions().displaySize, 100);
 }
 
 }  // namespace

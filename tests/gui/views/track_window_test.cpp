@@ -16,8 +16,10 @@
 #include "engine/play_state.h"
 #include "engine/scheduler.h"
 #include "files/midi_import.h"
+#include "frame/display_size.h"
 #include "frame/drawing_objects.h"
 #include "frame/engine_link.h"
+#include "frame/frame_services.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
@@ -337,6 +339,54 @@ TEST_F(TrackWindowTest, ClicksSelectPatternsAndTheNameCellSelectsATrack) {
   const TrackColumn& prog = TrackSettings().columns[kColumnProg];
   EXPECT_EQ(image.pixelColor(prog.x + 2, song.tracks[3].rowTop + 1), QColor(Qt::black));
   EXPECT_EQ(image.pixelColor(prog.x + 2, song.tracks[4].rowTop + 1), QColor(Qt::white));
+}
+
+TEST_F(TrackWindowTest, AClickLandsOnTheSameTrackRowAndBarAtEveryDisplaySize) {
+  // Neighbours on every side of the target: the rows above and below, the
+  // bars before and after on the target's own row.
+  Song& song = TheSong();
+  const int16_t target = AddPattern(5, 2 * 768, 3 * 768, "T");  // bar 3 of track 5
+  const int16_t before = AddPattern(5, 768, 2 * 768, "B");      // bar 2
+  const int16_t after = AddPattern(5, 3 * 768, 4 * 768, "A");   // bar 4
+  const int16_t above = AddPattern(4, 0, 4 * 768, "U");
+  const int16_t below = AddPattern(6, 0, 4 * 768, "D");
+  int rowHeightAt100 = 0;
+  int barWidthAt100 = 0;
+  for (int percent : {100, 200}) {
+    SCOPED_TRACE(percent);
+    ApplyDisplaySize(percent);
+    ASSERT_EQ(DisplaySize(), percent);
+    view_->SubWindow()->showNormal();
+    view_->SubWindow()->resize(1200, 700);
+    test::ProcessQueuedEvents();
+    Render();
+    std::map<int32_t, int> rulerX;
+    for (const RulerMark& m : view_->RulerMarks()) rulerX[m.bar] = m.x;
+    ASSERT_TRUE(rulerX.count(3) && rulerX.count(4));
+    const TrackRecord& row = song.tracks[5];
+    const int barWidth = rulerX[4] - rulerX[3];
+    if (percent == 100) {
+      rowHeightAt100 = row.rowHeight;
+      barWidthAt100 = barWidth;
+    } else {
+      // The sizes really changed, and the hit rectangles moved with them.
+      EXPECT_GT(row.rowHeight, rowHeightAt100 * 3 / 2);
+      EXPECT_GT(barWidth, barWidthAt100 * 3 / 2);
+    }
+    // The middle of bar 3 on track 5's row, as the window draws it.
+    QPoint click((rulerX[3] + rulerX[4]) / 2, row.rowTop + row.rowHeight / 2);
+    ClearPatternSelection(song);
+    QTest::mouseClick(view_, Qt::LeftButton, {}, click);
+    EXPECT_EQ(song.selection.currentPattern, target);
+    for (int16_t other : {before, after, above, below})
+      EXPECT_EQ(song.patterns[size_t(other)].selected, 0) << other;
+    // The name cell of a row selects that track.
+    QTest::mouseClick(view_, Qt::LeftButton, {}, CellOf(kColumnName, 6));
+    EXPECT_EQ(song.selection.currentTrack, 6);
+    QTest::mouseClick(view_, Qt::LeftButton, {}, CellOf(kColumnName, 5));
+    EXPECT_EQ(song.selection.currentTrack, 5);
+  }
+  ApplyDisplaySize(kDefaultDisplaySize);
 }
 
 TEST_F(TrackWindowTest, AfterAScrollPressesWaitForThePaintAndHitTheTracksNowShown) {
