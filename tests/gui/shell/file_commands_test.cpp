@@ -17,7 +17,10 @@
 
 #include "engine/play_state.h"
 #include "frame/child_view.h"
+#include "frame/display_size.h"
+#include "frame/drawing_objects.h"
 #include "frame/engine_link.h"
+#include "frame/frame_services.h"
 #include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
@@ -26,6 +29,7 @@
 #include "shell/dll_entry.h"
 #include "shell/window_manager.h"
 #include "support/event_bytes.h"
+#include "views/track_window.h"
 
 namespace tessera {
 namespace {
@@ -224,6 +228,22 @@ TEST_F(FileCommandsGuiTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
   EXPECT_EQ(box->text.toStdString(), "Cannot Write file SONG.SNG to disk");
   EXPECT_EQ(box->icon, QMessageBox::Warning);
   EXPECT_EQ(ReadText(path), "old");
+}
+
+TEST_F(FileCommandsGuiTest, ADefinitionsFileBringsItsDisplaySize) {
+  const std::string path = (dir / "BIG.DEF").string();
+  const int unitAt100 = MetricsOf(0).charWidth;
+  TheDefinitions().displaySize = 150;
+  ASSERT_TRUE(SaveFileOfTypeQuietly(kDefinitionsType, path));
+  TheDefinitions().displaySize = 100;
+  ASSERT_EQ(DisplaySize(), 100);
+  ASSERT_TRUE(LoadFileOfTypeQuietly(kDefinitionsType, path));
+  EXPECT_EQ(TheDefinitions().displaySize, 150);
+  EXPECT_EQ(DisplaySize(), 150);
+  EXPECT_GT(MetricsOf(0).charWidth, unitAt100);
+  EXPECT_GT(TrackWindow()->Area().rowHeight, 0);
+  ApplyDisplaySize(kDefaultDisplaySize);
+  EXPECT_EQ(MetricsOf(0).charWidth, unitAt100);
 }
 
 TEST_F(FileCommandsGuiTest, QuietLoadsShowNothingAndLoudOnesSayWhy) {
