@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/display_size.h"
+
 namespace tessera {
 
 void SetScrollBar(ScrollBarState& bar, int visible, int total) {
@@ -172,22 +174,28 @@ ToolSet ToolsOf(int windowType) {
   }
 }
 
+// The palette's cells and pictures grow with the display size; the pointer
+// stays on the same cell.
 Rect16 ToolPaletteBox(const ToolSet& tools, int mouseX, int mouseY) {
-  return {mouseX - 17, mouseY - 17, 3 * kToolCell + 5, tools.rows * kToolCell + 5};
+  const int cell = ScaledPixels(kToolCell);
+  const int offset = ScaledPixels(17);
+  return {mouseX - offset, mouseY - offset, 3 * cell + 5, tools.rows * cell + 5};
 }
 
 Rect16 ToolCellRect(const ToolSet& tools, int tool) {
+  const int cell = ScaledPixels(kToolCell);
+  const int picture = ScaledPixels(kToolPicture);
   int rows = std::max(tools.rows, 1);
   int column = tool / rows;
   int row = tool % rows;
-  return {column * kToolCell + 3, row * kToolCell + 3, kToolPicture, kToolPicture};
+  return {column * cell + 3, row * cell + 3, picture, picture};
 }
 
 int ToolAtPoint(const ToolSet& tools, int x, int y) {
+  const int cell = ScaledPixels(kToolCell);
   for (int tool = 0; tool < tools.count; ++tool) {
-    Rect16 cell = ToolCellRect(tools, tool);
-    if (x >= cell.x && x < cell.x + kToolCell - 1 && y >= cell.y && y < cell.y + kToolCell - 1)
-      return tool;
+    Rect16 r = ToolCellRect(tools, tool);
+    if (x >= r.x && x < r.x + cell - 1 && y >= r.y && y < r.y + cell - 1) return tool;
   }
   return -1;
 }
