@@ -625,6 +625,23 @@ TEST_F(TrackWindowTest, ThePortListStoresTheChosenPortAndTheRecordPortFollows) {
   EXPECT_EQ(Render().pixelColor(CellOf(kColumnPort, 4)).lightness() < 255, true);
 }
 
+TEST_F(TrackWindowTest, ThePortLinkWritesTheEnginesTrackThroughTheServices) {
+  // Start-up linked the window to the program's engine.
+  engine::Engine* e = TheEngine();
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(TrackLinks().trackPortChanged);
+  const int16_t before = e->tracks[3].port;
+  TrackLinks().trackPortChanged(3, int16_t(before == 2 ? 1 : 2));
+  EXPECT_EQ(e->tracks[3].port, before == 2 ? 1 : 2);
+  EXPECT_EQ(e->tracks[4].port, TheSong().tracks[4].port);  // the other tracks stay
+  // A track outside the table changes nothing.
+  std::vector<int16_t> ports;
+  for (const auto& t : e->tracks) ports.push_back(t.port);
+  TrackLinks().trackPortChanged(-1, 5);
+  TrackLinks().trackPortChanged(kTrackCount, 5);
+  for (size_t i = 0; i < ports.size(); ++i) EXPECT_EQ(e->tracks[i].port, ports[i]) << i;
+}
+
 TEST_F(TrackWindowTest, APressOutsideThePortListClosesItUnchosen) {
   Song& song = TheSong();
   TrackLinks().openOutputPorts = [] {
