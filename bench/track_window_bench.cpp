@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "frame/shell_state.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
 #include "shell/dll_entry.h"
-#include "shell/shell_state.h"
 #include "views/track_window.h"
 
 namespace tessera {

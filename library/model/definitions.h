@@ -38,6 +38,10 @@ struct MixerControlDefinition {
 // Volume, Mute, Solo, Pan, Reverb, Chorus and the flat button.
 std::array<MixerControlDefinition, kMixerControlCount> DefaultMixerControls();
 
+// The Preferences' display sizes in percent; 100 draws as the windows were designed.
+inline constexpr std::array<int16_t, 4> kDisplaySizes = {100, 125, 150, 200};
+inline constexpr int16_t kDefaultDisplaySize = 100;
+
 struct Definitions {
   // The 35 settings words, in file order.
   std::array<int16_t, 4> songStart{};  // hours, minutes, seconds, frames
@@ -72,6 +76,9 @@ struct Definitions {
   int16_t copyPatternsAsParents = 0;
   int16_t timerChoice = 5;   // the Preferences scroll bar position
   int16_t timerPeriod = 10;  // ms
+  // The Preferences' display size in percent (100, 125, 150 or 200); kept in
+  // the header's first reserved word, where 0 (every older file) means 100.
+  int16_t displaySize = 100;
 
   int32_t leftLocator = 0;
   int32_t rightLocator = 0;

@@ -71,5 +71,23 @@ inline constexpr int kMidiErrorNoMemory = 1112;
 inline constexpr int kMidiErrorNotReady = 1113;
 inline constexpr int kMidiErrorNoMapper = 1114;
 inline constexpr int kMidiErrorOther = 1115;
+// The track window's texts.
+inline constexpr int kTrackAddTrack = 1200;  // the header popup's items, 1200..1206 in menu order
+inline constexpr int kTrackPatternSnapLabel = 1207;
+inline constexpr int kTrackMultitrackLabel = 1208;
+inline constexpr int kTrackGmResetLabel = 1209;
+inline constexpr int kTrackGsResetLabel = 1210;
+inline constexpr int kTrackToggleOff = 1211;
+inline constexpr int kTrackToggleOn = 1212;
+inline constexpr int kTrackSnapOff = 1211;  // the pattern snap choices, 1211 and 1213..1216
+inline constexpr int kTrackSnap16 = 1213;
+inline constexpr int kTrackSnap8 = 1214;
+inline constexpr int kTrackSnap4 = 1215;
+inline constexpr int kTrackSnapBar = 1216;
+inline constexpr int kTrackLeftLocator = 1217;
+inline constexpr int kTrackRightLocator = 1218;
+inline constexpr int kTrackFirstHeading = 1220;  // the column headings, 1220..1237 in table order
+inline constexpr int kTrackCellOff = 1238;
+inline constexpr int kTrackCellInfo = 1239;
 
 }  // namespace tessera::msg

@@ -12,4 +12,9 @@ const char* StringText(int id) {
   return it->text;
 }
 
+const char* TableText(int id) {
+  const char* text = StringText(id);
+  return text ? text : "";
+}
+
 }  // namespace tessera

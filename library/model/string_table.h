@@ -16,5 +16,7 @@ extern const int kStringTableSize;
 
 // The text of a string-table id, or nullptr when the table has none.
 const char* StringText(int id);
+// The same, with "" for an id the table has none for (a label stays empty).
+const char* TableText(int id);
 
 }  // namespace tessera

@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "engine/play_state.h"
 #include "model/string_table.h"
 
 namespace tessera {
@@ -69,7 +70,9 @@ bool GreyedWhileTransportRuns(int command) {
 }
 
 bool CommandEnabled(int command, const CommandContext& context) {
-  if (GreyedWhileTransportRuns(command) && context.transport.activeState != 0) return false;
+  if (GreyedWhileTransportRuns(command) &&
+      context.transport.activeState != engine::ActiveState::Stopped)
+    return false;
   const CommandAction* action = ChooseAction(command, context.activeWindow);
   if (!action || !action->handler) return false;
   return !action->enabled || action->enabled(context);
@@ -90,7 +93,9 @@ int HelpContextOf(int command) {
   return -1;
 }
 
-bool QuitAllowed(const TransportStates& transport) { return transport.activeState == 0; }
+bool QuitAllowed(const TransportStates& transport) {
+  return transport.activeState == engine::ActiveState::Stopped;
+}
 
 bool CloseRequestActsAsQuit(const TransportStates& transport) { return QuitAllowed(transport); }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "frame/transport_states.h"
+
 namespace tessera {
 
 inline constexpr int kCmdNew = 1;
@@ -52,12 +54,6 @@ inline constexpr int kCmdHelpOnHelp = 64;
 inline constexpr int kCmdAbout = 65;
 inline constexpr int kCmdMemoryCheck = 66;
 inline constexpr int kFirstWindowListCommand = 100;
-
-// Each 0 stopped, 1 playing or play engaged, 2 recording or record engaged.
-struct TransportStates {
-  int16_t activeState = 0;
-  int16_t runState = 0;
-};
 
 struct CommandContext {
   int16_t activeWindow = -1;  // window type of the active editor window, -1 for none

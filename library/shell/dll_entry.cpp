@@ -13,6 +13,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "frame/busy_window.h"
+#include "frame/child_view.h"
+#include "frame/display_size.h"
+#include "frame/drawing_objects.h"
+#include "frame/message_box_sink.h"
+#include "frame/resources.h"
+#include "frame/shell_state.h"
+#include "frame/string_resources.h"
 #include "model/drum_kit.h"
 #include "model/memory.h"
 #include "model/message_ids.h"
@@ -20,18 +28,12 @@
 #include "model/patch_list.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
-#include "shell/busy_window.h"
-#include "shell/child_window.h"
-#include "shell/drawing_objects.h"
 #include "shell/editors_bar.h"
 #include "shell/help_window.h"
 #include "shell/main_frame.h"
-#include "shell/message_box_sink.h"
-#include "shell/resources.h"
 #include "shell/service_links.h"
-#include "shell/shell_state.h"
 #include "shell/startup_files.h"
-#include "shell/string_resources.h"
+#include "shell/window_manager.h"
 
 namespace tessera {
 namespace fs = std::filesystem;
@@ -153,6 +155,8 @@ StartupResult StartApplication(const StartupOptions& options) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   frame->setGeometry(available);
+  // The definitions file, loaded last, brings the chosen display size.
+  SetDisplaySize(kDefaultDisplaySize);
   BuildFonts(frame);
   // The client's size is known once the frame has laid itself out.
   frame->layout()->activate();

@@ -2,8 +2,9 @@
 
 #include <QPainter>
 
+#include "frame/display_size.h"
+#include "frame/resources.h"
 #include "shell/main_frame.h"
-#include "shell/resources.h"
 
 namespace tessera {
 
@@ -27,13 +28,25 @@ EditorsBar::EditorsBar(QWidget* parent) : ChildView(kEditorsWindow, parent) {
   setFocusPolicy(Qt::NoFocus);
   for (int i = 0; i < kEditorsBarButtons; ++i) {
     auto* button = new EditorsBarButton(i, this);
-    Rect16 r = EditorsBarButtonRect(i, 32, 32);
-    button->setGeometry(r.x + 1, r.y + 1, r.width, r.height);
     int type = EditorsBarButtonAt(i).windowType;
     connect(button, &QAbstractButton::clicked, this, [type] { OpenFromEditorsBar(type); });
     buttons_.push_back(button);
   }
+  PlaceButtons();
   RefreshButtons();
+}
+
+void EditorsBar::PlaceButtons() {
+  const int icon = ScaledPixels(32);
+  for (EditorsBarButton* button : buttons_) {
+    Rect16 r = EditorsBarButtonRect(button->Index(), icon, icon);
+    button->setGeometry(r.x + 1, r.y + 1, r.width, r.height);
+  }
+}
+
+void EditorsBar::DisplaySizeChanged() {
+  ChildView::DisplaySizeChanged();
+  PlaceButtons();
 }
 
 EditorsBarButton* EditorsBar::Button(int index) const {

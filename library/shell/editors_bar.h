@@ -4,7 +4,8 @@
 
 #include <QAbstractButton>
 
-#include "shell/child_window.h"
+#include "frame/child_view.h"
+#include "shell/window_manager.h"
 
 namespace tessera {
 
@@ -30,11 +31,13 @@ class EditorsBar : public ChildView {
   EditorsBarButton* Button(int index) const;
   // Buttons of editors whose view is not built stay disabled.
   void RefreshButtons();
+  void DisplaySizeChanged() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void PlaceButtons();
   std::vector<EditorsBarButton*> buttons_;
 };
 

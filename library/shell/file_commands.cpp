@@ -10,19 +10,20 @@
 #include "engine/engine_definitions.h"
 #include "engine/play_state.h"
 #include "engine/scheduler.h"
+#include "frame/busy_window.h"
+#include "frame/child_view.h"
+#include "frame/engine_link.h"
+#include "frame/shell_state.h"
+#include "frame/string_resources.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "model/play_change.h"
-#include "shell/busy_window.h"
-#include "shell/child_window.h"
 #include "shell/commands.h"
-#include "shell/engine_link.h"
 #include "shell/main_frame.h"
 #include "shell/service_links.h"
-#include "shell/shell_state.h"
 #include "shell/startup_files.h"
-#include "shell/string_resources.h"
 #include "shell/window_layout.h"
+#include "shell/window_manager.h"
 #include "views/open_file_dialog.h"
 #include "views/track_window.h"
 
@@ -88,6 +89,7 @@ void ShowLoaded(int16_t type) {
       break;
     case kDefinitionsType:
       ApplyDefinitionsToEngine();
+      ChangeDisplaySize(TheDefinitions().displaySize);
       for (int window : {kTrackWindow, kTransportWindow, kMixerWindow}) InvalidateWindow(window);
       break;
     case kLayoutType:

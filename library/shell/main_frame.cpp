@@ -13,13 +13,14 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "frame/child_view.h"
+#include "frame/resources.h"
+#include "frame/shell_state.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
-#include "shell/child_window.h"
 #include "shell/help_window.h"
 #include "shell/menu_resource.h"
-#include "shell/resources.h"
-#include "shell/shell_state.h"
+#include "shell/window_manager.h"
 
 namespace tessera {
 namespace {

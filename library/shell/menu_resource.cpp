@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "shell/string_resources.h"
+#include "frame/string_resources.h"
 
 namespace tessera {
 namespace {

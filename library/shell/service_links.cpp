@@ -19,13 +19,15 @@
 #include "engine/scheduler.h"
 #include "engine/transport.h"
 #include "files/patchlist_file.h"
+#include "frame/engine_link.h"
+#include "frame/frame_services.h"
+#include "frame/shell_state.h"
 #include "model/play_change.h"
 #include "shell/commands.h"
-#include "shell/engine_link.h"
 #include "shell/file_commands.h"
 #include "shell/main_frame.h"
-#include "shell/shell_state.h"
 #include "shell/startup_files.h"
+#include "shell/window_manager.h"
 #include "views/definition_dialog.h"
 #include "views/devices_dialog.h"
 #include "views/metronome_dialog.h"
@@ -145,20 +147,65 @@ void CloseCapture(EngineServices& s) {
 
 }  // namespace
 
-engine::Engine* TheEngine() { return Services().engine.get(); }
-engine::Transport* TheTransport() { return Services().transport.get(); }
-engine::MidiInput* TheMidiInput() { return Services().input.get(); }
-engine::Metronome* TheMetronome() { return Services().metronome.get(); }
-engine::MidiSettings* TheMidiSettings() { return Services().midiSettings.get(); }
+namespace {
 
-void RecordRoutingChanged(bool multitrack) {
-  engine::MidiInput* input = TheMidiInput();
+void ChangeRecordRouting(bool multitrack) {
+  engine::MidiInput* input = Services().input.get();
   if (!input) return;
   // The input callback reads both.
   InterruptsOff off(*input->engine->song);
   input->recorder.multitrack = multitrack;
   engine::RebuildChannelMap(input->recorder, *input->engine->song);
 }
+
+void ChangeTrackPort(int16_t track, int16_t port) {
+  engine::Engine* e = Services().engine.get();
+  if (!e || track < 0 || track >= kTrackCount) return;
+  // The timer sends through the engine's copy of the track.
+  InterruptsOff off(*e->song);
+  e->tracks[size_t(track)].port = port;
+}
+
+// What the framework and the views ask of the program: the main frame and
+// its window manager, the undo store (nothing until it lands) and the engine.
+class ShellFrameServices final : public FrameServices {
+ public:
+  QWidget* MainWindow() override { return Frame(); }
+  QWidget* ClientViewport() override { return Frame() ? Frame()->ClientViewport() : nullptr; }
+  void RefreshMenuGreying() override {
+    if (MainFrame* frame = Frame()) frame->RefreshMenuGreying();
+  }
+  void SetUserInterfaceUpdate(UserInterfaceUpdate update) override {
+    if (MainFrame* frame = Frame()) frame->SetUserInterfaceUpdate(std::move(update));
+  }
+  ChildView* OpenView(int type) override { return FindOpenView(type); }
+  ChildView* OpenPlainWindow(int type) override { return MakePlainWindow(type); }
+  void RepaintAllWindows() override { RepaintEveryWindow(); }
+  int16_t ActiveWindowType() override { return ActiveClientWindowType(); }
+  void FocusTrackWindow() override { RestoreAndFocus(kTrackWindow); }
+  void FocusNextEditor(ChildView* view) override { FocusEditorAfter(view); }
+  void ApplyDisplaySize(int percent) override { ChangeDisplaySize(percent); }
+  void ClearUndoAndRedo() override {}
+  bool UndoSnapshotExists() override { return false; }
+  void UndoLastEdit() override {}
+  engine::Engine* Engine() override { return Services().engine.get(); }
+  engine::Transport* Transport() override { return Services().transport.get(); }
+  engine::Metronome* Metronome() override { return Services().metronome.get(); }
+  engine::MidiInput* MidiInput() override { return Services().input.get(); }
+  engine::MidiSettings* MidiSettings() override { return Services().midiSettings.get(); }
+  void RecordRoutingChanged(bool multitrack) override { ChangeRecordRouting(multitrack); }
+  void TrackPortChanged(int16_t track, int16_t port) override { ChangeTrackPort(track, port); }
+};
+
+// Installed as the library loads, so the views find the program's services
+// whichever start-up path (the launcher or a test) runs first.
+const bool kFrameServicesInstalled = [] {
+  static ShellFrameServices services;
+  InstallFrameServices(&services);
+  return true;
+}();
+
+}  // namespace
 
 void OpenSoundAndMidi() {
   EngineServices& s = Services();
@@ -183,8 +230,8 @@ void OpenSoundAndMidi() {
     TransportStates states;
     if (engine::Transport* t = TheTransport()) {
       InterruptsOff off(*t->engine->song);
-      states.activeState = int16_t(t->engine->active);
-      states.runState = int16_t(t->run.load());
+      states.activeState = t->engine->active;
+      states.runState = t->run.load();
     }
     return states;
   };
@@ -228,11 +275,5 @@ void LoadDefaultPatchLists() { LoadPatchListSlots(ThePatchLists(), Directories()
 bool SaveFileQuietly(DefaultFileKind kind, const std::string& path) {
   return SaveFileOfTypeQuietly(TypeOfKind(kind), path);
 }
-
-void ClearUndoAndRedo() {}
-
-bool UndoSnapshotExists() { return false; }
-
-void UndoLastEdit() {}
 
 }  // namespace tessera

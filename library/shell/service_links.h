@@ -1,7 +1,9 @@
 // The places where start-up, shutdown and the window framework call parts
 // of the program that are built separately: the views' registrations, the
 // sound and MIDI services of the engine, the file loaders and savers, and
-// the undo store. A call site whose part is not there yet does nothing.
+// the undo store; and the frame services the views reach them by
+// (frame/frame_services.h). A call site whose part is not there yet does
+// nothing.
 #pragma once
 
 #include <string>
@@ -27,12 +29,5 @@ bool LoadFileQuietly(DefaultFileKind kind, const std::string& path);
 void LoadDefaultPatchLists();
 // Saves the definitions or the window layout without a dialog.
 bool SaveFileQuietly(DefaultFileKind kind, const std::string& path);
-
-// The undo store: cleared when an event editor opens or closes; the paint
-// routine's too-large recovery undoes the last edit when a snapshot exists.
-// Nothing until the undo store lands.
-void ClearUndoAndRedo();
-bool UndoSnapshotExists();
-void UndoLastEdit();
 
 }  // namespace tessera

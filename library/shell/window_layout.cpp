@@ -3,8 +3,9 @@
 #include <QMdiSubWindow>
 #include <algorithm>
 
-#include "shell/child_window.h"
+#include "frame/child_view.h"
 #include "shell/main_frame.h"
+#include "shell/window_manager.h"
 
 namespace tessera {
 namespace {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "files/layout_file.h"
-#include "shell/window_descriptor.h"
+#include "frame/window_descriptor.h"
 
 namespace tessera {
 

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "shell/drawing_objects.h"
-#include "shell/main_frame.h"
+#include "frame/drawing_objects.h"
+#include "frame/frame_services.h"
 
 namespace tessera {
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/metronome.h"
-#include "shell/child_window.h"
+#include "frame/child_view.h"
 
 namespace tessera {
 

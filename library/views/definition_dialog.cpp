@@ -10,9 +10,9 @@
 #include "engine/midi_settings.h"
 #include "engine/play_state.h"
 #include "engine/transport.h"
-#include "shell/engine_link.h"
-#include "shell/main_frame.h"
-#include "shell/resources.h"
+#include "frame/engine_link.h"
+#include "frame/frame_services.h"
+#include "frame/resources.h"
 
 namespace tessera {
 namespace {
@@ -120,7 +120,7 @@ void RunDefinitionDialog() {
   engine::Transport* transport = TheTransport();
   engine::MidiSettings* settings = TheMidiSettings();
   if (!transport || !settings) return;
-  std::unique_ptr<QDialog> dialog(MakeDefinitionDialog(*transport, *settings, Frame()));
+  std::unique_ptr<QDialog> dialog(MakeDefinitionDialog(*transport, *settings, MainWindow()));
   if (dialog) dialog->exec();
 }
 

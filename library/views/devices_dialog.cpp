@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "engine/play_state.h"
-#include "shell/engine_link.h"
-#include "shell/main_frame.h"
-#include "shell/resources.h"
+#include "frame/engine_link.h"
+#include "frame/frame_services.h"
+#include "frame/resources.h"
 
 namespace tessera {
 namespace {
@@ -79,7 +79,7 @@ QDialog* MakeDevicesDialog(engine::Engine& engine, QWidget* parent) {
 void RunDevicesDialog() {
   engine::Engine* engine = TheEngine();
   if (!engine) return;
-  std::unique_ptr<QDialog> dialog(MakeDevicesDialog(*engine, Frame()));
+  std::unique_ptr<QDialog> dialog(MakeDevicesDialog(*engine, MainWindow()));
   if (dialog) dialog->exec();
 }
 

@@ -11,9 +11,9 @@
 
 #include "engine/metronome.h"
 #include "engine/play_state.h"
-#include "shell/engine_link.h"
-#include "shell/main_frame.h"
-#include "shell/resources.h"
+#include "frame/engine_link.h"
+#include "frame/frame_services.h"
+#include "frame/resources.h"
 #include "views/devices_dialog.h"
 
 namespace tessera {
@@ -130,7 +130,7 @@ void RunMetronomeDialog() {
   engine::Engine* engine = TheEngine();
   engine::Metronome* metronome = TheMetronome();
   if (!engine || !metronome) return;
-  std::unique_ptr<QDialog> dialog(MakeMetronomeDialog(*metronome, *engine, Frame()));
+  std::unique_ptr<QDialog> dialog(MakeMetronomeDialog(*metronome, *engine, MainWindow()));
   if (dialog) dialog->exec();
 }
 

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <filesystem>
 
-#include "shell/resources.h"
+#include "frame/resources.h"
 
 namespace tessera {
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <algorithm>
 
+#include "frame/drawing_objects.h"
 #include "model/song.h"
-#include "shell/drawing_objects.h"
 
 namespace tessera {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/window_descriptor.h"
+#include "frame/window_descriptor.h"
 #include "views/devices_dialog.h"  // PortChoice
 
 namespace tessera {

@@ -1,18 +1,22 @@
 #include "views/preferences_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
 #include <memory>
 
 #include "engine/midi_settings.h"
 #include "engine/play_state.h"
 #include "engine/transport.h"
-#include "shell/engine_link.h"
-#include "shell/main_frame.h"
-#include "shell/resources.h"
+#include "frame/display_size.h"
+#include "frame/engine_link.h"
+#include "frame/frame_services.h"
+#include "frame/resources.h"
+#include "frame/shell_state.h"
 
 namespace tessera {
 namespace {
@@ -46,7 +50,9 @@ QDialog* MakePreferencesDialog(engine::Transport& transport, QWidget* parent) {
   auto* bar = FindControlAs<QScrollBar>(loaded, kPreferencesTimerBar);
   auto* ok = FindControlAs<QPushButton>(loaded, kPreferencesOk);
   auto* cancel = FindControlAs<QPushButton>(loaded, kPreferencesCancel);
-  if (!dialog || !copyAsParents || !periodText || !bar || !ok || !cancel) {
+  auto* displaySize = FindControlAs<QComboBox>(loaded, kPreferencesDisplaySize);
+  if (!dialog || !copyAsParents || !periodText || !bar || !ok || !cancel || !displaySize ||
+      displaySize->count() != int(kDisplaySizes.size())) {
     delete loaded;
     return nullptr;
   }
@@ -67,10 +73,19 @@ QDialog* MakePreferencesDialog(engine::Transport& transport, QWidget* parent) {
   int position = engine::PreferencesPosition(e.timing.periodMs);
   bar->setValue(position);
   showPeriod(position);
-  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, copyAsParents, bar, &transport] {
-    dialog->accept();
-    engine::ApplyPreferences(transport, copyAsParents->isChecked(), bar->value());
-  });
+  auto shown = std::find(kDisplaySizes.begin(), kDisplaySizes.end(), DisplaySize());
+  displaySize->setCurrentIndex(shown != kDisplaySizes.end() ? int(shown - kDisplaySizes.begin())
+                                                            : 0);
+  QObject::connect(
+      ok, &QPushButton::clicked, dialog, [dialog, copyAsParents, bar, displaySize, &transport] {
+        dialog->accept();
+        engine::ApplyPreferences(transport, copyAsParents->isChecked(), bar->value());
+        int percent = kDisplaySizes[size_t(
+            std::clamp(displaySize->currentIndex(), 0, int(kDisplaySizes.size()) - 1))];
+        // Kept with the other preferences, in the definitions file.
+        if (Shell().definitions) TheDefinitions().displaySize = int16_t(percent);
+        ApplyDisplaySize(percent);
+      });
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   return dialog;
 }
@@ -78,7 +93,7 @@ QDialog* MakePreferencesDialog(engine::Transport& transport, QWidget* parent) {
 void RunPreferencesDialog() {
   engine::Transport* transport = TheTransport();
   if (!transport) return;
-  std::unique_ptr<QDialog> dialog(MakePreferencesDialog(*transport, Frame()));
+  std::unique_ptr<QDialog> dialog(MakePreferencesDialog(*transport, MainWindow()));
   if (dialog) dialog->exec();
 }
 

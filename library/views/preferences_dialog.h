@@ -1,7 +1,8 @@
 // The "Preferences" dialog (PREFERENCES_DLG): copied patterns as parents,
-// and the timer period chosen on an 11-position scroll bar whose period is
-// shown beside it. OK stores both through the engine, stopping and
-// restarting a transport that is engaged.
+// the timer period chosen on an 11-position scroll bar whose period is
+// shown beside it, and the display size. OK stores the first two through
+// the engine, stopping and restarting a transport that is engaged, and the
+// display size in the definitions, drawing every window at it.
 #pragma once
 
 class QDialog;
@@ -18,6 +19,7 @@ inline constexpr int kPreferencesPeriodText = 1402;
 inline constexpr int kPreferencesTimerBar = 1403;
 inline constexpr int kPreferencesOk = 1404;
 inline constexpr int kPreferencesCancel = 1405;
+inline constexpr int kPreferencesDisplaySize = 1406;  // the choices of kDisplaySizes in order
 
 QDialog* MakePreferencesDialog(engine::Transport& transport, QWidget* parent = nullptr);
 

@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "engine/play_state.h"
+#include "frame/engine_link.h"
+#include "frame/frame_services.h"
+#include "frame/resources.h"
 #include "model/play_change.h"
-#include "shell/engine_link.h"
-#include "shell/main_frame.h"
-#include "shell/resources.h"
 #include "views/devices_dialog.h"
 #include "views/metronome_dialog.h"
 
@@ -207,7 +207,7 @@ QDialog* MakeSyncDialog(engine::Transport& transport, QWidget* parent) {
 void RunSyncDialog() {
   engine::Transport* transport = TheTransport();
   if (!transport) return;
-  std::unique_ptr<QDialog> dialog(MakeSyncDialog(*transport, Frame()));
+  std::unique_ptr<QDialog> dialog(MakeSyncDialog(*transport, MainWindow()));
   if (dialog) dialog->exec();
 }
 

@@ -2,23 +2,24 @@
 
 #include <algorithm>
 
+#include "model/message_ids.h"
 #include "model/patch_list.h"
 #include "model/song.h"
+#include "model/string_table.h"
 
 namespace tessera {
 namespace {
 
+// Widths in characters and shown flags in table order; the headings are
+// the string table's, from msg::kTrackFirstHeading on in the same order.
 struct ColumnDefault {
-  const char* heading;
   int16_t width;
   int16_t shown;
 };
 
 constexpr ColumnDefault kColumnDefaults[kTrackColumnCount] = {
-    {"Name", 5, 1}, {"Patch", 13, 0},  {"Prog", 5, 1}, {"Bank", 5, 0}, {"Ch", 3, 1},
-    {"P", 2, 1},    {"Vol", 5, 0},     {"Pan", 5, 0},  {"Rev", 5, 0},  {"Chor", 5, 0},
-    {"Vel", 5, 0},  {"Tran", 5, 0},    {"Time", 5, 0}, {"Mute", 5, 0}, {"Solo", 5, 0},
-    {"Rec", 5, 1},  {"Info...", 5, 0}, {"Midi", 4, 1},
+    {5, 1}, {13, 0}, {5, 1}, {5, 0}, {3, 1}, {2, 1}, {5, 0}, {5, 0}, {5, 0},
+    {5, 0}, {5, 0},  {5, 0}, {5, 0}, {5, 0}, {5, 0}, {5, 1}, {5, 0}, {4, 1},
 };
 
 constexpr std::array<int16_t, kTrackColumnCount> kScreenOrder = {
@@ -28,7 +29,7 @@ constexpr std::array<int16_t, kTrackColumnCount> kScreenOrder = {
 };
 
 std::string OffOr(int value, int off) {
-  return value == off ? std::string("OFF") : std::to_string(value);
+  return value == off ? std::string(TableText(msg::kTrackCellOff)) : std::to_string(value);
 }
 
 // (widest + w + 1) / w characters, at least `minimum`.
@@ -42,7 +43,7 @@ int16_t CharactersFor(int widestPixels, int charWidth, int minimum) {
 TrackColumns DefaultTrackColumns() {
   TrackColumns columns;
   for (int i = 0; i < kTrackColumnCount; ++i) {
-    columns[size_t(i)].heading = kColumnDefaults[i].heading;
+    columns[size_t(i)].heading = TableText(msg::kTrackFirstHeading + i);
     columns[size_t(i)].width = kColumnDefaults[i].width;
     columns[size_t(i)].shown = kColumnDefaults[i].shown;
   }
@@ -67,7 +68,7 @@ int LayOutTrackColumns(TrackColumns& columns, int16_t& splitter, int charWidth, 
   int limit = std::max<int>(splitter, 0);
   for (int16_t index : kScreenOrder) {
     TrackColumn& c = columns[size_t(index)];
-    c.y = kHeadingsTop;
+    c.y = HeadingsTop();
     c.height = int16_t(charHeight + 1);
     c.x = int16_t(x);
     int width = c.shown && !cut ? c.width * charWidth : 0;
@@ -139,7 +140,7 @@ std::string TrackCellText(int column, const TrackRecord& t, const PatchListTable
     case kColumnTime:
       return std::to_string(t.timeAdjust);
     case kColumnInfo:
-      return "Info";
+      return TableText(msg::kTrackCellInfo);
     default:
       return "";
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "files/layout_file.h"
+#include "frame/display_size.h"
 
 namespace tessera {
 
@@ -50,7 +51,9 @@ struct TrackColumn {
 };
 using TrackColumns = std::array<TrackColumn, kTrackColumnCount>;
 
-inline constexpr int16_t kHeadingsTop = 16;
+inline constexpr int16_t kHeadingsTop = 16;  // the header band's height at 100 %
+// The header band's height at the display size: where the headings begin.
+inline int16_t HeadingsTop() { return int16_t(ScaledPixels(kHeadingsTop)); }
 inline constexpr int16_t kSplitterNatural = 999;  // as far right as the columns reach
 inline constexpr int kFirstColumnBox = 551;       // the column dialog's boxes, screen order
 inline constexpr int kColumnDialogOk = 569;
@@ -79,7 +82,7 @@ CellForm CellFormOf(int column);
 std::string TrackCellText(int column, const TrackRecord& track, const PatchListTable* patchLists);
 // The picture of a "Mute", "Solo" or "Rec" cell; nullptr for other columns.
 const char* TrackCellPicture(int column, const TrackRecord& track);
-inline constexpr int kCellPictureWidth = 27;
+inline constexpr int kCellPictureWidth = 27;  // at 100 %
 inline constexpr int kCellPictureHeight = 12;
 
 // Measures a text's width in pixels in the window's font.

@@ -1,63 +1,47 @@
 #include "views/track_window.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QLayout>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
-#include <QStaticText>
 #include <algorithm>
 
 #include "editing/track_selection.h"
 #include "engine/play_state.h"
 #include "engine/ports.h"
 #include "engine/transport.h"
+#include "frame/drawing_objects.h"
+#include "frame/engine_link.h"
+#include "frame/frame_services.h"
+#include "frame/resources.h"
+#include "frame/shell_state.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "model/play_change.h"
 #include "model/song.h"
+#include "model/string_table.h"
 #include "model/tracks.h"
-#include "shell/drawing_objects.h"
-#include "shell/engine_link.h"
-#include "shell/main_frame.h"
-#include "shell/resources.h"
-#include "shell/shell_state.h"
 
 namespace tessera {
 namespace {
 
-// The kinds of the window's own controls.
-enum TrackControlKind : int16_t {
-  kControlTrackRows = 20,
-  kControlHeadings = 21,
-  kControlRuler = 22,
-  kControlSplitter = kControlBox26,
-  kControlPatternArea = 27,
-};
+// The header popup's items from the string table, in menu order; "!" ends the list.
+const PopupItem* HeaderItems() {
+  static const PopupItem items[] = {
+      {TableText(msg::kTrackAddTrack), 2},      {TableText(msg::kTrackAddTrack + 1), 3},
+      {TableText(msg::kTrackAddTrack + 2), 4},  {TableText(msg::kTrackAddTrack + 3), 5},
+      {TableText(msg::kTrackAddTrack + 4), 19}, {TableText(msg::kTrackAddTrack + 5), 6},
+      {TableText(msg::kTrackAddTrack + 6), 7},  {"!", 0},
+  };
+  return items;
+}
 
-constexpr PopupItem kHeaderItems[] = {
-    {"&Add Track", 2},
-    {"&Copy Track", 3},
-    {"&Delete Track", 4},
-    {"D&elete All Tracks", 5},
-    {"&Pattern Dimensions...", 19},
-    {"&Insert Between Locators", 6},
-    {"Delete &Between Locators", 7},
-    {"!", 0},
-};
-
-constexpr const char* kSnapItems[] = {"Off", " 16", "  8", "  4", "Bar"};
+constexpr int kSnapItems[] = {msg::kTrackSnapOff, msg::kTrackSnap16, msg::kTrackSnap8,
+                              msg::kTrackSnap4, msg::kTrackSnapBar};
 constexpr int kToggleCommands[3] = {kCmdMultitrackRecording, kCmdGmReset, kCmdGsReset};
-constexpr int kMarkerHeight = 7;
-constexpr int kMarkerBandWidth = 24;
-constexpr int kLocatorBandHalf = 12;
 
 ControlRecord HeaderButton(int16_t kind, int16_t x) {
   ControlRecord c;
@@ -69,10 +53,10 @@ ControlRecord HeaderButton(int16_t kind, int16_t x) {
   return c;
 }
 
-ControlRecord Label(const char* text, int16_t x, int16_t width) {
+ControlRecord Label(int textId, int16_t x, int16_t width) {
   ControlRecord c;
   c.kind = kControlText;
-  c.text = text;
+  c.text = TableText(textId);
   c.x = x;
   c.y = 0;
   c.width = width;
@@ -84,7 +68,7 @@ ControlRecord Label(const char* text, int16_t x, int16_t width) {
 ControlRecord Toggle(int16_t x, int16_t command) {
   ControlRecord c;
   c.kind = kControlPushButton;
-  c.text = "Off";
+  c.text = TableText(msg::kTrackToggleOff);
   c.x = x;
   c.y = -1;
   c.width = 26;
@@ -95,22 +79,14 @@ ControlRecord Toggle(int16_t x, int16_t command) {
 
 std::vector<ControlRecord> HeaderControls() {
   std::vector<ControlRecord> controls = {
-      HeaderButton(kControlMenuButton, 0),
-      HeaderButton(kControlHorizButton, 18),
-      HeaderButton(kControlVertButton, 37),
-      HeaderButton(kControlLeftButton, 56),
-      HeaderButton(kControlRightButton, 75),
-      HeaderButton(kControlTopButton, 94),
-      HeaderButton(kControlBottomButton, 113),
-      HeaderButton(kControlZoomInButton, 132),
-      HeaderButton(kControlZoomOutButton, 151),
-      Label("Pattern Snap", 174, 64),
-      Label("Multitrack Recording", 294, 100),
-      Toggle(396, kCmdMultitrackRecording),
-      Label("GM Reset", 426, 50),
-      Toggle(478, kCmdGmReset),
-      Label("GS Reset", 510, 50),
-      Toggle(561, kCmdGsReset),
+      HeaderButton(kControlMenuButton, 0),         HeaderButton(kControlHorizButton, 18),
+      HeaderButton(kControlVertButton, 37),        HeaderButton(kControlLeftButton, 56),
+      HeaderButton(kControlRightButton, 75),       HeaderButton(kControlTopButton, 94),
+      HeaderButton(kControlBottomButton, 113),     HeaderButton(kControlZoomInButton, 132),
+      HeaderButton(kControlZoomOutButton, 151),    Label(msg::kTrackPatternSnapLabel, 174, 64),
+      Label(msg::kTrackMultitrackLabel, 294, 100), Toggle(396, kCmdMultitrackRecording),
+      Label(msg::kTrackGmResetLabel, 426, 50),     Toggle(478, kCmdGmReset),
+      Label(msg::kTrackGsResetLabel, 510, 50),     Toggle(561, kCmdGsReset),
   };
   return controls;
 }
@@ -130,15 +106,6 @@ int TracksToScroll(const Song& song) {
   for (int track = kTrackCount - 1; track >= 0; --track)
     if (song.tracks[size_t(track)].inUse) return track + 1;
   return 0;
-}
-
-// Inverts what is already drawn, as the selected rows and blocks show.
-void Invert(QPainter& p, const QRect& r) {
-  if (r.isEmpty()) return;
-  p.save();
-  p.setCompositionMode(QPainter::RasterOp_NotDestination);
-  p.fillRect(r, Qt::black);
-  p.restore();
 }
 
 TrackWindowSettings& SettingsStore() {
@@ -173,12 +140,7 @@ TrackWindowLinks EngineLinks() {
     return ports;
   };
   links.patchLists = Shell().patchLists.get();
-  links.trackPortChanged = [](int16_t track, int16_t port) {
-    engine::Engine* e = TheEngine();
-    if (!e || track < 0 || track >= kTrackCount) return;
-    InterruptsOff off(*e->song);
-    e->tracks[size_t(track)].port = port;
-  };
+  links.trackPortChanged = [](int16_t track, int16_t port) { TrackPortChanged(track, port); };
   links.recordRoutingChanged = [] { RecordRoutingChanged(TrackSettings().multitrackRecording); };
   links.allNotesOff = [](int16_t port, int16_t channel) {
     engine::Engine* e = TheEngine();
@@ -194,7 +156,7 @@ void RegisterTrackWindow() {
   TrackSettings() = TrackWindowSettings();
   TrackLinks() = EngineLinks();
   WindowDescriptor& d = Descriptor(kTrackWindow);
-  d.popupItems = kHeaderItems;
+  d.popupItems = HeaderItems();
   d.layoutInPixels = true;
   d.controls = HeaderControls();
   RegisterViewFactory(kTrackWindow, [] { return new TrackWindowView; });
@@ -204,12 +166,12 @@ TrackWindowView* TrackWindow() { return qobject_cast<TrackWindowView*>(OpenView(
 
 TrackWindowView::TrackWindowView() : ChildView(kTrackWindow) {
   metrics_ = MetricsOf(OwnDescriptor().font);
+  splitterSize_ = DisplaySize();
   snap_ = new QComboBox(this);
-  for (const char* item : kSnapItems) snap_->addItem(QString::fromLatin1(item));
-  snap_->setFont(FontOf(0));
+  for (int item : kSnapItems) snap_->addItem(QString::fromUtf8(TableText(item)));
   snap_->setMaxVisibleItems(7);
   snap_->setFocusPolicy(Qt::NoFocus);
-  snap_->setGeometry(240, -3, 50, 20);
+  PlaceSnapBox();
   snap_->setCurrentIndex(std::clamp<int>(TrackSettings().patternSnap, 0, 4));
   connect(snap_, &QComboBox::activated, this, [this] { Command(kCmdPatternSnap); });
   QList<QPushButton*> buttons = findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
@@ -227,6 +189,32 @@ TrackWindowView::TrackWindowView() : ChildView(kTrackWindow) {
 
 TrackWindowView::~TrackWindowView() = default;
 
+void TrackWindowView::PlaceSnapBox() {
+  snap_->setFont(FontOf(0));
+  snap_->setGeometry(ScaledPixels(240), ScaledPixels(-3), ScaledPixels(50), ScaledPixels(20));
+}
+
+void TrackWindowView::DisplaySizeChanged() {
+  ChildView::DisplaySizeChanged();
+  // The laid-out texts were measured in the old fonts.
+  texts_.clear();
+  // The splitter is a pixel place. Where it cut no column it follows the
+  // columns' end at the new size; otherwise it keeps its place among them.
+  TrackWindowSettings& s = TrackSettings();
+  bool cut = false;
+  for (const TrackColumn& c : s.columns)
+    if (c.shown && c.pixelWidth < c.width * metrics_.charWidth) cut = true;
+  if (!cut)
+    s.splitter = kSplitterNatural;
+  else if (s.splitter != kSplitterNatural && splitterSize_ > 0)
+    s.splitter = int16_t(std::clamp(s.splitter * DisplaySize() / splitterSize_, 0, 32767));
+  splitterSize_ = DisplaySize();
+  PlaceSnapBox();
+  RefitColumns(true);
+  LayOut();
+  update();
+}
+
 QPushButton* TrackWindowView::ToggleButton(int command) const {
   for (size_t i = 0; i < toggles_.size(); ++i)
     if (kToggleCommands[i] == command) return toggles_[i];
@@ -239,7 +227,8 @@ void TrackWindowView::RefreshToggleTexts() {
                     shell.song && shell.song->settings.gsReset};
   for (size_t i = 0; i < toggles_.size(); ++i) {
     if (!toggles_[i]) continue;
-    QString text = states[i] ? QStringLiteral("On") : QStringLiteral("Off");
+    QString text =
+        QString::fromUtf8(TableText(states[i] ? msg::kTrackToggleOn : msg::kTrackToggleOff));
     if (toggles_[i]->text() != text) toggles_[i]->setText(text);
   }
 }
@@ -254,12 +243,12 @@ QRect TrackWindowView::PatternArea() const {
 }
 
 QRect TrackWindowView::RulerRect() const {
-  return QRect(area_.areaLeft, kHeadingsTop, areaWidth_, metrics_.charHeight + 1);
+  return QRect(area_.areaLeft, HeadingsTop(), areaWidth_, metrics_.charHeight + 1);
 }
 
 QRect TrackWindowView::DataArea() const {
-  return QRect(columnWidth_, kHeadingsTop, std::max(client_.right() + 1 - columnWidth_, 0),
-               std::max(client_.bottom() + 1 - kHeadingsTop, 0));
+  return QRect(columnWidth_, HeadingsTop(), std::max(client_.right() + 1 - columnWidth_, 0),
+               std::max(client_.bottom() + 1 - HeadingsTop(), 0));
 }
 
 void TrackWindowView::RefitColumns(bool force) {
@@ -298,7 +287,7 @@ void TrackWindowView::LayOut() {
   RefitColumns();
   columnWidth_ = LayOutTrackColumns(s.columns, s.splitter, w, h);
   client_ = ClientArea();
-  area_.rowsTop = kHeadingsTop + h;
+  area_.rowsTop = HeadingsTop() + h;
   area_.rowHeight = h;
   area_.areaLeft = columnWidth_;
   area_.areaTop = area_.rowsTop;
@@ -347,337 +336,16 @@ bool TrackWindowView::PlaceBlocks() {
 
 void TrackWindowView::BuildControls() {
   WindowDescriptor& d = OwnDescriptor();
-  d.laidOut = d.controls;
+  LayoutControls(d, metrics_);
   const int h = metrics_.charHeight;
   const int rowsHeight = std::max(client_.bottom() + 1 - area_.rowsTop, 0);
   d.laidOut.push_back(Placed(kControlPatternArea, PatternArea()));
-  d.laidOut.push_back(Placed(kControlHeadings, QRect(0, kHeadingsTop, columnWidth_, h + 1)));
+  d.laidOut.push_back(Placed(kControlHeadings, QRect(0, HeadingsTop(), columnWidth_, h + 1)));
   d.laidOut.push_back(Placed(kControlRuler, RulerRect()));
   d.laidOut.push_back(Placed(kControlTrackRows, QRect(0, area_.rowsTop, columnWidth_, rowsHeight)));
   d.laidOut.push_back(Placed(
       kControlSplitter,
-      QRect(columnWidth_, kHeadingsTop, 1, std::max(client_.bottom() + 1 - kHeadingsTop, 0))));
-}
-
-void TrackWindowView::PrepareView() {
-  LayOut();
-  RefreshToggleTexts();
-}
-
-void TrackWindowView::paintEvent(QPaintEvent* event) {
-  ChildView::paintEvent(event);
-  boxesFresh_ = true;
-}
-
-bool TrackWindowView::DrawControl(QPainter& p, const ControlRecord& c) {
-  const QRect clip = p.clipBoundingRect().toAlignedRect();
-  switch (c.kind) {
-    case kControlPatternArea:
-      p.fillRect(QRect(c.x, c.y, c.width, c.height), Drawing().lightGrey);
-      DrawBlocks(p, clip);
-      return true;
-    case kControlHeadings:
-      DrawHeadings(p);
-      return true;
-    case kControlRuler:
-      DrawRuler(p);
-      return true;
-    case kControlTrackRows:
-      DrawRows(p, clip);
-      return true;
-    case kControlSplitter:
-      p.setPen(Drawing().blackPen);
-      p.drawLine(c.x, c.y, c.x, c.y + c.height - 1);
-      return true;
-    default:
-      return false;
-  }
-}
-
-const QStaticText& TrackWindowView::Text(const QString& text) const {
-  auto found = texts_.constFind(text);
-  if (found != texts_.constEnd()) return *found;
-  if (texts_.size() > 4096) texts_.clear();
-  QStaticText laidOut(text);
-  laidOut.setTextFormat(Qt::PlainText);
-  laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
-  laidOut.prepare(QTransform(), FontOf(OwnDescriptor().font));
-  return *texts_.insert(text, laidOut);
-}
-
-void TrackWindowView::DrawText(QPainter& p, const QRect& box, Qt::Alignment align,
-                               const QString& text) const {
-  if (text.isEmpty() || box.width() <= 0) return;
-  const QStaticText& laidOut = Text(text);
-  const QSizeF size = laidOut.size();
-  qreal x = align & Qt::AlignRight     ? box.right() + 1 - size.width()
-            : align & Qt::AlignHCenter ? box.left() + (box.width() - size.width()) / 2
-                                       : box.left();
-  // The capitals are centred, as in the blocks.
-  qreal y = box.top() + (box.height() + capHeight_) / 2 - ascent_;
-  bool fits = size.width() <= box.width();
-  if (!fits) {
-    p.save();
-    p.setClipRect(box, Qt::IntersectClip);
-  }
-  p.drawStaticText(QPointF(std::floor(x), std::floor(y)), laidOut);
-  if (!fits) p.restore();
-}
-
-// A row is one character high, so a block's inside may be lower than the
-// font: the capitals are centred in it and the rest is cut at the frame.
-void TrackWindowView::DrawBlockName(QPainter& p, const QRect& inside, const QRect& visible,
-                                    const Name& name) const {
-  const QRect clip = inside.intersected(visible);
-  if (inside.width() <= 1 || clip.isEmpty() || name[0] == 0) return;
-  const QStaticText& laidOut =
-      Text(QString::fromUtf8(name.data(), qsizetype(strnlen(name.data(), kNameSize))));
-  const int baseline = inside.top() + (inside.height() + capHeight_) / 2;
-  p.setClipRect(clip);
-  p.drawStaticText(QPointF(inside.left() + 1, baseline - ascent_), laidOut);
-  p.setClipRect(visible);
-}
-
-void TrackWindowView::DrawHeadings(QPainter& p) const {
-  const TrackColumns& columns = TrackSettings().columns;
-  p.setFont(FontOf(OwnDescriptor().font));
-  for (int16_t index : TrackColumnScreenOrder()) {
-    const TrackColumn& c = columns[size_t(index)];
-    if (c.pixelWidth <= 0) continue;
-    QRect cell(c.x, c.y, c.pixelWidth, metrics_.charHeight);
-    p.fillRect(cell, Drawing().white);
-    DrawText(p, cell.adjusted(1, 1, 0, 0), Qt::AlignHCenter, QString::fromLatin1(c.heading));
-    p.setPen(Drawing().blackPen);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(cell);
-  }
-}
-
-void TrackWindowView::DrawRuler(QPainter& p) const {
-  const QRect r = RulerRect();
-  const int top = r.top();
-  const int bottom = top + metrics_.charHeight;
-  p.setPen(Drawing().blackPen);
-  p.drawLine(r.left(), top, r.right(), top);
-  p.drawLine(r.left(), bottom, r.right(), bottom);
-  p.setFont(FontOf(OwnDescriptor().font));
-  const int shortTick = std::max(metrics_.charHeight / 4, 1);
-  for (const RulerMark& mark : marks_) {
-    if (mark.full) {
-      p.drawLine(mark.x, bottom, mark.x, top);
-      DrawText(p, QRect(mark.x + 2, top + 1, 8 * metrics_.charWidth, metrics_.charHeight - 1),
-               Qt::AlignLeft, QString::number(mark.bar));
-    } else {
-      p.drawLine(mark.x, bottom, mark.x, bottom - shortTick);
-    }
-  }
-}
-
-void TrackWindowView::DrawCell(QPainter& p, int column, const TrackRecord& t,
-                               const QRect& cell) const {
-  const QRect inside = cell.adjusted(1, 1, 0, 0);
-  switch (CellFormOf(column)) {
-    case CellForm::Text:
-      DrawText(p, inside.adjusted(1, 0, -1, 0), Qt::AlignLeft,
-               QString::fromStdString(TrackCellText(column, t, TrackLinks().patchLists)));
-      break;
-    case CellForm::Number:
-      DrawText(p, inside.adjusted(1, 0, -2, 0), Qt::AlignRight,
-               QString::fromStdString(TrackCellText(column, t, TrackLinks().patchLists)));
-      break;
-    case CellForm::Button:
-      DrawText(p, inside, Qt::AlignHCenter,
-               QString::fromStdString(TrackCellText(column, t, TrackLinks().patchLists)));
-      break;
-    case CellForm::Picture: {
-      const QPixmap& picture = NamedBitmap(TrackCellPicture(column, t));
-      QRect place(0, 0, kCellPictureWidth, kCellPictureHeight);
-      place.moveCenter(inside.center());
-      if (picture.isNull()) break;
-      // A row lower than the picture keeps its grid lines.
-      p.save();
-      p.setClipRect(inside.adjusted(0, 0, -1, -1), Qt::IntersectClip);
-      p.drawPixmap(place, picture);
-      p.restore();
-      break;
-    }
-    case CellForm::Lamp:
-      break;
-  }
-}
-
-QRect TrackWindowView::LampRect(int16_t track) const {
-  const TrackColumn& c = TrackSettings().columns[kColumnMidi];
-  const TrackRecord& t = TheSong().tracks[size_t(track)];
-  if (c.pixelWidth <= 0 || !t.inUse || track < FirstTrack()) return {};
-  const int h = metrics_.charHeight;
-  return QRect(c.x + c.pixelWidth / 4, t.rowTop + h / 4, std::max(c.pixelWidth / 2, 1),
-               std::max(h / 2, 1));
-}
-
-void TrackWindowView::DrawRows(QPainter& p, const QRect& clip) const {
-  const Song& song = TheSong();
-  const TrackColumns& columns = TrackSettings().columns;
-  const int h = metrics_.charHeight;
-  int firstX = -1, lastX = -1, invertEnd = -1;
-  for (int16_t index : TrackColumnScreenOrder()) {
-    const TrackColumn& c = columns[size_t(index)];
-    if (c.pixelWidth <= 0) continue;
-    if (firstX < 0) firstX = c.x;
-    lastX = c.x + c.pixelWidth;
-    if (ScreenPositionOf(index) < ScreenPositionOf(kColumnMute)) invertEnd = lastX;
-  }
-  if (firstX < 0) return;
-  p.setFont(FontOf(OwnDescriptor().font));
-  QVector<QLine> grid;
-  std::vector<int16_t> drawn;
-  for (int track = FirstTrack(); track < kTrackCount; ++track) {
-    const TrackRecord& t = song.tracks[size_t(track)];
-    if (!t.inUse) continue;
-    if (t.rowTop > clip.bottom()) break;
-    if (t.rowTop + h < clip.top()) continue;
-    drawn.push_back(int16_t(track));
-    p.fillRect(QRect(firstX, t.rowTop, lastX - firstX, h), Drawing().white);
-    p.setPen(Qt::black);
-    for (int16_t index : TrackColumnScreenOrder()) {
-      const TrackColumn& c = columns[size_t(index)];
-      if (c.pixelWidth <= 0) continue;
-      DrawCell(p, index, t, QRect(c.x, t.rowTop, c.pixelWidth, h));
-      grid.append(QLine(c.x, t.rowTop, c.x, t.rowTop + h));
-    }
-    grid.append(QLine(lastX, t.rowTop, lastX, t.rowTop + h));
-    grid.append(QLine(firstX, t.rowTop, lastX, t.rowTop));
-    grid.append(QLine(firstX, t.rowTop + h, lastX, t.rowTop + h));
-  }
-  // The grid goes over the texts, whose tails may reach into a row lower than the font.
-  p.setPen(Drawing().blackPen);
-  p.drawLines(grid);
-  for (int16_t track : drawn) {
-    const TrackRecord& t = song.tracks[size_t(track)];
-    if (t.current && invertEnd > firstX)
-      Invert(p, QRect(firstX + 1, t.rowTop + 1, invertEnd - firstX - 1, h - 1));
-    QRect lamp = LampRect(track);
-    if (!lamp.isEmpty())
-      p.fillRect(lamp, lampLit_[size_t(track)] ? Drawing().red : Drawing().white);
-  }
-}
-
-void TrackWindowView::DrawBlocks(QPainter& p, const QRect& clip) const {
-  const Song& song = TheSong();
-  const QRect area = PatternArea();
-  const QRect visible = area.intersected(clip);
-  if (visible.isEmpty()) return;
-  p.save();
-  p.setClipRect(visible, Qt::IntersectClip);
-  p.setFont(FontOf(OwnDescriptor().font));
-  // A focus rectangle: every other pixel.
-  QPen focusPen(Qt::black, 1);
-  focusPen.setCosmetic(true);
-  focusPen.setDashPattern({1.0, 1.0});
-  DrawingObjects& d = Drawing();
-  for (int track = FirstTrack(); track < kTrackCount; ++track) {
-    const TrackRecord& t = song.tracks[size_t(track)];
-    if (!t.inUse) continue;
-    int row = track - FirstTrack();
-    if (area_.areaTop + row * area_.rowHeight > visible.bottom()) break;
-    for (int slot = 0; slot < kTrackEntries; ++slot) {
-      int16_t index = t.patterns[size_t(slot)];
-      if (index < 0 || index >= kPatternCount) break;
-      const PatternRecord& pattern = song.patterns[size_t(index)];
-      const auto& b = pattern.box;
-      const int left = b[0], top = b[1], right = b[2], bottom = b[3];
-      // The shadow reaches one pixel past the box.
-      if (right < visible.left() || left > visible.right() || bottom < visible.top() ||
-          top > visible.bottom())
-        continue;
-      const QRect frame(left, top, right - left - 1, bottom - top - 1);
-      p.fillRect(QRect(left, top, right - left, bottom - top),
-                 pattern.mute ? d.lightGrey : d.white);
-      p.setPen(d.blackPen);
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(frame);
-      if (pattern.parent >= 0) {
-        p.setPen(focusPen);
-        p.drawRect(frame.adjusted(1, 1, -1, -1));
-        p.setPen(d.blackPen);
-      } else {
-        p.setPen(d.midGreyPen);
-        p.drawLine(right, top + 1, right, bottom);
-        p.drawLine(left + 1, bottom, right, bottom);
-        p.setPen(d.blackPen);
-      }
-      DrawBlockName(p, QRect(left + 1, top + 1, right - left - 2, bottom - top - 2), visible,
-                    pattern.name);
-      if (pattern.selected) Invert(p, QRect(left, top, right - left, bottom - top));
-    }
-  }
-  p.restore();
-}
-
-void TrackWindowView::AfterPaint(QPainter& p) {
-  const Song& song = TheSong();
-  DrawLocator(p, song.settings.leftLocator, true);
-  DrawLocator(p, song.settings.rightLocator, false);
-  locatorX_ = {MarkerX(song.settings.leftLocator, area_.viewStart, area_.areaLeft, area_.scale),
-               MarkerX(song.settings.rightLocator, area_.viewStart, area_.areaLeft, area_.scale)};
-  DrawSongPositionMarker(p);
-}
-
-void TrackWindowView::DrawLocator(QPainter& p, int32_t tick, bool left) const {
-  const int x = MarkerX(tick, area_.viewStart, area_.areaLeft, area_.scale);
-  if (x == kOffArea || x > client_.right()) return;
-  const int w = metrics_.charWidth;
-  p.save();
-  p.setPen(Drawing().midGreyPen);
-  p.drawLine(x, area_.areaTop, x, client_.bottom());
-  const int top = kHeadingsTop + 1;
-  const int bottom = area_.areaTop - 2;
-  QRect box = left ? QRect(QPoint(x - w - 3, top), QPoint(x + 1, bottom))
-                   : QRect(QPoint(x, top), QPoint(x + w + 4, bottom));
-  p.setClipRect(QRect(area_.areaLeft, 0, areaWidth_, client_.bottom() + 1), Qt::IntersectClip);
-  p.fillRect(box, Qt::black);
-  p.setPen(Qt::white);
-  p.setFont(FontOf(2));
-  p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
-             left ? QStringLiteral("L") : QStringLiteral("R"));
-  p.restore();
-}
-
-QRect TrackWindowView::LocatorBand(int x) const {
-  return QRect(x - kLocatorBandHalf, kHeadingsTop + 1, 2 * kLocatorBandHalf + 1,
-               std::max(client_.bottom() - kHeadingsTop, 0));
-}
-
-void TrackWindowView::LocatorsChanged() {
-  for (int x : locatorX_)
-    if (x != kOffArea) update(LocatorBand(x));
-  const Song& song = TheSong();
-  for (int32_t tick : {song.settings.leftLocator, song.settings.rightLocator}) {
-    int x = MarkerX(tick, area_.viewStart, area_.areaLeft, area_.scale);
-    if (x != kOffArea) update(LocatorBand(x));
-  }
-}
-
-QRect TrackWindowView::MarkerBand(int32_t tick) const {
-  const int x = MarkerX(tick, area_.viewStart, area_.areaLeft, area_.scale);
-  if (x == kOffArea || x > client_.right()) return {};
-  return QRect(x - kMarkerBandWidth / 2, area_.areaTop - kMarkerHeight, kMarkerBandWidth,
-               kMarkerHeight);
-}
-
-void TrackWindowView::DrawSongPositionMarker(QPainter& p) const {
-  const int x = MarkerX(markerTick_, area_.viewStart, area_.areaLeft, area_.scale);
-  if (x == kOffArea || x > client_.right()) return;
-  const int top = area_.areaTop - kMarkerHeight;
-  const QPoint triangle[3] = {QPoint(x - kMarkerHeight + 1, top),
-                              QPoint(x + kMarkerHeight - 1, top), QPoint(x, area_.areaTop - 1)};
-  p.save();
-  p.setClipRect(QRect(area_.areaLeft, top, areaWidth_, kMarkerHeight), Qt::IntersectClip);
-  p.setCompositionMode(QPainter::RasterOp_NotDestination);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Qt::black);
-  p.drawPolygon(triangle, 3);
-  p.restore();
+      QRect(columnWidth_, HeadingsTop(), 1, std::max(client_.bottom() + 1 - HeadingsTop(), 0))));
 }
 
 void TrackWindowView::MoveSongPositionMarker(int32_t position) {
@@ -717,7 +385,7 @@ void TrackWindowView::ShowLamps(const std::array<bool, kTrackCount>& on,
 void TrackWindowView::Scrolled(Qt::Orientation bar, const ScrollResult&) {
   boxesFresh_ = false;
   if (bar == Qt::Vertical)
-    update(QRect(0, kHeadingsTop, width(), height()));
+    update(QRect(0, HeadingsTop(), width(), height()));
   else
     InvalidateDataArea();
 }
@@ -817,61 +485,6 @@ void TrackWindowView::SwitchMultitrack(bool on) {
   RefreshToggleTexts();
 }
 
-bool TrackWindowView::RunColumnDialog(int column, QPoint globalPos) {
-  QWidget* loaded = LoadUiDialog("TRACK_COLUMN_DLG", this);
-  auto* dialog = qobject_cast<QDialog*>(loaded);
-  if (!dialog) {
-    delete loaded;
-    return false;
-  }
-  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-  TrackWindowSettings& s = TrackSettings();
-  const auto& order = TrackColumnScreenOrder();
-  std::array<QCheckBox*, kTrackColumnCount> boxes{};
-  for (int i = 0; i < kTrackColumnCount; ++i) {
-    boxes[size_t(i)] = FindControlAs<QCheckBox>(dialog, kFirstColumnBox + i);
-    if (boxes[size_t(i)])
-      boxes[size_t(i)]->setChecked(s.columns[size_t(order[size_t(i)])].shown != 0);
-  }
-  if (auto* ok = FindControlAs<QPushButton>(dialog, kColumnDialogOk))
-    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-  if (auto* cancel = FindControlAs<QPushButton>(dialog, kColumnDialogCancel))
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  if (dialog->layout()) dialog->layout()->activate();
-  dialog->adjustSize();
-
-  int position = ScreenPositionOf(column);
-  QCheckBox* target = boxes[size_t(position >= 0 ? position : 0)];
-  QPoint corner = globalPos;
-  if (target) corner -= target->mapTo(dialog, target->rect().center());
-  QRect place(corner, dialog->size());
-  if (const QScreen* screen = QGuiApplication::screenAt(globalPos)
-                                  ? QGuiApplication::screenAt(globalPos)
-                                  : QGuiApplication::primaryScreen()) {
-    QRect available = screen->availableGeometry();
-    place.moveRight(std::min(place.right(), available.right()));
-    place.moveBottom(std::min(place.bottom(), available.bottom()));
-    place.moveLeft(std::max(place.left(), available.left()));
-    place.moveTop(std::max(place.top(), available.top()));
-  }
-  dialog->setGeometry(place);
-  if (target) target->setFocus();
-
-  bool accepted = dialog->exec() == QDialog::Accepted;
-  if (accepted) {
-    std::array<bool, kTrackColumnCount> ticks{};
-    for (int i = 0; i < kTrackColumnCount; ++i)
-      ticks[size_t(i)] = boxes[size_t(i)] && boxes[size_t(i)]->isChecked();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    ApplyColumnChoice(s.columns, s.splitter, ticks, screen ? screen->geometry().width() : 32767);
-    RefitColumns(true);
-    LayOut();
-    update();
-  }
-  delete dialog;
-  return accepted;
-}
-
 PortList* TrackWindowView::OpenPortList(int16_t track, QPoint at) {
   if (track < 0 || track >= kTrackCount) return nullptr;
   std::vector<PortChoice> ports =
@@ -884,7 +497,8 @@ PortList* TrackWindowView::OpenPortList(int16_t track, QPoint at) {
   portList_ = new PortList(this, track, TheSong().tracks[size_t(track)].port, ports, at);
   connect(portList_, &PortList::chosen, this, [this](int16_t chosenTrack, int16_t port) {
     AssignTrackPort(TheSong(), chosenTrack, port);
-    if (CurrentTransportStates().activeState == 2 && TrackLinks().trackPortChanged)
+    if (CurrentTransportStates().activeState == engine::ActiveState::Recording &&
+        TrackLinks().trackPortChanged)
       TrackLinks().trackPortChanged(chosenTrack, port);
     ClosePortList();
   });

@@ -3,7 +3,8 @@
 // the window's control table and layout, its drawing (columns, ruler,
 // blocks, locators, the song-position marker, the activity lamps), the
 // header controls, the column dialog and the port list, and the presses
-// that select a track or a pattern.
+// that select a track or a pattern. The drawing is in track_window_paint.cpp,
+// the column dialog in track_column_dialog.cpp.
 #pragma once
 
 #include <QHash>
@@ -15,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/child_view.h"
 #include "model/song.h"
-#include "shell/child_window.h"
 #include "views/pattern_blocks.h"
 #include "views/port_list.h"
 #include "views/track_columns.h"
@@ -34,6 +35,15 @@ inline constexpr int kCmdMultitrackRecording = 10029;
 inline constexpr int kCmdGmReset = 10030;
 inline constexpr int kCmdGsReset = 10031;
 inline constexpr int kSnapBar = 4;
+
+// The kinds of the window's own controls.
+enum TrackControlKind : int16_t {
+  kControlTrackRows = 20,
+  kControlHeadings = 21,
+  kControlRuler = 22,
+  kControlSplitter = kControlBox26,
+  kControlPatternArea = 27,
+};
 
 // What the window keeps for the definitions and layout files.
 struct TrackWindowSettings {
@@ -73,6 +83,7 @@ class TrackWindowView : public ChildView {
 
   QRect DataArea() const override;
   void Command(int number) override;
+  void DisplaySizeChanged() override;
 
   // Runs the layout now (paints run it too).
   void LayOut();
@@ -124,6 +135,7 @@ class TrackWindowView : public ChildView {
  private:
   bool PlaceBlocks();  // true when a block too wide lowered the zoom
   void BuildControls();
+  void PlaceSnapBox();
   void RefreshToggleTexts();
   void SwitchMultitrack(bool on);
   void FollowMarker();
@@ -156,6 +168,7 @@ class TrackWindowView : public ChildView {
   std::array<int, 2> locatorX_{kOffArea, kOffArea};
   std::string fitKey_;
   bool boxesFresh_ = false;
+  int splitterSize_ = 100;  // the display size the splitter's pixel place was set at
   QComboBox* snap_ = nullptr;
   std::array<QPushButton*, 3> toggles_{};
   QPointer<PortList> portList_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/transport.h"
+#include "frame/display_size.h"
 
 namespace tessera {
 namespace {
@@ -103,12 +104,24 @@ const std::vector<ControlRecord>& TransportControlTable() {
 }
 
 std::vector<ControlRecord> LayOutTransport(const std::vector<ControlRecord>& table,
-                                           const CharMetrics& font0) {
+                                           const CharMetrics& font0,
+                                           const CharMetrics& designedFont0) {
+  // The buttons grow with the display size and the fields with their font,
+  // which may grow less: a field stays no further left than its designed
+  // place scaled, so it never slides under the buttons.
+  auto across = [&](int units) {
+    return int16_t(
+        std::max(units * font0.charWidth, ScaledPixels(units * designedFont0.charWidth)));
+  };
   std::vector<ControlRecord> out = table;
   for (ControlRecord& c : out) {
-    if (InPixels(c.kind)) continue;
-    c.x = int16_t(c.x * font0.charWidth);
-    c.width = int16_t(c.width * font0.charWidth);
+    if (InPixels(c.kind)) {
+      ScalePixelPlaced(c);
+      continue;
+    }
+    int16_t left = across(c.x);
+    c.width = int16_t(across(c.x + c.width) - left);
+    c.x = left;
     c.y = int16_t(c.y * RowHeight(font0));
     c.height = int16_t(font0.charHeight);
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/window_descriptor.h"
+#include "frame/window_descriptor.h"
 
 namespace tessera {
 
@@ -88,10 +88,12 @@ bool IsWindTarget(TransportTarget target);
 // The control table in drawing order, with pictures and frames in pixels
 // and the texts in character widths and rows.
 const std::vector<ControlRecord>& TransportControlTable();
-// Everything in pixels: x and width by the character width, y by rows of
-// character height + 2, texts one character height high.
+// Everything in pixels: x and width by the character width (no less than
+// the designed one scaled to the display size), y by rows of character
+// height + 2, texts one character height high; the pictures scaled.
 std::vector<ControlRecord> LayOutTransport(const std::vector<ControlRecord>& table,
-                                           const CharMetrics& font0);
+                                           const CharMetrics& font0,
+                                           const CharMetrics& designedFont0);
 // The display a label frames: the label's rectangle moved down one row.
 Rect16 LabelFrameRect(const ControlRecord& label, const CharMetrics& font0);
 

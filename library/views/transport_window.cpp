@@ -10,10 +10,10 @@
 #include <QTimer>
 
 #include "engine/play_state.h"
-#include "shell/drawing_objects.h"
-#include "shell/engine_link.h"
-#include "shell/main_frame.h"
-#include "shell/shell_state.h"
+#include "frame/drawing_objects.h"
+#include "frame/engine_link.h"
+#include "frame/frame_services.h"
+#include "frame/shell_state.h"
 #include "views/count_in_window.h"
 
 namespace tessera {
@@ -138,11 +138,11 @@ class TransportKeys : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-    MainFrame* frame = Frame();
+    QWidget* frame = MainWindow();
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!frame || !widget || !window_ || widget->window() != frame) return false;
     if (!qobject_cast<ChildView*>(widget) && !qobject_cast<QMdiSubWindow*>(widget) &&
-        !qobject_cast<QMdiArea*>(widget) && widget != frame && widget != frame->ClientViewport())
+        !qobject_cast<QMdiArea*>(widget) && widget != frame && widget != ClientViewport())
       return false;
     auto* key = static_cast<QKeyEvent*>(event);
     Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
@@ -170,11 +170,7 @@ TransportWindow::TransportWindow(engine::Transport* transport, QWidget* parent)
   WindowDescriptor& d = OwnDescriptor();
   d.layoutInPixels = true;
   d.controls = TransportControlTable();
-  d.laidOut = LayOutTransport(d.controls, MetricsOf(0));
-  for (ControlRecord& c : d.laidOut) {
-    c.x = int16_t(c.x + kBorder);
-    c.y = int16_t(c.y + kBorder);
-  }
+  LayOutControls();
   repeat_->setSingleShot(true);
   connect(repeat_, &QTimer::timeout, this, [this] {
     StepSpin();
@@ -185,18 +181,31 @@ TransportWindow::TransportWindow(engine::Transport* transport, QWidget* parent)
     gTransportWindow = this;
     keys_ = std::make_unique<TransportKeys>(this);
     qApp->installEventFilter(keys_.get());
-    if (MainFrame* frame = Frame())
-      frame->SetUserInterfaceUpdate([](bool positionMessage) {
-        if (gTransportWindow) gTransportWindow->RunUpdate(positionMessage);
-      });
+    SetUserInterfaceUpdate([](bool positionMessage) {
+      if (gTransportWindow) gTransportWindow->RunUpdate(positionMessage);
+    });
   }
   Refresh();
+}
+
+void TransportWindow::LayOutControls() {
+  WindowDescriptor& d = OwnDescriptor();
+  d.laidOut = LayOutTransport(d.controls, MetricsOf(0), DesignedMetricsOf(0));
+  for (ControlRecord& c : d.laidOut) {
+    c.x = int16_t(c.x + kBorder);
+    c.y = int16_t(c.y + kBorder);
+  }
+}
+
+void TransportWindow::DisplaySizeChanged() {
+  LayOutControls();
+  update();
 }
 
 TransportWindow::~TransportWindow() {
   if (keys_) qApp->removeEventFilter(keys_.get());
   if (gTransportWindow == this) {
-    if (MainFrame* frame = Frame()) frame->SetUserInterfaceUpdate({});
+    SetUserInterfaceUpdate({});
     gTransportWindow = nullptr;
   }
 }
@@ -316,7 +325,7 @@ void TransportWindow::Refresh() {
   bool greyed = t->fileCommandsGrayed;
   if (greyed != fileCommandsGreyed_) {
     fileCommandsGreyed_ = greyed;
-    if (MainFrame* frame = Frame()) frame->RefreshMenuGreying();
+    RefreshMenuGreying();
   }
 }
 
@@ -332,7 +341,7 @@ void TransportWindow::RunUpdate(bool positionMessage) {
   input.positionMessage = positionMessage;
   // The update may close the Count In window: the list must notice.
   std::vector<QPointer<ChildView>> views;
-  if (MainFrame* frame = Frame())
+  if (QWidget* frame = MainWindow())
     for (ChildView* view : frame->findChildren<ChildView*>())
       if (view != this) views.emplace_back(view);
   for (ChildView* view : views) input.userDragging = input.userDragging || view->Dragging();
@@ -350,7 +359,7 @@ void TransportWindow::RunUpdate(bool positionMessage) {
   ShowCountIn(u.countIn);
   if (t->fileCommandsGrayed != fileCommandsGreyed_) {
     fileCommandsGreyed_ = t->fileCommandsGrayed;
-    if (MainFrame* frame = Frame()) frame->RefreshMenuGreying();
+    RefreshMenuGreying();
   }
   if (u.repaintAll) RepaintAllWindows();
   for (const QPointer<ChildView>& view : views)
@@ -359,7 +368,7 @@ void TransportWindow::RunUpdate(bool positionMessage) {
 
 void TransportWindow::AfterAction() {
   Refresh();
-  if (MainFrame* frame = Frame()) frame->RefreshMenuGreying();
+  RefreshMenuGreying();
 }
 
 void TransportWindow::Act(TransportTarget target) {

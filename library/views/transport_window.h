@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/transport.h"
-#include "shell/child_window.h"
+#include "frame/child_view.h"
 #include "views/transport_layout.h"
 
 class QTimer;
@@ -47,6 +47,7 @@ class TransportWindow : public ChildView {
   void RunUpdate(bool positionMessage);
   // Shows what the transport holds now, without its update's side effects.
   void Refresh();
+  void DisplaySizeChanged() override;
 
  protected:
   bool DrawControl(QPainter& painter, const ControlRecord& control) override;
@@ -55,6 +56,7 @@ class TransportWindow : public ChildView {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void LayOutControls();
   struct Spin {
     TransportTarget target = TransportTarget::None;
     int field = 0;

@@ -17,11 +17,11 @@
 #include "engine/ports.h"
 #include "engine/scheduler.h"
 #include "engine/transport.h"
+#include "frame/resources.h"
 #include "model/memory.h"
 #include "model/patterns.h"
 #include "model/song.h"
 #include "model/tracks.h"
-#include "shell/resources.h"
 #include "support/event_bytes.h"
 
 namespace tessera::test {

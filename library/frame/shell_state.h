@@ -1,0 +1,81 @@
+// What the windows share for the life of the program: the song, the drum
+// kit, the editors' event index, the definitions, the patch list slots and
+// the window layout's view options, made once at start-up; the quiet flag
+// and the minimum busy time; the painting flag; and where the transport's
+// states come from.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "files/layout_file.h"
+#include "frame/transport_states.h"
+#include "model/definitions.h"
+#include "model/drum_kit.h"
+#include "model/patch_list.h"
+#include "model/song.h"
+
+namespace tessera {
+
+inline constexpr int kEventIndexEntries = 6240;
+inline constexpr int kMaxEventIndexEntries = 6239;
+
+// One drawn item of the open pattern. The views fill the places they need:
+// the item's rectangle and, in the piano roll's lane, its value bar.
+struct EventIndexEntry {
+  uint8_t* event = nullptr;
+  std::array<int16_t, 4> box{-1, 0, 0, 0};  // left, top, width, height; width -1 ends the list
+  std::array<int16_t, 4> laneBox{0, 0, 0, 0};
+  uint8_t selected = 0;
+};
+
+struct EventIndex {
+  std::array<EventIndexEntry, kEventIndexEntries> entries{};
+  std::array<int16_t, kEventIndexEntries + 1> selectedEvents{};  // entry numbers ended by -1
+  int16_t currentEvent = -1;
+  EventIndex() { selectedEvents.fill(-1); }
+};
+// Clears every entry's selected flag, SelectedEvents and the CurrentEvent.
+void ClearEventSelection(EventIndex& index);
+
+inline constexpr int kBusyTimeStartup = 100;
+inline constexpr int kBusyTimeInteractive = 500;
+
+struct ShellState {
+  std::unique_ptr<Song> song;
+  std::unique_ptr<DrumKit> drumKit;
+  std::unique_ptr<EventIndex> eventIndex;
+  std::unique_ptr<Definitions> definitions;
+  std::unique_ptr<PatchListTable> patchLists;
+  std::unique_ptr<WindowLayout> layout;  // the views keep their options here
+  bool quiet = false;                    // no messages and no busy window while set
+  int minimumBusyMs = kBusyTimeStartup;
+  bool painting = false;             // a view is painting; the update skips the lamps
+  bool closingEventEditors = false;  // the closer has written the open pattern back
+  bool closingAll = false;           // Close All runs: the track window refuses silently
+  bool messageLoopRunning = false;
+  int trackWindowCount = 0;
+  std::string songFileName;  // the window titles' file name; the file commands set it
+  std::string midiFileName;
+  std::string drumKitFileName = "GM.DRM";
+  // Set by the transport; until then the engine's active state.
+  std::function<TransportStates()> transportStates;
+};
+
+ShellState& Shell();
+Song& TheSong();
+DrumKit& TheDrumKit();
+EventIndex& TheEventIndex();
+Definitions& TheDefinitions();
+PatchListTable& ThePatchLists();
+WindowLayout& TheWindowLayout();
+TransportStates CurrentTransportStates();
+
+// Makes the fixed tables once; false (and nothing kept) when memory runs out.
+bool AllocateFixedMemory();
+void ReleaseFixedMemory();
+
+}  // namespace tessera
