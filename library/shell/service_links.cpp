@@ -229,10 +229,15 @@ bool SaveFileQuietly(DefaultFileKind kind, const std::string& path) {
   return SaveFileOfTypeQuietly(TypeOfKind(kind), path);
 }
 
-void ClearUndoAndRedo() {}
+void ClearUndoAndRedo() { TheSong().undo.Clear(); }
 
-bool UndoSnapshotExists() { return false; }
+bool UndoSnapshotExists() { return TheSong().undo.UndoExists(UndoKind::Event); }
 
-void UndoLastEdit() {}
+// The overflowing edit is taken back at once and cannot be redone.
+void UndoLastEdit() {
+  Song& song = TheSong();
+  song.undo.Undo(song, UndoKind::Event);
+  song.undo.ClearRedo();
+}
 
 }  // namespace tessera
