@@ -45,6 +45,7 @@ inline constexpr int kDeviceInUse = 47;
 inline constexpr int kOpenInputAndOutput = 48;
 inline constexpr int kTimebaseChanged = 49;
 inline constexpr int kConvertChildToParent = 51;
+inline constexpr int kEventsOutOfPattern = 52;
 inline constexpr int kUnterminatedNotes = 54;
 inline constexpr int kNoMoreDrums = 67;
 inline constexpr int kNoDrumSelected = 68;
@@ -71,5 +72,8 @@ inline constexpr int kMidiErrorNoMemory = 1112;
 inline constexpr int kMidiErrorNotReady = 1113;
 inline constexpr int kMidiErrorNoMapper = 1114;
 inline constexpr int kMidiErrorOther = 1115;
+// Edit operations that would leave an event time's or a note length's field.
+inline constexpr int kEventTimeTooLate = 1130;
+inline constexpr int kNoteTooLong = 1131;
 
 }  // namespace tessera::msg
