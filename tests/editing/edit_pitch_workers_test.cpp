@@ -24,8 +24,8 @@ TEST(Transpose, LimitsKeysAndMovesKeyPressureWithTheNotes) {
   const Case cases[] = {{127, 1, 127}, {-127, 5, 0}, {12, 60, 72}, {-12, 60, 48}};
   for (const Case& c : cases) {
     test::EditRig rig;
-    int16_t p = rig.Add(Cat({NoteEvent(0, 0x90, c.key), Event(10, 0xA0, {c.key, 50}),
-                             Event(20, 0xB0, {c.key, 9})}));
+    int16_t p = rig.Add(Cat(
+        {NoteEvent(0, 0x90, c.key), Event(10, 0xA0, {c.key, 50}), Event(20, 0xB0, {c.key, 9})}));
     rig.Run(p, TransposeEdit{c.semitones, {}});
     EXPECT_EQ(rig.Of(p), Cat({NoteEvent(0, 0x90, c.expected), Event(10, 0xA0, {c.expected, 50}),
                               Event(20, 0xB0, {c.key, 9})}))
@@ -83,9 +83,8 @@ TEST(Velocity, LimitsAndModes) {
     uint8_t before, after;
   };
   const Case cases[] = {
-      {{0, true, 1, 127, {}}, 90, 1},   // Fixed 0 with minimum 1
-      {{10, false, 1, 127, {}}, 120, 127},
-      {{-50, false, 1, 127, {}}, 20, 1},
+      {{0, true, 1, 127, {}}, 90, 1},  // Fixed 0 with minimum 1
+      {{10, false, 1, 127, {}}, 120, 127},   {{-50, false, 1, 127, {}}, 20, 1},
       {{0, false, 30, 40, {}}, 90, 40},  // 0 still applies the limits
       {{5, false, 1, 127, {0, 50}}, 90, 90},
   };
@@ -130,8 +129,10 @@ TEST(Lengths, FixedLengthUsesTheTableAtTheTimebase) {
     int timebase, choice;
     uint16_t length;
   };
-  const Case cases[] = {{192, editing::kNoteLengthSixteenth, 48}, {96, 14, 96},
-                        {48, editing::kNoteLengthOff, 1}, {120, editing::kNoteLengthOff, 1}};
+  const Case cases[] = {{192, editing::kNoteLengthSixteenth, 48},
+                        {96, 14, 96},
+                        {48, editing::kNoteLengthOff, 1},
+                        {120, editing::kNoteLengthOff, 1}};
   for (const Case& c : cases) {
     test::EditRig rig;
     rig.song->settings.timebase = int16_t(c.timebase);
@@ -183,8 +184,8 @@ TEST(Lengths, LegatoAndOverlaps) {
 
 TEST(Lengths, LegatoPastTheLengthFieldIsRefusedBeforeAnyChange) {
   test::EditRig rig;
-  int16_t ok = rig.Add(Cat({NoteEvent(0, 0x90, 60, 100, 10), NoteEvent(100, 0x90, 62, 100, 10)}),
-                       0, 768, 0);
+  int16_t ok =
+      rig.Add(Cat({NoteEvent(0, 0x90, 60, 100, 10), NoteEvent(100, 0x90, 62, 100, 10)}), 0, 768, 0);
   Bytes far = Cat({NoteEvent(0, 0x90, 60, 100, 10), NoteEvent(70000, 0x90, 62, 100, 10)});
   int16_t wide = rig.Add(far, 768, 80000, 1);
   Bytes okBefore = rig.Of(ok);
