@@ -37,13 +37,20 @@ bool QuantizePattern(PatternWalk& w, const QuantizeEdit& edit, EventSelection* s
   if (grid <= 0) return false;
   const PatternRecord& p = w.song.patterns[size_t(w.pattern)];
   bool changed = false;
+  int64_t barStart = 0, barLength = 0;
   {
     EventsChange change(w.song, w.pattern);
     w.ForEach([&](uint32_t offset, uint8_t* e, uint32_t) {
       if (!IsNote(EventStatus(e)) || !w.InScope(offset, e, &edit.range)) return;
       int64_t time = EventTime(e);
       int64_t absolute = int64_t(p.start) + time;
-      int64_t position = absolute - BarStartOf(w.song, int32_t(absolute)).tick;
+      // Notes come in time order: the bar is looked up again only past its end.
+      if (absolute < barStart || absolute >= barStart + barLength) {
+        BarStart bar = BarStartOf(w.song, int32_t(absolute));
+        barStart = bar.tick;
+        barLength = std::max<int64_t>(bar.barLength, 1);
+      }
+      int64_t position = absolute - barStart;
       int64_t i = position / grid;
       int64_t before = position - i * grid;
       int64_t after = (i + 1) * grid - position;
