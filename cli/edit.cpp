@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "edit_options.h"
+#include "editing/extract_merge.h"
 #include "files/file_io.h"
 #include "files/midi_export.h"
 #include "files/song_file.h"
@@ -63,13 +64,23 @@ int RunEdit(const EditArgs& args, CollectingSink&) {
   if (loaded.exitCode != kExitDone) return loaded.exitCode;
   Song& song = *loaded.song;
   if (!SelectScope(song, args)) return kExitBadArguments;
-  for (const editing::EditParams& operation : args.operations) {
-    editing::EditOutcome outcome = editing::EditOperation(song, operation);
-    if (outcome.status == editing::EditStatus::NoScope) {
-      ShowMessage(msg::kSelectPatternOrTrack, {}, MessageIcon::Warning);
-      return kExitRefused;
+  for (const EditStep& step : args.operations) {
+    if (std::holds_alternative<ExtractStep>(step)) {
+      std::vector<int16_t> made;
+      if (editing::ExtractPattern(song, &made) == 0) return kExitRefused;
+      ClearPatternSelection(song);
+      for (int16_t p : made) SelectPattern(song, p);
+    } else if (std::holds_alternative<MergeStep>(step)) {
+      if (editing::MergePatterns(song) < 0) return kExitRefused;
+    } else {
+      editing::EditOutcome outcome =
+          editing::EditOperation(song, std::get<editing::EditParams>(step));
+      if (outcome.status == editing::EditStatus::NoScope) {
+        ShowMessage(msg::kSelectPatternOrTrack, {}, MessageIcon::Warning);
+        return kExitRefused;
+      }
+      if (outcome.status == editing::EditStatus::Refused) return kExitRefused;
     }
-    if (outcome.status == editing::EditStatus::Refused) return kExitRefused;
     if (AllocFailed()) return kExitOutOfMemory;
   }
   bool saved = ext == "SNG" ? SaveSongFile(song, args.out, {}) : SaveMidiFile(song, args.out, 1);

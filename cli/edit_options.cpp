@@ -140,7 +140,7 @@ std::string ParseThinKinds(const std::string& text, ThinOutEdit& edit) {
 
 // One operation option and its value; the error names what was wrong.
 std::string ParseOperation(const std::string& option, const std::string& value,
-                           std::vector<EditParams>& out) {
+                           std::vector<EditStep>& out) {
   auto read = [&](const std::vector<std::string>& keys, Fields& fields) {
     fields = ReadFields(option, value, keys);
     return fields.error;
@@ -156,7 +156,7 @@ std::string ParseOperation(const std::string& option, const std::string& value,
                                : r.Number("", 0);
     edit.semitones = amount < 0 ? -LimitTransposeAmount(-amount) : LimitTransposeAmount(amount);
     r.Range(edit.range);
-    out.push_back(edit);
+    out.push_back(EditParams{edit});
     return r.error;
   }
   if (option == "--velocity") {
@@ -174,7 +174,7 @@ std::string ParseOperation(const std::string& option, const std::string& value,
     LimitVelocityFields(edit);
     if (r.Has("sub")) edit.amount = -edit.amount;
     r.Range(edit.range);
-    out.push_back(edit);
+    out.push_back(EditParams{edit});
     return r.error;
   }
   if (option == "--lengths") {
@@ -200,7 +200,7 @@ std::string ParseOperation(const std::string& option, const std::string& value,
       return "--lengths: give longer=N, shorter=N, legato, overlaps or fixed=LENGTH";
     }
     r.Range(edit.range);
-    out.push_back(edit);
+    out.push_back(EditParams{edit});
     return r.error;
   }
   if (option == "--quantize") {
@@ -214,7 +214,7 @@ std::string ParseOperation(const std::string& option, const std::string& value,
     }
     edit.percentage = LimitQuantizePercentage(r.Number("strength", 100));
     r.Range(edit.range);
-    out.push_back(edit);
+    out.push_back(EditParams{edit});
     return r.error;
   }
   if (option == "--move") {
@@ -224,14 +224,14 @@ std::string ParseOperation(const std::string& option, const std::string& value,
     int amount = r.Has("forward") ? -r.Number("forward", 0)
                  : r.Has("back")  ? r.Number("back", 0)
                                   : r.Number("", 0);
-    out.push_back(MoveEdit{amount});
+    out.push_back(EditParams{MoveEdit{amount}});
     return r.error;
   }
   if (option == "--timing") {
     if (std::string e = read({""}, fields); !e.empty()) return e;
     FieldReader r{fields, option, {}};
     if (!r.Has("")) return "--timing: give a percentage";
-    out.push_back(TimingEdit{LimitTimingPercentage(r.Number("", 100))});
+    out.push_back(EditParams{TimingEdit{LimitTimingPercentage(r.Number("", 100))}});
     return r.error;
   }
   if (option == "--delete") {
@@ -245,7 +245,7 @@ std::string ParseOperation(const std::string& option, const std::string& value,
     edit.controller = r.Number("controller", -1);
     if (edit.controller > 127) return "--delete: controller must be 0..127";
     r.Range(edit.range);
-    out.push_back(edit);
+    out.push_back(EditParams{edit});
     return r.error;
   }
   if (option == "--thin") {
@@ -257,14 +257,15 @@ std::string ParseOperation(const std::string& option, const std::string& value,
     edit.count = LimitThinOutCount(r.Number("n", 2));
     edit.controller = r.Number("controller", -1);
     if (edit.controller > 127) return "--thin: controller must be 0..127";
-    out.push_back(edit);
+    out.push_back(EditParams{edit});
     return r.error;
   }
   return "unknown option: " + option;
 }
 
 bool TakesNoValue(const std::string& option) {
-  return option == "--all" || option == "--dedupe" || option == "--reverse";
+  return option == "--all" || option == "--dedupe" || option == "--reverse" ||
+         option == "--extract" || option == "--merge";
 }
 
 }  // namespace
@@ -309,11 +310,19 @@ Parsed<EditArgs> ParseEditArgs(const std::vector<std::string>& words) {
       word = word.substr(0, eq);
       hasValue = true;
     }
+    if (hasValue && TakesNoValue(word)) return parsed.error = word + " takes no value", parsed;
+    if (word == "--extract" || word == "--merge") {
+      if (word == "--extract")
+        a.operations.push_back(ExtractStep{});
+      else
+        a.operations.push_back(MergeStep{});
+      continue;
+    }
     if (word == "--dedupe" || word == "--reverse") {
       if (word == "--dedupe")
-        a.operations.push_back(DeleteIdenticalEdit{});
+        a.operations.push_back(EditParams{DeleteIdenticalEdit{}});
       else
-        a.operations.push_back(ReverseEdit{});
+        a.operations.push_back(EditParams{ReverseEdit{}});
       continue;
     }
     if (word == "--all") {

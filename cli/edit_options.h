@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "editing/edit_operations.h"
@@ -11,15 +12,21 @@
 
 namespace tessera::cli {
 
+// Steps that are not bulk edits of the scope: after them the patterns they
+// made are the scope of the steps that follow.
+struct ExtractStep {};  // the scope's first pattern, split by channel
+struct MergeStep {};    // the scope's patterns, merged onto a new track
+using EditStep = std::variant<editing::EditParams, ExtractStep, MergeStep>;
+
 enum class EditScopeChoice { AllTracks, Track, Patterns };
 
 struct EditArgs {
   std::string in;
   std::string out;
   EditScopeChoice scope = EditScopeChoice::AllTracks;
-  int track = -1;                               // the row `info` shows
-  std::vector<int> patterns;                    // pattern indices as `info` shows them
-  std::vector<editing::EditParams> operations;  // applied in order
+  int track = -1;                    // the row `info` shows
+  std::vector<int> patterns;         // pattern indices as `info` shows them
+  std::vector<EditStep> operations;  // applied in order
 };
 
 // `words` are the arguments after "edit".

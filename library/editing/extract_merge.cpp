@@ -116,7 +116,7 @@ bool ExtractChannel(Song& song, const PatternRecord& source, const Bytes& events
 
 }  // namespace
 
-int ExtractPattern(Song& song) {
+int ExtractPattern(Song& song, std::vector<int16_t>* made) {
   int16_t current = song.selection.currentPattern;
   if (current < 0 || song.patterns[size_t(current)].memHandle == -1) {
     ShowMessage(msg::kSelectOnePattern, "Extract Pattern", MessageIcon::Warning);
@@ -130,7 +130,8 @@ int ExtractPattern(Song& song) {
   int16_t reopen = song.selection.openPattern;
 
   song.undo.TakeSongUndo(song, UndoScope::None);
-  int made = 0;
+  int count = 0;
+  if (made) made->clear();
   for (int channel = 0; channel < 16; ++channel) {
     int16_t row = int16_t(HighestUsedTrack(song) + (CountUsedTracks(song) ? 1 : 0));
     if (row >= kTrackCount) {
@@ -150,14 +151,15 @@ int ExtractPattern(Song& song) {
     int16_t created = -1;
     if (!ExtractChannel(song, source, captured, channel, row, &created)) continue;
     song.undo.RecordCreatedPattern(created);
-    ++made;
+    ++count;
+    if (made) made->push_back(created);
     if (imported) TakeLeadingSettings(song, created);
   }
   if (reopen >= 0) {
     ClearPatternSelection(song);
     SelectPattern(song, reopen);
   }
-  return made;
+  return count;
 }
 
 void TakeLeadingSettings(Song& song, int16_t pattern) {

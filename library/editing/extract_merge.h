@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace tessera {
 struct Song;
@@ -15,8 +16,8 @@ namespace tessera::editing {
 // The number of patterns made; message 14 (caption "Extract Pattern") when
 // there is no current pattern. Each channel that occurs gets a track
 // "Extracted" at the row after the highest row in use; message 19 when the
-// rows run out.
-int ExtractPattern(Song& song);
+// rows run out. `created`, when given, receives the new patterns.
+int ExtractPattern(Song& song, std::vector<int16_t>* created = nullptr);
 
 // The new pattern, or -1: message 15 (caption "Merge Patterns") when nothing
 // is selected, 19 when every track row is in use, each before any change.

@@ -9,6 +9,11 @@ using namespace editing;
 
 Parsed<EditArgs> Parse(std::vector<std::string> words) { return ParseEditArgs(words); }
 
+template <class T>
+const T& Op(const EditStep& step) {
+  return std::get<T>(std::get<EditParams>(step));
+}
+
 TEST(EditOptions, ScopeAndFiles) {
   auto all = Parse({"in.mid", "out.sng", "--reverse"});
   ASSERT_TRUE(all.Ok()) << all.error;
@@ -38,7 +43,8 @@ TEST(EditOptions, RefusesWhatItCannotRead) {
       {"a.mid", "b.mid", "--delete", "kinds=notes+bells"},
       {"a.mid", "b.mid", "--delete", "controller=200"},
       {"a.mid", "b.mid", "--timing"},
-      {"a.mid", "b.mid", "--extract"},
+      {"a.mid", "b.mid", "--extract=3"},
+      {"a.mid", "b.mid", "--reverse=1"},
   };
   for (const auto& words : bad) EXPECT_FALSE(Parse(words).Ok()) << words.back();
 }
@@ -50,22 +56,22 @@ TEST(EditOptions, FieldsAreCorrectedLikeTheDialogs) {
   ASSERT_TRUE(p.Ok()) << p.error;
   const auto& ops = p.args.operations;
   ASSERT_EQ(ops.size(), 7u);
-  EXPECT_EQ(std::get<TransposeEdit>(ops[0]).semitones, 127);
-  EXPECT_EQ(std::get<TransposeEdit>(ops[1]).semitones, -5);
-  EXPECT_EQ(std::get<TransposeEdit>(ops[1]).range.from, 60);
-  EXPECT_EQ(std::get<TransposeEdit>(ops[1]).range.to, 67);
-  const auto& v = std::get<VelocityEdit>(ops[2]);
+  EXPECT_EQ(Op<TransposeEdit>(ops[0]).semitones, 127);
+  EXPECT_EQ(Op<TransposeEdit>(ops[1]).semitones, -5);
+  EXPECT_EQ(Op<TransposeEdit>(ops[1]).range.from, 60);
+  EXPECT_EQ(Op<TransposeEdit>(ops[1]).range.to, 67);
+  const auto& v = Op<VelocityEdit>(ops[2]);
   EXPECT_EQ(v.amount, 127);
   EXPECT_EQ(v.minimum, 50);
   EXPECT_EQ(v.maximum, 50);
-  EXPECT_EQ(std::get<TimingEdit>(ops[3]).percentage, 200);
-  EXPECT_EQ(std::get<TimingEdit>(ops[4]).percentage, 1);
-  const auto& q = std::get<QuantizeEdit>(ops[5]);
+  EXPECT_EQ(Op<TimingEdit>(ops[3]).percentage, 200);
+  EXPECT_EQ(Op<TimingEdit>(ops[4]).percentage, 1);
+  const auto& q = Op<QuantizeEdit>(ops[5]);
   EXPECT_EQ(q.choice, 10);
   EXPECT_EQ(q.percentage, 100);
   EXPECT_EQ(q.range.from, 60);
   EXPECT_EQ(q.range.to, 84);
-  EXPECT_EQ(std::get<ThinOutEdit>(ops[6]).count, 1);
+  EXPECT_EQ(Op<ThinOutEdit>(ops[6]).count, 1);
 }
 
 TEST(EditOptions, OperationsKeepTheirOrderAndFields) {
@@ -78,21 +84,30 @@ TEST(EditOptions, OperationsKeepTheirOrderAndFields) {
   ASSERT_TRUE(p.Ok()) << p.error;
   const auto& ops = p.args.operations;
   ASSERT_EQ(ops.size(), 9u);
-  EXPECT_EQ(std::get<MoveEdit>(ops[0]).amount, -10);
-  EXPECT_EQ(std::get<MoveEdit>(ops[1]).amount, 4);
-  EXPECT_EQ(std::get<MoveEdit>(ops[2]).amount, -3);
-  EXPECT_EQ(std::get<LengthsEdit>(ops[3]).amount, -20);
-  EXPECT_EQ(std::get<LengthsEdit>(ops[4]).type, LengthChange::MakeLegato);
-  EXPECT_EQ(std::get<LengthsEdit>(ops[5]).choice, 15);
-  const auto& d = std::get<DeleteEdit>(ops[6]);
+  EXPECT_EQ(Op<MoveEdit>(ops[0]).amount, -10);
+  EXPECT_EQ(Op<MoveEdit>(ops[1]).amount, 4);
+  EXPECT_EQ(Op<MoveEdit>(ops[2]).amount, -3);
+  EXPECT_EQ(Op<LengthsEdit>(ops[3]).amount, -20);
+  EXPECT_EQ(Op<LengthsEdit>(ops[4]).type, LengthChange::MakeLegato);
+  EXPECT_EQ(Op<LengthsEdit>(ops[5]).choice, 15);
+  const auto& d = Op<DeleteEdit>(ops[6]);
   EXPECT_TRUE(d.kinds.notes);
   EXPECT_TRUE(d.kinds.sysex);
   EXPECT_FALSE(d.kinds.programs);
   EXPECT_EQ(d.controller, 7);
   EXPECT_EQ(d.range.to, 59);
-  EXPECT_EQ(std::get<VelocityEdit>(ops[7]).amount, -10);
-  EXPECT_TRUE(std::get<VelocityEdit>(ops[8]).fixed);
-  EXPECT_EQ(std::get<VelocityEdit>(ops[8]).amount, 64);
+  EXPECT_EQ(Op<VelocityEdit>(ops[7]).amount, -10);
+  EXPECT_TRUE(Op<VelocityEdit>(ops[8]).fixed);
+  EXPECT_EQ(Op<VelocityEdit>(ops[8]).amount, 64);
+}
+
+TEST(EditOptions, ExtractAndMergeAreSteps) {
+  auto p = Parse({"a.mid", "b.mid", "--patterns", "2", "--extract", "--transpose", "1", "--merge"});
+  ASSERT_TRUE(p.Ok()) << p.error;
+  ASSERT_EQ(p.args.operations.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<ExtractStep>(p.args.operations[0]));
+  EXPECT_EQ(Op<TransposeEdit>(p.args.operations[1]).semitones, 1);
+  EXPECT_TRUE(std::holds_alternative<MergeStep>(p.args.operations[2]));
 }
 
 TEST(EditOptions, PitchFieldsTakeNumbersAndNames) {
