@@ -3,6 +3,8 @@
 
 namespace tessera::msg {
 
+inline constexpr int kClipboardIsEmpty = 0;
+inline constexpr int kClipboardContains = 1;
 inline constexpr int kNoPatternClipboard = 2;
 inline constexpr int kNoEventClipboard = 3;
 inline constexpr int kAddTracksBeforePasting = 4;
@@ -50,6 +52,7 @@ inline constexpr int kConvertChildToParent = 51;
 inline constexpr int kEventsOutOfPattern = 52;
 inline constexpr int kMayNotDeleteTrack = 53;
 inline constexpr int kUnterminatedNotes = 54;
+inline constexpr int kNoConductorClipboard = 66;
 inline constexpr int kNoMoreDrums = 67;
 inline constexpr int kNoDrumSelected = 68;
 inline constexpr int kKeyChannelInUse = 70;
@@ -67,6 +70,8 @@ inline constexpr int kReplaceExisting = 1007;
 inline constexpr int kConfirmDelete = 1008;
 inline constexpr int kReallyQuit = 1009;
 inline constexpr int kMemoryFreeFormat = 1010;
+// The clipboard description's forms, one and several of each kind in turn.
+inline constexpr int kClipboardOnePattern = 1013;
 inline constexpr int kNotepadTruncated = 1100;
 // The host's texts for MIDI open errors.
 inline constexpr int kMidiErrorBadDevice = 1110;
