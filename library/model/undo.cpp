@@ -159,7 +159,8 @@ bool RestoreSongSnapshot(Song& song, const UndoStore::Snapshot& s) {
     p.dataSize = s.eventSizes[k];
     if (!blocks[k]) p.memHandle = -1;  // a parent without stored events cannot be restored
   }
-  for (int16_t i : s.touched) {
+  // Every child plays its root's events, wherever the root's block now is.
+  for (int16_t i = 0; i < kPatternCount; ++i) {
     PatternRecord& c = song.patterns[size_t(i)];
     if (c.memHandle != 0) continue;
     const PatternRecord& root = song.patterns[size_t(RootParent(song, i))];
