@@ -214,3 +214,79 @@ TEST(TrackCommands, PatternDimensionsRefusals) {
 
 }  // namespace
 }  // namespace tessera
+
+namespace tessera {
+namespace {
+
+// What a user can see of the song: each track row in use with its name and
+// channel, and each pattern in use with its place, parent and events.
+std::string Fingerprint(const Song& song) {
+  std::string out;
+  for (int16_t r = 0; r < kTrackCount; ++r) {
+    const TrackRecord& t = song.tracks[size_t(r)];
+    if (!t.inUse) continue;
+    out += "T" + std::to_string(r) + NameText(t.name) + "/" + std::to_string(t.channel) + ":";
+    for (int16_t p : test::PatternsOf(song, r)) {
+      const PatternRecord& q = song.patterns[size_t(p)];
+      out += " p" + std::to_string(p) + "@" + std::to_string(q.start) + "-" +
+             std::to_string(q.end) + "^" + std::to_string(q.parent) + "[";
+      for (uint8_t b : test::EventBytesOf(song, p)) out += std::to_string(b) + ",";
+      out += "]";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+TEST(TrackCommands, ManyLevelsOfMixedCommandsUndoAndRedoToEachState) {
+  test::EditRig rig;
+  Song& song = *rig.song;
+  song.undo.SetLevels(20);
+  int16_t a =
+      rig.Add(Cat({NoteEvent(0, 0x90, 60), NoteEvent(Bar(3), 0x90, 62)}), Bar(1), Bar(5), 0);
+  test::AddChild(song, 1, a, Bar(5));
+  test::AddChild(song, 2, a, Bar(2));
+  rig.Add(NoteEvent(10, 0x91, 70), Bar(2), Bar(4), 3);
+  song.settings.leftLocator = Bar(2);
+  song.settings.rightLocator = Bar(3);
+  std::vector<std::string> states{Fingerprint(song)};
+  auto step = [&](auto&& command) {
+    command();
+    states.push_back(Fingerprint(song));
+  };
+  step([&] {
+    SetCurrentTrack(song, 0);
+    editing::CopyTrack(song);
+  });
+  step([&] {
+    rig.Select({a});
+    editing::EditOperation(song, editing::TransposeEdit{3, {}});
+  });
+  step([&] { editing::InsertBetweenLocators(song); });
+  step([&] {
+    SetCurrentTrack(song, 0);
+    editing::DeleteTrack(song);
+  });
+  step([&] { editing::DeleteBetweenLocators(song); });
+  step([&] { editing::AddTrack(song); });
+  step([&] {
+    ClearPatternSelection(song);
+    for (int16_t p : test::PatternsOf(song, 0)) SelectPattern(song, p);
+    editing::ChangePatternDimensions(song, Bar(1), Bar(2), 1, false);
+  });
+  step([&] { editing::DeleteAllTracks(song); });
+  for (size_t k = 1; k < states.size(); ++k) ASSERT_NE(states[k], states[k - 1]) << k;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t k = states.size() - 1; k > 0; --k) {
+      ASSERT_EQ(song.undo.Undo(song, UndoKind::Song), UndoResult::Restored) << k;
+      EXPECT_EQ(Fingerprint(song), states[k - 1]) << "undo to " << k - 1;
+    }
+    for (size_t k = 1; k < states.size(); ++k) {
+      ASSERT_EQ(song.undo.Redo(song, UndoKind::Song), UndoResult::Restored) << k;
+      EXPECT_EQ(Fingerprint(song), states[k]) << "redo to " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessera
