@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "edit_options.h"
 #include "play_options.h"
 
 namespace tessera::cli {
@@ -23,5 +24,6 @@ int RunPorts(const PortsArgs& args);
 int RunPlay(const PlayArgs& args);
 int RunRender(const RenderArgs& args);
 int RunRecord(const RecordArgs& args);
+int RunEdit(const EditArgs& args, CollectingSink& messages);
 
 }  // namespace tessera::cli

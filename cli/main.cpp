@@ -18,12 +18,14 @@ constexpr const char* kUsage =
     "                                      the output and input ports and their backends\n"
     "       tessera-cli play FILE [--port NAME|LETTER] [--backend alsa|jack|synth|virtual]\n"
     "                        [--from BAR] [--to BAR] [--loop] [--period MS]\n"
-    "                        [--capture OUT.tsv] [--clock real|virtual] [--soundfont F] [--verbose]\n"
+    "                        [--capture OUT.tsv] [--clock real|virtual] [--soundfont F] "
+    "[--verbose]\n"
     "                        [--sync-out clock|mtc24|mtc25|mtc29df|mtc30]\n"
     "                        [--sync-in clock|mtc [--input PORT]]\n"
     "                                      play in real time; Ctrl+C stops\n"
     "       tessera-cli render FILE OUT.wav [--soundfont F] [--rate 44100]\n"
-    "                                      the built-in synthesizer's sound, faster than real time\n"
+    "                                      the built-in synthesizer's sound, faster than real "
+    "time\n"
     "       tessera-cli record IN OUT [--backend jack|virtual] [--input PORT] [--bars N]\n"
     "                        [--count-in N] [--overdub] [--punch L R] [--cycle L R]\n"
     "                        [--capture OUT.tsv]\n"
@@ -31,10 +33,13 @@ constexpr const char* kUsage =
     "                                      metronome then clicks on through the take\n"
     "                                      record from an input port into IN (- for a new song)\n"
     "                                      and save OUT (.sng or .mid); Ctrl+C stops\n"
+    "       tessera-cli edit IN OUT [--track ROW | --patterns I,J,... | --all] OPERATION...\n"
+    "                                      run edit operations in order and save OUT (.sng or\n"
+    "                                      .mid); see README for the operations\n"
     "FILE, IN: .mid, .midi, .rmi or .sng (any case); info and dump also read .pat, .drm, .pls,\n"
     "          .def and .wnd. LIST: backend names separated by commas.\n"
-    "exit codes: 0 done, 2 bad arguments, 3 file refused, 4 out of memory, 5 input/output error,\n"
-    "            6 no output port or no SoundFont\n";
+    "exit codes: 0 done, 2 bad arguments, 3 file or operation refused, 4 out of memory,\n"
+    "            5 input/output error, 6 no output port or no SoundFont\n";
 
 int BadArguments(const std::string& why) {
   tessera::cli::Complain(why);
@@ -70,6 +75,10 @@ int Dispatch(const std::vector<std::string>& args, tessera::cli::CollectingSink&
   if (command == "record") {
     Parsed<RecordArgs> parsed = ParseRecordArgs(rest);
     return parsed.Ok() ? RunRecord(parsed.args) : BadArguments(parsed.error);
+  }
+  if (command == "edit") {
+    Parsed<EditArgs> parsed = ParseEditArgs(rest);
+    return parsed.Ok() ? RunEdit(parsed.args, sink) : BadArguments(parsed.error);
   }
   if (command == "render") {
     Parsed<RenderArgs> parsed = ParseRenderArgs(rest);

@@ -16,7 +16,8 @@ bool InRange(const uint8_t* e, int32_t patternStart, int32_t from, int32_t to) {
   return t >= from && t < to;
 }
 
-// Gives the root parent and every pattern sharing its block the new events.
+}  // namespace
+
 void ReplaceSharedEvents(Song& song, int16_t root, BlockHandle handle, uint32_t size) {
   PatternRecord& r = song.patterns[size_t(root)];
   BlockHandle oldHandle = r.memHandle;
@@ -41,8 +42,6 @@ void ReplaceSharedEvents(Song& song, int16_t root, BlockHandle handle, uint32_t 
   }
   FreeBlock(oldHandle);
 }
-
-}  // namespace
 
 uint32_t CopyEventsOutsideRange(const uint8_t* events, uint32_t size, int32_t patternStart,
                                 int32_t from, int32_t to, uint8_t* out) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "model/memory.h"
+
 namespace tessera {
 
 struct Song;
@@ -18,6 +20,11 @@ uint32_t CopyEventsOutsideRange(const uint8_t* events, uint32_t size, int32_t pa
 // The bytes CopyEventsOutsideRange would leave out.
 uint32_t BytesInRange(const uint8_t* events, uint32_t size, int32_t patternStart, int32_t from,
                       int32_t to);
+
+// Makes the block (holding `size` bytes through the end marker) the events
+// of the root parent and of every pattern sharing its block, and frees the
+// old one. The open pattern keeps its working copy; its stored events follow.
+void ReplaceSharedEvents(Song& song, int16_t root, BlockHandle handle, uint32_t size);
 
 // Deletes the pattern's events in [from, to) and writes it back: into the
 // edit buffer for the open pattern, else as a new block that its root parent

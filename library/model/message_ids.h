@@ -3,6 +3,8 @@
 
 namespace tessera::msg {
 
+inline constexpr int kClipboardIsEmpty = 0;
+inline constexpr int kClipboardContains = 1;
 inline constexpr int kNoPatternClipboard = 2;
 inline constexpr int kNoEventClipboard = 3;
 inline constexpr int kAddTracksBeforePasting = 4;
@@ -33,6 +35,8 @@ inline constexpr int kNotADefinitionFile = 28;
 inline constexpr int kNotALayoutFile = 29;
 inline constexpr int kNotAPatternFile = 30;
 inline constexpr int kNoPatternEntries = 31;
+inline constexpr int kEndBeforeStart = 35;
+inline constexpr int kMayNotChangeDimensions = 36;
 inline constexpr int kRecordBufferFull = 38;
 inline constexpr int kBadDataAborted = 39;
 inline constexpr int kBadDataWarning = 40;
@@ -45,7 +49,10 @@ inline constexpr int kDeviceInUse = 47;
 inline constexpr int kOpenInputAndOutput = 48;
 inline constexpr int kTimebaseChanged = 49;
 inline constexpr int kConvertChildToParent = 51;
+inline constexpr int kEventsOutOfPattern = 52;
+inline constexpr int kMayNotDeleteTrack = 53;
 inline constexpr int kUnterminatedNotes = 54;
+inline constexpr int kNoConductorClipboard = 66;
 inline constexpr int kNoMoreDrums = 67;
 inline constexpr int kNoDrumSelected = 68;
 inline constexpr int kKeyChannelInUse = 70;
@@ -63,6 +70,8 @@ inline constexpr int kReplaceExisting = 1007;
 inline constexpr int kConfirmDelete = 1008;
 inline constexpr int kReallyQuit = 1009;
 inline constexpr int kMemoryFreeFormat = 1010;
+// The clipboard description's forms, one and several of each kind in turn.
+inline constexpr int kClipboardOnePattern = 1013;
 inline constexpr int kNotepadTruncated = 1100;
 // The host's texts for MIDI open errors.
 inline constexpr int kMidiErrorBadDevice = 1110;
@@ -71,6 +80,9 @@ inline constexpr int kMidiErrorNoMemory = 1112;
 inline constexpr int kMidiErrorNotReady = 1113;
 inline constexpr int kMidiErrorNoMapper = 1114;
 inline constexpr int kMidiErrorOther = 1115;
+// Edit operations that would leave an event time's or a note length's field.
+inline constexpr int kEventTimeTooLate = 1130;
+inline constexpr int kNoteTooLong = 1131;
 // The track window's texts.
 inline constexpr int kTrackAddTrack = 1200;  // the header popup's items, 1200..1206 in menu order
 inline constexpr int kTrackPatternSnapLabel = 1207;

@@ -31,6 +31,7 @@ std::unique_ptr<Song> MakeSong() {
 }
 
 void NewSong(Song& song) {
+  song.undo.Clear();
   FreeAllPatternMemory(song);
   InitAllTracks(song);
   InitAllPatterns(song);

@@ -11,6 +11,7 @@
 #include "model/conductor_map.h"
 #include "model/memory.h"
 #include "model/play_change.h"
+#include "model/undo.h"
 
 namespace tessera {
 
@@ -152,6 +153,7 @@ struct Song {
   ModelPreferences prefs;
   std::string notepad;
   int16_t format0Pattern = -1;  // the pattern a format-0 import marked
+  UndoStore undo;
 };
 
 // A song initialised as a new song (tracks, patterns, conductor, settings).

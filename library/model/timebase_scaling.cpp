@@ -203,6 +203,8 @@ bool RescaleSongToTimebase(Song& song, int16_t newTimebase, int16_t oldTimebase)
     for (int i = 0; i < count; ++i) list.times[i] = int32_t(Scaled(list.times[i], r));
   }
   EndConductorChange(song);
+  // Snapshots hold times of the old timebase: restoring one would mix scales.
+  song.undo.Clear();
   return true;
 }
 

@@ -185,9 +185,14 @@ class ShellFrameServices final : public FrameServices {
   void FocusTrackWindow() override { RestoreAndFocus(kTrackWindow); }
   void FocusNextEditor(ChildView* view) override { FocusEditorAfter(view); }
   void ApplyDisplaySize(int percent) override { ChangeDisplaySize(percent); }
-  void ClearUndoAndRedo() override {}
-  bool UndoSnapshotExists() override { return false; }
-  void UndoLastEdit() override {}
+  void ClearUndoAndRedo() override { TheSong().undo.Clear(); }
+  bool UndoSnapshotExists() override { return TheSong().undo.UndoExists(UndoKind::Event); }
+  // The overflowing edit is taken back at once and cannot be redone.
+  void UndoLastEdit() override {
+    Song& song = TheSong();
+    song.undo.Undo(song, UndoKind::Event);
+    song.undo.ClearRedo();
+  }
   engine::Engine* Engine() override { return Services().engine.get(); }
   engine::Transport* Transport() override { return Services().transport.get(); }
   engine::Metronome* Metronome() override { return Services().metronome.get(); }
