@@ -18,7 +18,7 @@
 #include "editing/track_selection.h"
 #include "engine/play_state.h"
 #include "engine/ports.h"
-#include "engine/transport.h"
+#include "engine/transport_view.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "model/play_change.h"

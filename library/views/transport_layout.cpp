@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/transport.h"
+#include "engine/transport_spinners.h"
 
 namespace tessera {
 namespace {

@@ -12,7 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/transport.h"
+#include "engine/transport_spinners.h"
+#include "engine/transport_view.h"
 #include "shell/child_window.h"
 #include "views/transport_layout.h"
 
@@ -78,6 +79,8 @@ class TransportWindow : public ChildView {
 
   engine::Transport* transport_;
   engine::TransportView shown_;
+  // What this window's displays showed at its last update.
+  engine::TransportShown updateShown_;
   std::array<bool, kTransportPictureCount> pictureOn_{};
   Spin spin_;
   QTimer* repeat_;
