@@ -4,7 +4,9 @@
 
 #include "engine/play_state.h"
 #include "model/conductor.h"
+#include "model/message_ids.h"
 #include "model/musical_time.h"
+#include "model/string_table.h"
 
 namespace tessera::engine {
 namespace {
@@ -85,16 +87,18 @@ std::string FormatTimeSignature(int timeSig) {
 const char* AutoReturnText(AutoReturn mode) {
   switch (mode) {
     case AutoReturn::ToZero:
-      return "    Zero    ";
+      return StringText(msg::kAutoReturnZeroText);
     case AutoReturn::ToStart:
-      return " Last Start ";
+      return StringText(msg::kAutoReturnLastStartText);
     case AutoReturn::Off:
       break;
   }
-  return "     Off      ";
+  return StringText(msg::kAutoReturnOffText);
 }
 
-const char* RecordModeText(bool overdub) { return overdub ? "Overdub" : "Replace"; }
+const char* RecordModeText(bool overdub) {
+  return StringText(overdub ? msg::kRecordModeOverdubText : msg::kRecordModeReplaceText);
+}
 
 TransportView ViewTransport(Transport& t) {
   Engine& e = *t.engine;
