@@ -14,7 +14,7 @@
 #include "engine/metronome.h"
 #include "engine/midi_input.h"
 #include "engine/recording.h"
-#include "engine/transport.h"
+#include "engine/transport_view.h"
 #include "files/file_io.h"
 #include "files/midi_export.h"
 #include "files/song_file.h"
@@ -218,6 +218,7 @@ int RunRecord(const RecordArgs& args) {
   int32_t last = start;
   bool punchedIn = false;
   RecordStop reason = RecordStop::None;
+  engine::TransportShown shown;
   while (reason == RecordStop::None) {
     if (host::VirtualClock* clock = rig.virtualClock()) {
       clock->RunFor(1);
@@ -252,7 +253,7 @@ int RunRecord(const RecordArgs& args) {
           InjectedPlayedMicros(m.tick, position, positionMicros, msPerTick, heardLatency);
       rig.virtualBackend()->InjectShort(e.ports.inputs[size_t(input)].device, m.packed, played);
     }
-    engine::TransportUpdate u = engine::TransportUiUpdate(transport);
+    engine::TransportUpdate u = engine::TransportUiUpdate(transport, shown);
     bool punchedOut = args.punch.left > 0 && punchedIn && !recording;
     bool held = recordLimit.held.load(std::memory_order_acquire);
     reason =

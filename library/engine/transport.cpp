@@ -1,7 +1,6 @@
 #include "engine/transport.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -31,11 +30,6 @@ Transport& Of(void* context) { return *static_cast<Transport*>(context); }
 
 bool RecordEngaged(const Transport& t) {
   return t.run.load(std::memory_order_relaxed) == RunState::Record;
-}
-
-ActiveState ActiveOf(Engine& e) {
-  InterruptsOff off(*e.song);
-  return e.active;
 }
 
 void SetActive(Transport& t, ActiveState active, RunState run) {
@@ -140,129 +134,9 @@ int32_t TakeEnd(Engine& e) {
   return e.options.cycle && position < right ? right : position;
 }
 
-std::string Printf(const char* format, int a, int b, int c = 0, int d = 0) {
-  char text[48];
-  std::snprintf(text, sizeof text, format, a, b, c, d);
-  return text;
-}
-
-std::string FormatBarBeatTick(int32_t bar, int32_t beat, int32_t tick) {
-  return Printf("%d:%02d:%03d", int(bar % 10000), int(beat), int(tick));
-}
-
-int FramesPerSecond(int32_t frameRate100) {
-  if (frameRate100 == 2400) return 24;
-  if (frameRate100 == 2500) return 25;
-  return 30;
-}
-
-void StepUp(TimeCode& tc, TimeCodeField field, int fps) {
-  switch (field) {
-    case TimeCodeField::Hours:
-      ++tc.hours;
-      break;
-    case TimeCodeField::Minutes:
-      ++tc.minutes;
-      break;
-    case TimeCodeField::Seconds:
-      ++tc.seconds;
-      break;
-    case TimeCodeField::Frames:
-      ++tc.frames;
-      break;
-  }
-  if (tc.frames >= fps) {
-    tc.frames -= fps;
-    ++tc.seconds;
-  }
-  if (tc.seconds >= 60) {
-    tc.seconds -= 60;
-    ++tc.minutes;
-  }
-  if (tc.minutes >= 60) {
-    tc.minutes -= 60;
-    ++tc.hours;
-  }
-  if (tc.hours >= 24) tc.hours -= 24;
-}
-
-// False when the step would go below 00:00:00:00.
-bool StepDown(TimeCode& tc, TimeCodeField field, int fps) {
-  switch (field) {
-    case TimeCodeField::Hours:
-      --tc.hours;
-      break;
-    case TimeCodeField::Minutes:
-      --tc.minutes;
-      break;
-    case TimeCodeField::Seconds:
-      --tc.seconds;
-      break;
-    case TimeCodeField::Frames:
-      --tc.frames;
-      break;
-  }
-  if (tc.frames < 0) {
-    tc.frames += fps;
-    --tc.seconds;
-  }
-  if (tc.seconds < 0) {
-    tc.seconds += 60;
-    --tc.minutes;
-  }
-  if (tc.minutes < 0) {
-    tc.minutes += 60;
-    --tc.hours;
-  }
-  return tc.hours >= 0;
-}
-
-uint32_t ButtonBits(const TransportButtons& b) {
-  const bool bits[] = {b.rewind,    b.fastForward, b.stop,  b.play,   b.record,    b.sync,
-                       b.metronome, b.cycle,       b.punch, b.follow, b.conductor, b.editSolo};
-  uint32_t value = 0;
-  for (size_t i = 0; i < std::size(bits); ++i) value |= uint32_t(bits[i]) << i;
-  return value;
-}
-
-bool Changed(std::string& shown, const std::string& now) {
-  if (shown == now) return false;
-  shown = now;
-  return true;
-}
-
-void DrainMixer(Transport& t, TransportUpdate& u) {
-  MixerEntry m;
-  while (PopMixerEntry(t.engine->mixer, m)) {
-    if (m.channel >= 16 || m.control >= kMixerControls) continue;
-    int16_t& value = t.mixerValues[m.channel][m.control];
-    if (value == m.value) continue;
-    value = m.value;
-    u.mixerChanged[m.channel][m.control] = true;
-    u.mixerAnyChanged = true;
-  }
-  u.mixerValues = t.mixerValues;
-}
-
-void UpdateLights(Transport& t, TransportUpdate& u) {
-  Engine& e = *t.engine;
-  const Song& song = *e.song;
-  for (int16_t track = 0; track < kTrackCount; ++track) {
-    uint8_t& hold = t.lightHold[size_t(track)];
-    bool wasOn = hold > 0;
-    if (song.tracks[size_t(track)].inUse && TakeActivity(e, track) != 0)
-      hold = kLightHoldUpdates;
-    else if (hold > 0)
-      --hold;
-    u.lightOn[size_t(track)] = hold > 0;
-    u.lightChanged[size_t(track)] = (hold > 0) != wasOn;
-  }
-}
-
 }  // namespace
 
 Transport::Transport(Engine& e, Metronome& m) : engine(&e), metronome(&m) {
-  for (auto& channel : mixerValues) channel.fill(-1);
   InterruptsOff off(*e.song);
   e.hooks.transportContext = this;
   e.hooks.countInTick = &CountInSeam;
@@ -297,6 +171,11 @@ bool SlavedToClock(const Transport& t) {
 }
 
 bool TransportEngaged(const Transport& t) { return t.run.load() != RunState::Stopped; }
+
+ActiveState ActiveOf(Engine& e) {
+  InterruptsOff off(*e.song);
+  return e.active;
+}
 
 bool ArmedWaiting(const Transport& t) {
   return TransportEngaged(t) && ActiveOf(*t.engine) == ActiveState::Stopped;
@@ -637,57 +516,6 @@ void SetRightLocator(Transport& t, int32_t tick) {
   t.engine->song->settings.rightLocator = std::clamp(tick, 0, kMaxPosition);
 }
 
-int SpinnerStep(bool increase, bool tenUnits) { return (tenUnits ? 10 : 1) * (increase ? 1 : -1); }
-
-int32_t StepPosition(const Song& song, int32_t ticks, PositionField field, int delta) {
-  ticks = std::clamp(ticks, 0, kMaxPosition);
-  int64_t result = ticks;
-  BarStart bar = BarStartOf(song, ticks);
-  switch (field) {
-    case PositionField::Tick:
-      result = int64_t(ticks) + delta;
-      break;
-    case PositionField::Beat:
-      result = int64_t(ticks) + int64_t(delta) * std::max(bar.beatLength, 1);
-      break;
-    case PositionField::Bar: {
-      int32_t offset = ticks - bar.tick;
-      int32_t number = std::max(TicksToBarBeatTick(song, ticks).bar + delta, 1);
-      BarStart target = BarToTicks(song, number);
-      result = int64_t(target.tick) + std::min(offset, std::max(target.barLength - 1, 0));
-      break;
-    }
-  }
-  return int32_t(std::clamp<int64_t>(result, 0, kMaxPosition));
-}
-
-TimeCode StepTimeCode(TimeCode tc, TimeCodeField field, int delta, int32_t frameRate100) {
-  int fps = FramesPerSecond(frameRate100);
-  bool drop = frameRate100 == 2997;
-  tc.hours = std::clamp(tc.hours, 0, 23);
-  tc.minutes = std::clamp(tc.minutes, 0, 59);
-  tc.seconds = std::clamp(tc.seconds, 0, 59);
-  tc.frames = std::clamp(tc.frames, 0, fps - 1);
-  for (int i = 0; i < std::abs(delta); ++i) {
-    if (delta > 0) {
-      StepUp(tc, field, fps);
-    } else if (!StepDown(tc, field, fps)) {
-      return TimeCode{};
-    }
-    if (drop && tc.seconds == 0 && tc.frames < 2 && tc.minutes % 10 != 0) {
-      // Those labels do not exist: frames backwards go on into the previous minute.
-      if (delta < 0 && field == TimeCodeField::Frames) {
-        tc.minutes -= 1;
-        tc.seconds = 59;
-        tc.frames = fps - 1;
-      } else {
-        tc.frames = 2;
-      }
-    }
-  }
-  return tc;
-}
-
 void HoldCue(Transport& t, int32_t tick) {
   t.cueShown = true;
   t.cuePosition = std::clamp(tick, 0, kMaxPosition);
@@ -758,98 +586,14 @@ void ReleaseTimeSignature(Transport& t) {
   t.forceRedraw = true;
 }
 
-std::string FormatPosition(const Song& song, int32_t ticks) {
-  PositionState pos;
-  ComputeBarBeatTick(pos, song, ticks);
-  return FormatBarBeatTick(pos.bar, pos.beatInBar, pos.tickInBeat);
-}
-
-std::string FormatTimeCode(const TimeCode& time) {
-  return Printf("%02d:%02d:%02d:%02d", time.hours, time.minutes, time.seconds, time.frames);
-}
-
-std::string FormatTimeSignature(int timeSig) {
-  TimeSignature sig = TimeSigTable(timeSig);
-  return Printf("%2d / %2d", sig.numerator, sig.denominator);
-}
-
-const char* AutoReturnText(AutoReturn mode) {
-  switch (mode) {
-    case AutoReturn::ToZero:
-      return "    Zero    ";
-    case AutoReturn::ToStart:
-      return " Last Start ";
-    case AutoReturn::Off:
-      break;
-  }
-  return "     Off      ";
-}
-
-const char* RecordModeText(bool overdub) { return overdub ? "Overdub" : "Replace"; }
-
-TransportView ViewTransport(Transport& t) {
-  Engine& e = *t.engine;
-  const Song& song = *e.song;
-  PositionSnapshot p = ReadPosition(e);
-  ActiveState active = ActiveOf(e);
-  RunState run = t.run.load();
-  bool cue = t.winding || t.cueShown;
-  int32_t shown = cue ? t.cuePosition : p.songPosition;
-
-  TransportView v;
-  v.songPosition = cue ? FormatPosition(song, shown) : FormatBarBeatTick(p.bar, p.beat, p.tick);
-  v.timeCode = FormatTimeCode(t.sync.ticksToTimeCode ? t.sync.ticksToTimeCode(shown) : TimeCode{});
-  v.leftLocator = FormatPosition(song, song.settings.leftLocator);
-  v.rightLocator = FormatPosition(song, song.settings.rightLocator);
-  v.tempo = Printf("%3d", (p.tempo100 + 50) / 100, 0);
-  v.timeSignature = FormatTimeSignature(p.timeSig);
-  v.autoReturnText = AutoReturnText(t.autoReturn);
-  v.recordModeText = RecordModeText(e.options.overdub);
-
-  TransportButtons& b = v.buttons;
-  b.rewind = t.winding && t.windDirection == WindDirection::Rewind;
-  b.fastForward = t.winding && t.windDirection == WindDirection::FastForward;
-  b.stop = run == RunState::Stopped;
-  b.play = run == RunState::Play;
-  b.record = run == RunState::Record;
-  b.sync = t.syncOn;
-  b.metronome = e.options.metronome;
-  b.cycle = e.options.cycle;
-  b.punch = t.punch;
-  b.follow = t.follow;
-  b.conductor = song.conductor.conductorOn;
-  b.editSolo = e.options.editSolo;
-
-  TransportGrayed& g = v.grayed;
-  bool running = active != ActiveState::Stopped;
-  g.fileCommands = t.fileCommandsGrayed;
-  g.play = CountInRunning(*t.metronome);
-  g.goToEnd = running;
-  g.returnToZero = SlavedToClock(t) && running;
-  g.wind = (SlavedToClock(t) && running) || (t.syncOn && active == ActiveState::Recording);
-  g.sync = running;
-  g.timeSignature = song.conductor.conductorOn;
-  g.conductorOff = song.conductor.conductorOn && song.conductor.conductorWindowOpen;
-  g.punch = !t.punch && song.selection.recordTrack < 0;
-
-  v.markerPosition = shown;
-  v.followScrolls = t.follow && (running || t.winding);
-  return v;
-}
-
-TransportUpdate TransportUiUpdate(Transport& t, const UiUpdateInput& input) {
-  TransportUpdate u;
-  if (t.inUpdate) {
-    u.view = ViewTransport(t);
-    return u;
-  }
-  t.inUpdate = true;
+ServedRequests ServeTransportRequests(Transport& t) {
+  ServedRequests served;
   Engine& e = *t.engine;
   Song& song = *e.song;
   RecorderLink& r = t.recorder;
 
   if (r.mergePending) r.mergePending();
-  u.countIn = UpdateCountInDisplay(*t.metronome);
+  served.countIn = UpdateCountInDisplay(*t.metronome);
   {
     InterruptsOff off(song);
     if (e.active == ActiveState::Playing) {
@@ -862,45 +606,18 @@ TransportUpdate TransportUiUpdate(Transport& t, const UiUpdateInput& input) {
     if (t.syncOn && t.sync.source == SyncSource::MidiClock && t.sync.releaseResolution)
       t.sync.releaseResolution();
     Stop(t);
-    u.stopped = true;
+    served.stopped = true;
   }
   if (t.startRequest.exchange(false)) t.fileCommandsGrayed = true;
   if (r.editorInput) r.editorInput();
   if (r.keyboardDisplay) r.keyboardDisplay();
   if (ActiveOf(e) == ActiveState::Recording && r.overflowed && r.overflowed()) {
     Stop(t);
-    u.stopped = true;
+    served.stopped = true;
     ShowMessage(msg::kRecordBufferFull, {}, MessageIcon::Error);
   }
   if (t.winding) AdvanceCue(t);
-
-  u.view = ViewTransport(t);
-  const TransportView& v = u.view;
-  bool all = t.forceRedraw;
-  t.forceRedraw = false;
-  u.redrawPosition = Changed(t.shownPosition, v.songPosition) || all;
-  u.redrawTimeCode = Changed(t.shownTimeCode, v.timeCode) || all;
-  bool left = Changed(t.shownLeft, v.leftLocator);
-  bool right = Changed(t.shownRight, v.rightLocator);
-  u.redrawLocators = left || right || all;
-  int32_t tempo100 = ReadPosition(e).tempo100;
-  u.redrawTempo = tempo100 != t.shownTempo100 || all;
-  t.shownTempo100 = tempo100;
-  u.redrawTimeSignature = Changed(t.shownTimeSig, v.timeSignature) || all;
-  uint32_t buttons = ButtonBits(v.buttons);
-  u.redrawButtons = u.redrawButtons || u.stopped || buttons != t.shownButtons || all;
-  t.shownButtons = buttons;
-  u.moveMarkers = !input.userDragging;
-
-  DrainMixer(t, u);
-  UpdateLights(t, u);
-  u.repaintAll = t.repaintAll;
-  t.repaintAll = false;
-
-  e.update.CountDownHoldOff();
-  if (input.positionMessage) e.update.Done();
-  t.inUpdate = false;
-  return u;
+  return served;
 }
 
 }  // namespace tessera::engine

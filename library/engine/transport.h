@@ -1,25 +1,24 @@
 // The transport: the state machine that plays, records, stops, winds and
-// relocates the song; its toggles, locators and value spinners; the song
-// position pointer and the instrument chase after every locate; punch in
-// and out at the locators; and the user-interface update that acts on the
-// real-time side's requests and returns what the transport window shows.
+// relocates the song; its toggles, locators and the held spinners' values;
+// the song position pointer and the instrument chase after every locate;
+// punch in and out at the locators; and the service of the real-time
+// side's requests. What the window shows is the transport view's
+// (transport_view.h), the spinners' arithmetic transport_spinners.h's.
 // Everything here runs on the user-interface thread except the seams the
 // scheduler calls (count-in, punch, click) and the winding timer.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "engine/metronome.h"
-#include "engine/mixer_feed.h"
 #include "model/song.h"
 
 namespace tessera::engine {
 
 struct Engine;
+enum class ActiveState : uint8_t;
 
 enum class RunState : uint8_t { Stopped = 0, Play = 1, Record = 2 };
 enum class AutoReturn : uint8_t { Off = 0, ToZero = 1, ToStart = 2 };
@@ -27,14 +26,9 @@ enum class SyncSource : uint8_t { MidiClock = 0, TimeCode = 1 };
 enum class WindDirection : int8_t { Rewind = -1, FastForward = 1 };
 // The active child window, for the winding step.
 enum class ChildKind : uint8_t { Other, PianoRoll, EventList, DrumEditor, ScoreEditor };
-enum class PositionField : uint8_t { Bar, Beat, Tick };
-enum class TimeCodeField : uint8_t { Hours, Minutes, Seconds, Frames };
 
 inline constexpr uint32_t kWindPeriodMs = 20;
-inline constexpr int kLightHoldUpdates = 8;
 inline constexpr int32_t kMaxRelocateDelayMs = 2000;
-inline constexpr uint32_t kSpinFirstRepeatMs = 350;
-inline constexpr uint32_t kSpinRepeatMs = 50;
 inline constexpr int kMinTempo = 8;
 inline constexpr int kMaxTempo = 250;
 
@@ -133,86 +127,11 @@ struct Transport {
   bool cueShown = false;
   int32_t cuePosition = 0;
 
-  // The last values the update showed, for its redraw decisions.
-  bool inUpdate = false;
-  bool repaintAll = false;
+  // Left by the commands for the next user-interface update, beyond what
+  // its comparison with the shown texts finds: every display is redrawn,
+  // and every window repainted (the conductor or the timebase changed).
   bool forceRedraw = true;
-  std::string shownPosition, shownTimeCode, shownTimeSig, shownLeft, shownRight;
-  int32_t shownTempo100 = -1;
-  uint32_t shownButtons = 0xFFFFFFFF;
-  std::array<uint8_t, kTrackCount> lightHold{};
-  std::array<std::array<int16_t, kMixerControls>, 16> mixerValues;
-};
-
-struct TransportButtons {
-  bool rewind = false;
-  bool fastForward = false;
-  bool stop = true;
-  bool play = false;
-  bool record = false;
-  bool sync = false;
-  bool metronome = false;
-  bool cycle = false;
-  bool punch = false;
-  bool follow = true;
-  bool conductor = false;
-  bool editSolo = false;
-};
-
-// Commands the window offers but that are ignored in the current state.
-struct TransportGrayed {
-  bool fileCommands = false;   // menu commands 1, 2, 6, 7, 9
-  bool play = false;           // during a count-in
-  bool goToEnd = false;        // while active
-  bool returnToZero = false;   // slaved to MIDI clock and active
-  bool wind = false;           // slaved and active, or recording under sync
-  bool sync = false;           // while active
-  bool timeSignature = false;  // while the conductor is on
-  bool conductorOff = false;   // while the conductor window is open
-  bool punch = false;          // no record track
-};
-
-// What the transport window shows.
-struct TransportView {
-  std::string timeCode;      // "%02d:%02d:%02d:%02d"
-  std::string songPosition;  // "%d:%02d:%03d", the cue while winding
-  std::string leftLocator;
-  std::string rightLocator;
-  std::string tempo;          // right aligned in 3
-  std::string timeSignature;  // "%2d / %2d"
-  const char* autoReturnText = "";
-  const char* recordModeText = "";
-  TransportButtons buttons;
-  TransportGrayed grayed;
-  int32_t markerPosition = 0;  // the song position marker's tick
-  // Follow scrolls a window whose visible part the marker left.
-  bool followScrolls = false;
-};
-
-// The user-interface update's report: the view and what changed in it.
-struct TransportUpdate {
-  TransportView view;
-  bool redrawPosition = false;
-  bool redrawTimeCode = false;
-  bool redrawLocators = false;
-  bool redrawTempo = false;
-  bool redrawTimeSignature = false;
-  bool redrawButtons = false;
-  bool moveMarkers = false;
   bool repaintAll = false;
-  bool stopped = false;  // a request or the full record buffer stopped the transport
-  CountInDisplay countIn;
-  // Mixer controls whose values the ring changed.
-  std::array<std::array<int16_t, kMixerControls>, 16> mixerValues;
-  std::array<std::array<bool, kMixerControls>, 16> mixerChanged{};
-  bool mixerAnyChanged = false;
-  std::array<bool, kTrackCount> lightOn{};
-  std::array<bool, kTrackCount> lightChanged{};
-};
-
-struct UiUpdateInput {
-  bool positionMessage = false;  // run for the scheduler's message: clears its pending mark
-  bool userDragging = false;     // the markers stay while an editor drag runs
 };
 
 // The largest end of the patterns in use, with their time adjusts.
@@ -220,6 +139,8 @@ int32_t SongEnd(const Song& song);
 bool SlavedToClock(const Transport& transport);
 bool TransportEngaged(const Transport& transport);  // run state not stopped
 bool ArmedWaiting(const Transport& transport);      // engaged, not yet active
+// The scheduler's active state, read under the engine lock.
+ActiveState ActiveOf(Engine& engine);
 
 // The commands.
 // Play: false when nothing started or armed.
@@ -280,14 +201,7 @@ void StepAutoReturn(Transport& transport);
 void SetLeftLocator(Transport& transport, int32_t tick);
 void SetRightLocator(Transport& transport, int32_t tick);
 
-// Value spinners. A step is 10 units with Shift or both buttons, else 1.
-int SpinnerStep(bool increase, bool tenUnits);
-// Moves a tick position by bars, beats or ticks; never below 0.
-int32_t StepPosition(const Song& song, int32_t ticks, PositionField field, int delta);
-// Moves a time code by the clicked field with carries: hours wrap upwards
-// from 23 to 0, downwards the time stops at 00:00:00:00; 30 drop-frame
-// skips frames 0 and 1 at each minute not divisible by 10.
-TimeCode StepTimeCode(TimeCode time, TimeCodeField field, int delta, int32_t frameRate100);
+// Held spinners (their steps are transport_spinners.h's).
 // The song position spinner: the cue is shown while it is held, and the
 // release locates to it.
 void HoldCue(Transport& transport, int32_t tick);
@@ -300,17 +214,14 @@ bool StepTimeSignature(Transport& transport, int delta);
 // line (the later one when both are as near).
 void ReleaseTimeSignature(Transport& transport);
 
-// Display texts.
-std::string FormatPosition(const Song& song, int32_t ticks);  // bar shown modulo 10000
-std::string FormatTimeCode(const TimeCode& time);
-std::string FormatTimeSignature(int timeSig);
-const char* AutoReturnText(AutoReturn mode);
-const char* RecordModeText(bool overdub);
-
-// What the window shows now, without acting on anything.
-TransportView ViewTransport(Transport& transport);
-// The user-interface update (the position message and the 30 ms window
-// timer); not re-entered.
-TransportUpdate TransportUiUpdate(Transport& transport, const UiUpdateInput& input = {});
+// The user-interface update's work on the transport, before it looks at
+// what to show: a finished take's merge, the count-in display, the stop and
+// start the real-time side asked for, the editors' input, a full record
+// buffer (stopped with its message) and the winding cue.
+struct ServedRequests {
+  bool stopped = false;  // a request or the full record buffer stopped the transport
+  CountInDisplay countIn;
+};
+ServedRequests ServeTransportRequests(Transport& transport);
 
 }  // namespace tessera::engine

@@ -19,20 +19,24 @@
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "model/play_change.h"
+#include "model/string_table.h"
 
 namespace tessera {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::array<FileTypeInfo, kFileTypeCount> kTypes{{
-    {kSongType, ".&SNG (Song)", "*.SNG", "SNG"},
-    {kPatternType, ".&PAT (Pattern)", "*.PAT", "PAT"},
-    {kDrumKitType, ".D&RM (Drum Kit)", "*.DRM", "DRM"},
-    {kPatchListType, ".P&LS (Patch List)", "*.PLS", "PLS"},
-    {kMidiType, ".&MID (MIDI File)", "*.MID", "MID"},
-    {kDefinitionsType, ".D&EF (Definitions)", "*.DEF", "DEF"},
-    {kLayoutType, ".&WND (Window Layout)", "*.WND", "WND"},
-}};
+const std::array<FileTypeInfo, kFileTypeCount>& Types() {
+  static const std::array<FileTypeInfo, kFileTypeCount> types{{
+      {kSongType, StringText(msg::kSongTypeButton), "*.SNG", "SNG"},
+      {kPatternType, StringText(msg::kPatternTypeButton), "*.PAT", "PAT"},
+      {kDrumKitType, StringText(msg::kDrumKitTypeButton), "*.DRM", "DRM"},
+      {kPatchListType, StringText(msg::kPatchListTypeButton), "*.PLS", "PLS"},
+      {kMidiType, StringText(msg::kMidiTypeButton), "*.MID", "MID"},
+      {kDefinitionsType, StringText(msg::kDefinitionsTypeButton), "*.DEF", "DEF"},
+      {kLayoutType, StringText(msg::kLayoutTypeButton), "*.WND", "WND"},
+  }};
+  return types;
+}
 
 // The smallest file any format accepts is 14 bytes.
 constexpr size_t kSmallestFile = 14;
@@ -107,7 +111,7 @@ int16_t PatternToSave(const Song& song) {
 
 bool RefuseWithoutPattern(const Song& song) {
   if (PatternToSave(song) >= 0) return false;
-  ShowMessage(msg::kSelectPattern, "Save Pattern", MessageIcon::Warning);
+  ShowMessage(msg::kSelectPattern, StringText(msg::kSavePatternCaption), MessageIcon::Warning);
   return true;
 }
 
@@ -165,10 +169,10 @@ bool IsFileType(int type) {
 }
 
 const FileTypeInfo& TypeInfo(int type) {
-  return kTypes[IsFileType(type) ? size_t(type - kFirstFileType) : 0];
+  return Types()[IsFileType(type) ? size_t(type - kFirstFileType) : 0];
 }
 
-const std::array<FileTypeInfo, kFileTypeCount>& FileTypes() { return kTypes; }
+const std::array<FileTypeInfo, kFileTypeCount>& FileTypes() { return Types(); }
 
 TypeSet EnabledTypes(DialogMode mode) {
   TypeSet set{};
@@ -176,7 +180,7 @@ TypeSet EnabledTypes(DialogMode mode) {
   switch (mode) {
     case DialogMode::Open:
     case DialogMode::Save:
-      for (const FileTypeInfo& t : kTypes)
+      for (const FileTypeInfo& t : Types())
         if (t.type != kPatchListType) enable(t.type);
       break;
     case DialogMode::MergeSong:
@@ -209,15 +213,15 @@ bool IsMergeMode(DialogMode mode) {
 }
 
 const char* DialogCaption(DialogMode mode) {
-  if (IsSaveMode(mode)) return "Save File";
-  if (IsMergeMode(mode)) return "Merge File";
-  return mode == DialogMode::Delete ? "Delete File" : "Open File";
+  if (IsSaveMode(mode)) return StringText(msg::kSaveFileCaption);
+  if (IsMergeMode(mode)) return StringText(msg::kMergeFileCaption);
+  return StringText(mode == DialogMode::Delete ? msg::kDeleteFileCaption : msg::kOpenFileCaption);
 }
 
 const char* DialogOkText(DialogMode mode) {
-  if (IsSaveMode(mode)) return "Save";
-  if (IsMergeMode(mode)) return "Merge";
-  return mode == DialogMode::Delete ? "Delete" : "Open";
+  if (IsSaveMode(mode)) return StringText(msg::kSaveButton);
+  if (IsMergeMode(mode)) return StringText(msg::kMergeButton);
+  return StringText(mode == DialogMode::Delete ? msg::kDeleteButton : msg::kOpenButton);
 }
 
 std::string& NameOfType(CurrentNames& names, int type) {
@@ -259,7 +263,7 @@ bool SongChanged(const Song& song) { return song.selection.modifiedCount != 0; }
 std::string SaveChangesName(const CurrentNames& names) {
   if (!names.midi.empty()) return DisplayName(names.midi);
   if (!names.song.empty()) return DisplayName(names.song);
-  return "(Untitled)";
+  return StringText(msg::kUntitledName);
 }
 
 bool MatchesWildcard(std::string_view name, std::string_view pattern) {
@@ -628,7 +632,7 @@ bool DeleteFileCommand(FileSession& session) {
   if (!choice) return false;
   session.currentType = choice->type;
   std::vector<std::string> name{DisplayName(choice->path)};
-  if (!AskYesNo(msg::kConfirmDelete, "Delete File", name)) return false;
+  if (!AskYesNo(msg::kConfirmDelete, StringText(msg::kDeleteFileCaption), name)) return false;
   std::error_code error;
   bool removed = !IsDirectory(choice->path) && fs::remove(choice->path, error) && !error;
   if (!removed) {

@@ -11,6 +11,7 @@
 #include "model/pattern_memory.h"
 #include "model/patterns.h"
 #include "model/settings_table.h"
+#include "model/string_table.h"
 #include "model/tracks.h"
 
 namespace tessera {
@@ -172,7 +173,7 @@ int16_t LoadPatternFile(const std::string& path, Song& song) {
 bool SavePatternFile(const std::string& path, const Song& song, int16_t pattern) {
   std::vector<uint8_t> image = BuildPatternImage(song, pattern);
   if (image.empty()) {
-    ShowMessage(msg::kSelectPattern, "Save Pattern", MessageIcon::Warning);
+    ShowMessage(msg::kSelectPattern, StringText(msg::kSavePatternCaption), MessageIcon::Warning);
     return false;
   }
   if (SaveFileAtomically(path, image) != FileResult::Ok) {

@@ -37,9 +37,11 @@ std::map<int, std::string> ParseStringTable(std::string_view text) {
     if (line.empty() || line.front() == '#') continue;
     size_t tab = line.find('\t');
     if (tab == std::string_view::npos || tab == 0) continue;
+    // The id may carry the code's name for it after a space ("9 kName").
     int id = 0;
-    auto [ptr, ec] = std::from_chars(line.data(), line.data() + tab, id);
-    if (ec != std::errc() || ptr != line.data() + tab) continue;
+    const char* keyEnd = line.data() + tab;
+    auto [ptr, ec] = std::from_chars(line.data(), keyEnd, id);
+    if (ec != std::errc() || (ptr != keyEnd && (*ptr != ' ' || ptr + 1 == keyEnd))) continue;
     table[id] = UnescapeResourceText(line.substr(tab + 1));
   }
   return table;

@@ -1,6 +1,7 @@
 // The launcher's string table as the windows read it: the resource
-// ":/strings/strings.txt" ("id<TAB>text" lines with \n, \t and \\ escapes),
-// parsed once at start-up. Ids without text have no entry.
+// ":/strings/strings.txt" ("id<TAB>text" or "id kName<TAB>text" lines with
+// \n, \t and \\ escapes), parsed once at start-up. Ids without text have no
+// entry.
 #pragma once
 
 #include <map>

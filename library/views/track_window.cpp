@@ -13,6 +13,7 @@
 #include "engine/play_state.h"
 #include "engine/ports.h"
 #include "engine/transport.h"
+#include "engine/transport_view.h"
 #include "frame/drawing_objects.h"
 #include "frame/engine_link.h"
 #include "frame/frame_services.h"
@@ -39,7 +40,7 @@ const PopupItem* HeaderItems() {
   return items;
 }
 
-constexpr int kSnapItems[] = {msg::kTrackSnapOff, msg::kTrackSnap16, msg::kTrackSnap8,
+constexpr int kSnapItems[] = {msg::kTrackToggleOff, msg::kTrackSnap16, msg::kTrackSnap8,
                               msg::kTrackSnap4, msg::kTrackSnapBar};
 constexpr int kToggleCommands[3] = {kCmdMultitrackRecording, kCmdGmReset, kCmdGsReset};
 

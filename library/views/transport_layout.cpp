@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "engine/transport.h"
+#include "engine/transport_spinners.h"
 #include "frame/display_size.h"
+#include "model/message_ids.h"
+#include "model/string_table.h"
 
 namespace tessera {
 namespace {
@@ -72,17 +75,17 @@ const std::vector<ControlRecord>& TransportControlTable() {
       Picture(kControlPictureButton, kPictureStop, 163, 27, 32, true),
       Picture(kControlPictureButton, kPicturePlay, 193, 27, 32),
       Picture(kControlPictureButton, kPictureRecord, 223, 27, 32),
-      Text(kKindLabel, "Time", 56, 0, 15),
+      Text(kKindLabel, StringText(msg::kTransportTimeLabel), 56, 0, 15),
       Text(kKindTimeCode, "", 56, 1, 15, 1),
-      Text(kKindLabel, "Position", 56, 2, 15),
+      Text(kKindLabel, StringText(msg::kTransportPositionLabel), 56, 2, 15),
       Text(kKindSongPosition, "", 56, 3, 15, 1),
-      Text(kKindLeftLocatorLabel, "Left Locator", 72, 0, 15),
+      Text(kKindLeftLocatorLabel, StringText(msg::kTransportLeftLocatorLabel), 72, 0, 15),
       Text(kKindLeftLocatorDisplay, "", 72, 1, 15, 1),
-      Text(kKindRightLocatorLabel, "Right Locator", 72, 2, 15),
+      Text(kKindRightLocatorLabel, StringText(msg::kTransportRightLocatorLabel), 72, 2, 15),
       Text(kKindRightLocatorDisplay, "", 72, 3, 15, 1),
-      Text(kKindLabel, "Tempo", 88, 0, 9),
+      Text(kKindLabel, StringText(msg::kTransportTempoLabel), 88, 0, 9),
       Text(kKindTempo, "", 88, 1, 9, 1),
-      Text(kKindLabel, "TimeSig", 88, 2, 9),
+      Text(kKindLabel, StringText(msg::kTransportTimeSigLabel), 88, 2, 9),
       Text(kKindTimeSignature, "", 88, 3, 9, 1),
       Picture(kKindSyncToggle, kPictureSync, 89, 4, 20),
       Picture(kKindMetronomeToggle, kPictureMetronome, 108, 4, 20),
@@ -96,9 +99,9 @@ const std::vector<ControlRecord>& TransportControlTable() {
       Pixels(kKindFrame, nullptr, 89, 4, 133, 18),
       Pixels(kKindFrame, nullptr, 230, 4, 38, 18),
       Text(kKindAutoReturn, "", 2, 1, 14, 1),
-      Text(kKindLabel, "Auto Return", 2, 0, 14),
+      Text(kKindLabel, StringText(msg::kTransportAutoReturnLabel), 2, 0, 14),
       Text(kKindRecordMode, "", 2, 3, 14, 1),
-      Text(kKindLabel, "Record Mode", 2, 2, 14),
+      Text(kKindLabel, StringText(msg::kTransportRecordModeLabel), 2, 2, 14),
   };
   return table;
 }

@@ -345,7 +345,7 @@ void TransportWindow::RunUpdate(bool positionMessage) {
     for (ChildView* view : frame->findChildren<ChildView*>())
       if (view != this) views.emplace_back(view);
   for (ChildView* view : views) input.userDragging = input.userDragging || view->Dragging();
-  engine::TransportUpdate u = engine::TransportUiUpdate(*t, input);
+  engine::TransportUpdate u = engine::TransportUiUpdate(*t, updateShown_, input);
   Show(u.view);
   if (u.redrawPosition) RepaintTarget(TransportTarget::SongPositionDisplay);
   if (u.redrawTimeCode) RepaintTarget(TransportTarget::TimeCodeDisplay);

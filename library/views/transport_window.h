@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/transport.h"
+#include "engine/transport_spinners.h"
+#include "engine/transport_view.h"
 #include "frame/child_view.h"
 #include "views/transport_layout.h"
 
@@ -80,6 +82,8 @@ class TransportWindow : public ChildView {
 
   engine::Transport* transport_;
   engine::TransportView shown_;
+  // What this window's displays showed at its last update.
+  engine::TransportShown updateShown_;
   std::array<bool, kTransportPictureCount> pictureOn_{};
   Spin spin_;
   QTimer* repeat_;

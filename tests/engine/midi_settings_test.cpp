@@ -8,6 +8,7 @@
 #include "engine/play_state.h"
 #include "engine/scheduler.h"
 #include "engine/transport.h"
+#include "engine/transport_view.h"
 #include "engine_fixture.h"
 #include "model/conductor.h"
 #include "model/events.h"

@@ -5,6 +5,7 @@
 #include "engine/instrument_settings.h"
 #include "engine/metronome.h"
 #include "engine/transport.h"
+#include "engine/transport_view.h"
 #include "input_rig.h"
 #include "model/memory.h"
 #include "model/message_ids.h"
@@ -72,6 +73,7 @@ class TransportRecordingTest : public RecordingTest {
   void CyclePasses(bool overdub);
   Metronome metronome;
   Transport transport{e, metronome};
+  TransportShown shown;
 };
 
 void TransportRecordingTest::CyclePasses(bool overdub) {
@@ -293,7 +295,7 @@ TEST_F(TransportRecordingTest, ACyclePassTakeIsMergedByTheUserInterfaceUpdate) {
   OffAt(810, 60);
   r.TickTo(768);
   EXPECT_TRUE(Track0().empty());
-  TransportUiUpdate(transport);
+  TransportUiUpdate(transport, shown);
   ASSERT_EQ(Track0().size(), 1u);
   EXPECT_EQ(e.active, ActiveState::Recording);
   Stop(transport);

@@ -9,6 +9,7 @@
 
 #include "engine/metronome.h"
 #include "engine/transport.h"
+#include "engine/transport_view.h"
 #include "input_rig.h"
 #include "model/message_ids.h"
 #include "support/test_support.h"
@@ -468,6 +469,7 @@ class LinkedSyncTest : public ::testing::Test {
   test::InputRig r;
   Metronome metronome;
   Transport transport{r.e, metronome};
+  TransportShown shown;
 };
 
 TEST_F(LinkedSyncTest, AnArmedTransportStartsAndStopsWithTheMastersClock) {
@@ -483,7 +485,7 @@ TEST_F(LinkedSyncTest, AnArmedTransportStartsAndStopsWithTheMastersClock) {
   EXPECT_EQ(r.e.pos.songPosition, 192);  // one quarter note of clocks
   r.Send(kMidiStop);
   EXPECT_TRUE(transport.stopRequest.load());
-  TransportUiUpdate(transport);
+  TransportUiUpdate(transport, shown);
   EXPECT_EQ(r.e.active, ActiveState::Stopped);
   EXPECT_TRUE(ArmedWaiting(transport));  // re-armed for the next start
 }
@@ -508,7 +510,7 @@ TEST_F(LinkedSyncTest, AnExternalStartOnABeatClicksTheMetronome) {
       if (on.Status() == 0x99) clicks.push_back(on.Data2());
     EXPECT_EQ(clicks, c.clickVelocity ? std::vector<int>{c.clickVelocity} : std::vector<int>{});
     r.Send(kMidiStop);
-    TransportUiUpdate(transport);
+    TransportUiUpdate(transport, shown);
   }
 }
 
@@ -540,6 +542,7 @@ class TimeCodeFromPositionTest : public ::testing::Test {
   test::InputRig r;
   Metronome metronome;
   Transport transport{r.e, metronome};
+  TransportShown shown;
 };
 
 TEST_F(TimeCodeFromPositionTest, EveryRateStartsAtTheSongStartPlusThePositionsTime) {

@@ -9,6 +9,8 @@
 #include "engine/host/midi.h"
 #include "engine/metronome.h"
 #include "engine/scheduler.h"
+#include "engine/transport_spinners.h"
+#include "engine/transport_view.h"
 #include "engine_fixture.h"
 #include "model/conductor.h"
 #include "model/message_ids.h"
@@ -76,7 +78,7 @@ class TransportTest : public ::testing::Test {
   TransportUpdate Update(bool dragging = false) {
     UiUpdateInput in;
     in.userDragging = dragging;
-    return TransportUiUpdate(t, in);
+    return TransportUiUpdate(t, shown, in);
   }
   void Locators(int32_t left, int32_t right) {
     SetLeftLocator(t, left);
@@ -95,6 +97,7 @@ class TransportTest : public ::testing::Test {
   Song& song = *rig.song;
   Metronome metronome;
   Transport t{e, metronome};
+  TransportShown shown;  // what the update last reported
   FakeRecorder recorder;
 };
 
@@ -570,7 +573,7 @@ TEST_F(TransportTest, ConductorCannotGoOffWhileItsWindowIsOpen) {
   EXPECT_TRUE(ToggleConductor(t));
   EXPECT_TRUE(song.conductor.conductorOn);
   EXPECT_EQ(ReadPosition(e).tempo, 90);
-  EXPECT_TRUE(TransportUiUpdate(t).repaintAll);
+  EXPECT_TRUE(TransportUiUpdate(t, shown).repaintAll);
   song.conductor.conductorWindowOpen = true;
   EXPECT_TRUE(ViewTransport(t).grayed.conductorOff);
   EXPECT_FALSE(ToggleConductor(t));
@@ -669,6 +672,18 @@ TEST_F(TransportTest, TheUpdateRedrawsADisplayOnlyWhenItsTextChanged) {
   EXPECT_FALSE(faster.redrawPosition);
 }
 
+TEST_F(TransportTest, EachDisplayComparesWithWhatItShowedItself) {
+  Update();
+  EXPECT_FALSE(Update().redrawPosition);
+  // A second display that never showed anything draws everything once.
+  TransportShown other;
+  TransportUpdate first = TransportUiUpdate(t, other);
+  EXPECT_TRUE(first.redrawPosition && first.redrawTimeCode && first.redrawLocators &&
+              first.redrawTempo && first.redrawTimeSignature && first.redrawButtons);
+  EXPECT_FALSE(TransportUiUpdate(t, other).redrawPosition);
+  EXPECT_FALSE(Update().redrawButtons);
+}
+
 TEST_F(TransportTest, TheUpdateMovesTheMarkersUnlessTheUserDrags) {
   AddSong();
   Play(t);
@@ -729,12 +744,12 @@ TEST_F(TransportTest, TheUpdateClearsThePositionMessageAndIsNotReentered) {
   t.recorder.mergePending = [&] {
     if (nested++ == 0) {
       t.stopRequest.store(true);
-      EXPECT_FALSE(TransportUiUpdate(t).stopped);  // the inner call acts on nothing
+      EXPECT_FALSE(TransportUiUpdate(t, shown).stopped);  // the inner call acts on nothing
     }
   };
   UiUpdateInput in;
   in.positionMessage = true;
-  TransportUpdate u = TransportUiUpdate(t, in);
+  TransportUpdate u = TransportUiUpdate(t, shown, in);
   EXPECT_TRUE(u.stopped);
   EXPECT_FALSE(e.update.Pending());
 }
@@ -966,7 +981,7 @@ TEST_F(TransportTest, EachWindingPeriodPostsAPositionUpdate) {
   EXPECT_TRUE(e.update.Pending());
   UiUpdateInput in;
   in.positionMessage = true;
-  TransportUiUpdate(t, in);
+  TransportUiUpdate(t, shown, in);
   EXPECT_FALSE(e.update.Pending());
   Run(kWindPeriodMs);
   EXPECT_TRUE(e.update.Pending());
@@ -1074,52 +1089,6 @@ TEST_F(TransportTest, AStopRequestUnderMidiClockReleasesTheTimerResolution) {
   }
 }
 
-TEST(TransportSpinners, PositionStepsByBarBeatOrTickAndNeverBelowZero) {
-  auto song = MakeSong();
-  struct Case {
-    int32_t ticks;
-    PositionField field;
-    int delta;
-    int32_t expected;
-  };
-  const Case cases[] = {
-      {0, PositionField::Bar, 1, 768},      {100, PositionField::Bar, 2, 1636},
-      {900, PositionField::Bar, -1, 132},   {100, PositionField::Bar, -3, 100},
-      {100, PositionField::Beat, 10, 2020}, {100, PositionField::Beat, -1, 0},
-      {100, PositionField::Tick, -10, 90},  {5, PositionField::Tick, -10, 0},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(StepPosition(*song, c.ticks, c.field, c.delta), c.expected) << c.ticks;
-}
-
-TEST(TransportSpinners, TimeCodeCarriesWrapsAndSkipsDropFrameLabels) {
-  struct Case {
-    TimeCode from;
-    TimeCodeField field;
-    int delta;
-    int32_t rate100;
-    TimeCode expected;
-  };
-  using F = TimeCodeField;
-  const Case cases[] = {
-      {{0, 0, 59, 24}, F::Frames, 1, 2500, {0, 1, 0, 0}},
-      {{23, 59, 59, 24}, F::Frames, 1, 2500, {0, 0, 0, 0}},
-      {{23, 10, 0, 0}, F::Hours, 1, 2500, {0, 10, 0, 0}},
-      {{0, 0, 0, 3}, F::Frames, -10, 2500, {0, 0, 0, 0}},
-      {{0, 0, 1, 0}, F::Frames, -1, 2400, {0, 0, 0, 23}},
-      {{0, 5, 0, 0}, F::Minutes, -10, 3000, {0, 0, 0, 0}},
-      {{0, 0, 59, 29}, F::Frames, 1, 2997, {0, 1, 0, 2}},
-      {{0, 9, 59, 29}, F::Frames, 1, 2997, {0, 10, 0, 0}},
-      {{0, 1, 0, 2}, F::Frames, -1, 2997, {0, 0, 59, 29}},
-      {{0, 1, 1, 1}, F::Seconds, -1, 2997, {0, 1, 0, 2}},
-      {{0, 0, 59, 29}, F::Frames, 1, 3000, {0, 1, 0, 0}},
-  };
-  for (const Case& c : cases) {
-    TimeCode got = StepTimeCode(c.from, c.field, c.delta, c.rate100);
-    EXPECT_EQ(got, c.expected) << FormatTimeCode(c.from) << " -> " << FormatTimeCode(got);
-  }
-}
-
 TEST_F(TransportTest, HeldSpinnersShowTheCueAndLocateOnRelease) {
   AddSong();
   HoldCue(t, StepPosition(song, Position(), PositionField::Bar, 2));
@@ -1198,16 +1167,6 @@ TEST_F(TransportTest, TimeSignatureSpinnerWorksOnlyWithTheConductorOffAndSnapsCh
   EXPECT_TRUE(ViewTransport(t).grayed.timeSignature);
   EXPECT_FALSE(StepTimeSignature(t, 1));
   EXPECT_EQ(song.settings.timeSig, 2);
-}
-
-TEST(TransportFormat, DisplayTexts) {
-  auto song = MakeSong();
-  EXPECT_EQ(FormatPosition(*song, 0), "1:01:000");
-  EXPECT_EQ(FormatPosition(*song, 768 * 10000 + 200), "1:02:008");  // bar 10001 shown as 1
-  EXPECT_EQ(FormatTimeCode({1, 2, 3, 4}), "01:02:03:04");
-  EXPECT_EQ(FormatTimeSignature(20), " 6 /  8");
-  EXPECT_EQ(SpinnerStep(false, false), -1);
-  EXPECT_EQ(SpinnerStep(true, true), 10);
 }
 
 }  // namespace
