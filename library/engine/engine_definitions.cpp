@@ -49,13 +49,23 @@ int16_t FirstEnabled(const std::array<bool, kPortCount>& enabled) {
   return 0;
 }
 
-int16_t RolePortOf(const StoredName& stored, const std::array<Port, kPorts>& table,
+using StoredList = std::array<StoredName, kPortCount>;
+using FoundPorts = std::array<int16_t, kPortCount>;  // per stored entry; -1: not found
+
+// The port found for the stored entry of the role's name, which follows its
+// device to another letter and keeps two devices of one name apart; else the
+// enabled port of the device name (a role not in the list); else the first
+// enabled port.
+int16_t RolePortOf(const StoredName& stored, const StoredList& list, const FoundPorts& found,
+                   const std::array<Port, kPorts>& table,
                    const std::array<bool, kPortCount>& enabled) {
   const std::string wanted = FieldText(stored);
-  if (!wanted.empty())
-    for (int16_t port = 0; port < kPorts; ++port)
-      if (enabled[size_t(port)] && DeviceName(PortName(table[size_t(port)])) == DeviceName(wanted))
-        return port;
+  if (wanted.empty()) return FirstEnabled(enabled);
+  for (size_t entry = 0; entry < list.size(); ++entry)
+    if (found[entry] >= 0 && FieldText(list[entry]) == wanted) return found[entry];
+  for (int16_t port = 0; port < kPorts; ++port)
+    if (enabled[size_t(port)] && DeviceName(PortName(table[size_t(port)])) == DeviceName(wanted))
+      return port;
   return FirstEnabled(enabled);
 }
 
@@ -73,30 +83,41 @@ bool DefinitionPortMatch::AnyInput() const { return Any(inputEnabled); }
 
 DefinitionPortMatch MatchDefinitionPorts(const Definitions& d, const PortTables& ports) {
   DefinitionPortMatch match;
-  for (const StoredName& stored : d.outputPorts) {
-    const std::string wanted = FieldText(stored);
+  FoundPorts outputFound, inputFound;
+  outputFound.fill(-1);
+  inputFound.fill(-1);
+  for (size_t entry = 0; entry < d.outputPorts.size(); ++entry) {
+    const std::string wanted = FieldText(d.outputPorts[entry]);
     if (wanted.empty()) break;
-    bool found = false;
-    for (size_t port = 0; port < size_t(kPorts) && !found; ++port) {
+    for (size_t port = 0; port < size_t(kPorts) && outputFound[entry] < 0; ++port) {
       const std::string current = PortName(ports.outputs[port]);
       if (!current.empty() && !match.outputEnabled[port] &&
-          DeviceName(current) == DeviceName(wanted))
-        found = match.outputEnabled[port] = true;
+          DeviceName(current) == DeviceName(wanted)) {
+        match.outputEnabled[port] = true;
+        outputFound[entry] = int16_t(port);
+      }
     }
-    if (!found) ShowMessage(msg::kOutputDeviceUnavailable, {}, MessageIcon::Warning);
+    if (outputFound[entry] < 0)
+      ShowMessage(msg::kOutputDeviceUnavailable, {}, MessageIcon::Warning);
   }
-  for (const StoredName& stored : d.inputPorts) {
-    const std::string wanted = FieldText(stored);
+  for (size_t entry = 0; entry < d.inputPorts.size(); ++entry) {
+    const std::string wanted = FieldText(d.inputPorts[entry]);
     if (wanted.empty()) break;
-    bool found = false;
-    for (size_t port = 0; port < size_t(kPorts) && !found; ++port)
-      if (PortName(ports.inputs[port]) == wanted) found = match.inputEnabled[port] = true;
-    if (!found) ShowMessage(msg::kInputDeviceUnavailable, {}, MessageIcon::Warning);
+    for (size_t port = 0; port < size_t(kPorts) && inputFound[entry] < 0; ++port)
+      if (PortName(ports.inputs[port]) == wanted) {
+        match.inputEnabled[port] = true;
+        inputFound[entry] = int16_t(port);
+      }
+    if (inputFound[entry] < 0) ShowMessage(msg::kInputDeviceUnavailable, {}, MessageIcon::Warning);
   }
-  match.metronomePort = RolePortOf(d.metronomePort, ports.outputs, match.outputEnabled);
-  match.mixerPort = RolePortOf(d.mixerPort, ports.outputs, match.outputEnabled);
-  match.syncOutputPort = RolePortOf(d.syncOutputPort, ports.outputs, match.outputEnabled);
-  match.syncInputPort = RolePortOf(d.syncInputPort, ports.inputs, match.inputEnabled);
+  auto outputRole = [&](const StoredName& stored) {
+    return RolePortOf(stored, d.outputPorts, outputFound, ports.outputs, match.outputEnabled);
+  };
+  match.metronomePort = outputRole(d.metronomePort);
+  match.mixerPort = outputRole(d.mixerPort);
+  match.syncOutputPort = outputRole(d.syncOutputPort);
+  match.syncInputPort =
+      RolePortOf(d.syncInputPort, d.inputPorts, inputFound, ports.inputs, match.inputEnabled);
   return match;
 }
 

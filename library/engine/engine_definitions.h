@@ -23,8 +23,11 @@ struct Transport;
 // stored entry takes a port of its own, so two devices of one name both come
 // back; an input port by its whole name, the letter included. A stored list
 // ends at its first empty name; each stored name without a match shows
-// message 41 (outputs) or 42 (inputs). A role port is the enabled port of
-// the stored device name, else the first enabled port (0 when none).
+// message 41 (outputs) or 42 (inputs). A role port goes where the stored
+// entry of its name was found (so it follows a device to its new letter and
+// stays on the one of two devices of one name it was saved on); a role name
+// not found in the list takes the enabled port of its device name, else the
+// first enabled port (0 when none).
 struct DefinitionPortMatch {
   std::array<bool, kPortCount> outputEnabled{};
   std::array<bool, kPortCount> inputEnabled{};
