@@ -427,5 +427,25 @@ TEST(EngineDefinitions, TwoDevicesOfOneNameEachNeedAStoredEntry) {
   EXPECT_FALSE(set.e.ports.outputs[1].enabled);
 }
 
+// Saved and loaded again on the same machine, the roles stay on the device
+// they were on, also when two devices share a name.
+TEST(EngineDefinitions, RolesOnTheSecondOfTwoDevicesOfOneNameSurviveASaveAndALoad) {
+  host::VirtualMidiConfig config;
+  config.outputs = {{"Twin"}, {"Twin"}};
+  config.inputs = {{"Keys"}};
+  EngineSet saved(config);
+  saved.e.ports.metronome.port = 1;
+  saved.e.ports.syncOutput.port = 1;
+  const Definitions d = saved.Gather();
+  EngineSet loaded(config);
+  test::MessageRecorder messages;
+  loaded.Apply(d);
+  EXPECT_TRUE(messages.Ids().empty());
+  EXPECT_EQ(loaded.e.ports.metronome.port, 1);
+  EXPECT_EQ(loaded.e.ports.metronome.handle, PortHandle(loaded.e.ports, 1));
+  EXPECT_EQ(loaded.e.ports.syncOutput.port, 1);
+  EXPECT_EQ(loaded.e.ports.mixerOutput.port, 0);
+}
+
 }  // namespace
 }  // namespace tessera::engine
