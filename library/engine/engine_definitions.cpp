@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "engine/metronome.h"
 #include "engine/midi_settings.h"
@@ -9,6 +11,8 @@
 #include "engine/play_state.h"
 #include "engine/ports.h"
 #include "engine/transport.h"
+#include "model/message_ids.h"
+#include "model/messages.h"
 #include "model/play_change.h"
 #include "model/song.h"
 
@@ -34,7 +38,110 @@ void GatherEnabled(const std::array<Port, kPorts>& table, std::array<StoredName,
     if (port.enabled && port.name[0] != 0 && port.device != kNoDevice) to[next++] = port.name;
 }
 
+// The device's name: what follows the port's "A: ".
+std::string_view DeviceName(std::string_view portName) {
+  return portName.substr(std::min<size_t>(3, portName.size()));
+}
+
+int16_t FirstEnabled(const std::array<bool, kPortCount>& enabled) {
+  for (int16_t port = 0; port < kPortCount; ++port)
+    if (enabled[size_t(port)]) return port;
+  return 0;
+}
+
+using StoredList = std::array<StoredName, kPortCount>;
+using FoundPorts = std::array<int16_t, kPortCount>;  // per stored entry; -1: not found
+
+// The port found for the stored entry of the role's name, which follows its
+// device to another letter and keeps two devices of one name apart; else the
+// enabled port of the device name (a role not in the list); else the first
+// enabled port.
+int16_t RolePortOf(const StoredName& stored, const StoredList& list, const FoundPorts& found,
+                   const std::array<Port, kPorts>& table,
+                   const std::array<bool, kPortCount>& enabled) {
+  const std::string wanted = FieldText(stored);
+  if (wanted.empty()) return FirstEnabled(enabled);
+  for (size_t entry = 0; entry < list.size(); ++entry)
+    if (found[entry] >= 0 && FieldText(list[entry]) == wanted) return found[entry];
+  for (int16_t port = 0; port < kPorts; ++port)
+    if (enabled[size_t(port)] && DeviceName(PortName(table[size_t(port)])) == DeviceName(wanted))
+      return port;
+  return FirstEnabled(enabled);
+}
+
+bool Any(const std::array<bool, kPortCount>& flags) {
+  return std::find(flags.begin(), flags.end(), true) != flags.end();
+}
+
 }  // namespace
+
+static_assert(kPorts == kPortCount && kPortName == kPortNameSize,
+              "the port tables and the stored lists have the same shape");
+
+bool DefinitionPortMatch::AnyOutput() const { return Any(outputEnabled); }
+bool DefinitionPortMatch::AnyInput() const { return Any(inputEnabled); }
+
+DefinitionPortMatch MatchDefinitionPorts(const Definitions& d, const PortTables& ports) {
+  DefinitionPortMatch match;
+  FoundPorts outputFound, inputFound;
+  outputFound.fill(-1);
+  inputFound.fill(-1);
+  for (size_t entry = 0; entry < d.outputPorts.size(); ++entry) {
+    const std::string wanted = FieldText(d.outputPorts[entry]);
+    if (wanted.empty()) break;
+    for (size_t port = 0; port < size_t(kPorts) && outputFound[entry] < 0; ++port) {
+      const std::string current = PortName(ports.outputs[port]);
+      if (!current.empty() && !match.outputEnabled[port] &&
+          DeviceName(current) == DeviceName(wanted)) {
+        match.outputEnabled[port] = true;
+        outputFound[entry] = int16_t(port);
+      }
+    }
+    if (outputFound[entry] < 0)
+      ShowMessage(msg::kOutputDeviceUnavailable, {}, MessageIcon::Warning);
+  }
+  for (size_t entry = 0; entry < d.inputPorts.size(); ++entry) {
+    const std::string wanted = FieldText(d.inputPorts[entry]);
+    if (wanted.empty()) break;
+    for (size_t port = 0; port < size_t(kPorts) && inputFound[entry] < 0; ++port)
+      if (PortName(ports.inputs[port]) == wanted) {
+        match.inputEnabled[port] = true;
+        inputFound[entry] = int16_t(port);
+      }
+    if (inputFound[entry] < 0) ShowMessage(msg::kInputDeviceUnavailable, {}, MessageIcon::Warning);
+  }
+  auto outputRole = [&](const StoredName& stored) {
+    return RolePortOf(stored, d.outputPorts, outputFound, ports.outputs, match.outputEnabled);
+  };
+  match.metronomePort = outputRole(d.metronomePort);
+  match.mixerPort = outputRole(d.mixerPort);
+  match.syncOutputPort = outputRole(d.syncOutputPort);
+  match.syncInputPort =
+      RolePortOf(d.syncInputPort, d.inputPorts, inputFound, ports.inputs, match.inputEnabled);
+  return match;
+}
+
+void ApplyStoredPortNames(Engine& engine, const Definitions& stored) {
+  PortTables& ports = engine.ports;
+  const DefinitionPortMatch match = MatchDefinitionPorts(stored, ports);
+  const bool outputsMatched = match.AnyOutput();
+  const bool inputsMatched = match.AnyInput();
+  SuspendOutput(engine);
+  CloseAllPorts(ports);
+  for (size_t k = 0; k < size_t(kPorts); ++k) {
+    if (outputsMatched) ports.outputs[k].enabled = match.outputEnabled[k];
+    if (inputsMatched) ports.inputs[k].enabled = match.inputEnabled[k];
+  }
+  if (outputsMatched) {
+    ports.metronome.port = match.metronomePort;
+    ports.mixerOutput.port = match.mixerPort;
+    ports.syncOutput.port = match.syncOutputPort;
+  }
+  if (inputsMatched) ports.syncInput.port = match.syncInputPort;
+  OpenAllPorts(ports, *engine.song);
+  if (engine.ui.repaintTrackList) engine.ui.repaintTrackList();
+  ResumeOutput(engine);
+}
 
 void GatherEngineDefinitions(const Transport& transport, const MidiSettings& settings,
                              Definitions& d) {

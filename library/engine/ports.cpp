@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "engine/note_offs.h"
 #include "engine/play_state.h"
 #include "engine/scheduler.h"
 #include "engine/track_player.h"
-#include "files/definitions_file.h"
-#include "model/definitions.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "model/song.h"
@@ -307,59 +304,6 @@ bool ApplyDeviceSelection(Engine& engine, const std::array<bool, kPorts>& output
   ResumeOutput(engine);
   if (engine.ui.trackColumnsChanged) engine.ui.trackColumnsChanged();
   return true;
-}
-
-void ApplyStoredPortNames(Engine& engine, const Definitions& stored) {
-  PortTables& ports = engine.ports;
-  std::vector<std::string> outputNames, inputNames;
-  for (const Port& p : ports.outputs) outputNames.push_back(PortName(p));
-  for (const Port& p : ports.inputs) inputNames.push_back(PortName(p));
-  PortSelection selection = MatchDefinitionPorts(stored, outputNames, inputNames);
-  auto any = [](const std::array<bool, kPorts>& flags) {
-    return std::find(flags.begin(), flags.end(), true) != flags.end();
-  };
-  bool outputsMatched = any(selection.outputEnabled);
-  bool inputsMatched = any(selection.inputEnabled);
-  SuspendOutput(engine);
-  CloseAllPorts(ports);
-  for (int k = 0; k < kPorts; ++k) {
-    if (outputsMatched) ports.outputs[size_t(k)].enabled = selection.outputEnabled[size_t(k)];
-    if (inputsMatched) ports.inputs[size_t(k)].enabled = selection.inputEnabled[size_t(k)];
-  }
-  if (outputsMatched) {
-    ports.metronome.port = selection.metronomePort;
-    ports.mixerOutput.port = selection.mixerPort;
-    ports.syncOutput.port = selection.syncOutputPort;
-  }
-  if (inputsMatched) ports.syncInput.port = selection.syncInputPort;
-  OpenAllPorts(ports, *engine.song);
-  if (engine.ui.repaintTrackList) engine.ui.repaintTrackList();
-  ResumeOutput(engine);
-}
-
-void ApplyStoredPortNames(Engine& engine,
-                          const std::array<std::array<char, kPortName>, kPorts>& outputNames,
-                          const std::array<std::array<char, kPortName>, kPorts>& inputNames) {
-  Definitions stored;
-  // A stored list ends at its first empty name.
-  auto pack = [](const std::array<std::array<char, kPortName>, kPorts>& names,
-                 std::array<std::array<char, kPortName>, kPorts>& to) {
-    size_t next = 0;
-    for (const auto& name : names)
-      if (name[0] != 0) to[next++] = name;
-  };
-  pack(outputNames, stored.outputPorts);
-  pack(inputNames, stored.inputPorts);
-  const PortTables& ports = engine.ports;
-  auto roleName = [](const RolePort& role, const std::array<Port, kPorts>& table) {
-    return role.port >= 0 && role.port < kPorts ? table[size_t(role.port)].name
-                                                : std::array<char, kPortName>{};
-  };
-  stored.metronomePort = roleName(ports.metronome, ports.outputs);
-  stored.mixerPort = roleName(ports.mixerOutput, ports.outputs);
-  stored.syncOutputPort = roleName(ports.syncOutput, ports.outputs);
-  stored.syncInputPort = roleName(ports.syncInput, ports.inputs);
-  ApplyStoredPortNames(engine, stored);
 }
 
 }  // namespace tessera::engine

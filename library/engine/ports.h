@@ -14,7 +14,6 @@
 #include "engine/host/midi_host.h"
 
 namespace tessera {
-struct Definitions;
 struct Song;
 }
 
@@ -98,18 +97,6 @@ void ResumeOutput(Engine& engine);
 // selections as their enabled flags.
 bool ApplyDeviceSelection(Engine& engine, const std::array<bool, kPorts>& outputs,
                           const std::array<bool, kPorts>& inputs);
-
-// A definitions record's ports, matched by MatchDefinitionPorts: the
-// output ports whose device names are stored and the input ports whose
-// whole names are stored are enabled, the others disabled, and the role
-// ports found by name (message 41 or 42 once per stored name without a
-// match). When no stored name of a direction matches, that direction's
-// ports and roles stay as they are, so the program never loses all its ports.
-void ApplyStoredPortNames(Engine& engine, const Definitions& stored);
-// The same for bare name lists; the role ports keep their current ports.
-void ApplyStoredPortNames(Engine& engine,
-                          const std::array<std::array<char, kPortName>, kPorts>& outputNames,
-                          const std::array<std::array<char, kPortName>, kPorts>& inputNames);
 
 // The message id of the host's text for an open error.
 int MidiErrorMessage(int error);

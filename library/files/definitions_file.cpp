@@ -89,27 +89,6 @@ std::string SongStartText(const std::array<int16_t, 4>& start) {
   return text;
 }
 
-std::string_view DeviceName(std::string_view portName) {
-  return portName.substr(std::min<size_t>(3, portName.size()));
-}
-
-int16_t FirstEnabled(const std::array<bool, kPortCount>& enabled) {
-  for (int16_t port = 0; port < kPortCount; ++port)
-    if (enabled[port]) return port;
-  return 0;
-}
-
-// The enabled port whose device name equals the stored one, or the first
-// enabled port.
-int16_t RolePort(const PortName& stored, std::span<const std::string> names,
-                 const std::array<bool, kPortCount>& enabled) {
-  std::string wanted = FieldText(stored);
-  if (!wanted.empty())
-    for (int16_t port = 0; port < kPortCount && size_t(port) < names.size(); ++port)
-      if (enabled[port] && DeviceName(names[port]) == DeviceName(wanted)) return port;
-  return FirstEnabled(enabled);
-}
-
 }  // namespace
 
 std::vector<uint8_t> BuildDefinitionsImage(const Definitions& d) {
@@ -294,37 +273,6 @@ void ApplyDefinitionPatchLists(PatchListTable& patchLists, const Definitions& d,
   }
   patchLists.routing = d.patchRouting;
   LoadPatchListSlots(patchLists, dirs);
-}
-
-PortSelection MatchDefinitionPorts(const Definitions& d, std::span<const std::string> outputNames,
-                                   std::span<const std::string> inputNames) {
-  PortSelection selection;
-  size_t outputs = std::min<size_t>(outputNames.size(), kPortCount);
-  size_t inputs = std::min<size_t>(inputNames.size(), kPortCount);
-  for (const PortName& stored : d.outputPorts) {
-    std::string wanted = FieldText(stored);
-    if (wanted.empty()) break;
-    // Two devices of the same name each get a stored entry of their own.
-    bool found = false;
-    for (size_t port = 0; port < outputs && !found; ++port)
-      if (!outputNames[port].empty() && !selection.outputEnabled[port] &&
-          DeviceName(outputNames[port]) == DeviceName(wanted))
-        found = selection.outputEnabled[port] = true;
-    if (!found) ShowMessage(msg::kOutputDeviceUnavailable, {}, MessageIcon::Warning);
-  }
-  for (const PortName& stored : d.inputPorts) {
-    std::string wanted = FieldText(stored);
-    if (wanted.empty()) break;
-    bool found = false;
-    for (size_t port = 0; port < inputs && !found; ++port)
-      if (inputNames[port] == wanted) found = selection.inputEnabled[port] = true;
-    if (!found) ShowMessage(msg::kInputDeviceUnavailable, {}, MessageIcon::Warning);
-  }
-  selection.metronomePort = RolePort(d.metronomePort, outputNames, selection.outputEnabled);
-  selection.mixerPort = RolePort(d.mixerPort, outputNames, selection.outputEnabled);
-  selection.syncOutputPort = RolePort(d.syncOutputPort, outputNames, selection.outputEnabled);
-  selection.syncInputPort = RolePort(d.syncInputPort, inputNames, selection.inputEnabled);
-  return selection;
 }
 
 bool LoadDefinitionsFile(const std::string& path, Song& song, Definitions& definitions,

@@ -1,8 +1,9 @@
 // Definitions files (.DEF, 1,895 bytes, tag "defi"): the MIDI set-up. The
 // parser limits every value to what its dialog could have produced; the
 // song's share (timebase, song start, frame rate, locators, copy-as-parents)
-// is applied to the song, the patch list names and routing to the slots,
-// and the port names are matched against the current ports by the engine.
+// is applied to the song, the patch list names and routing to the slots.
+// The stored port names stay in the record as read: matching them against
+// the current ports is the engine's (MatchDefinitionPorts).
 #pragma once
 
 #include <cstddef>
@@ -40,23 +41,6 @@ void ApplyDefinitionsToSong(Song& song, const Definitions& definitions);
 // the program's directories; slots that do not load are dropped.
 void ApplyDefinitionPatchLists(PatchListTable& patchLists, const Definitions& definitions,
                                const ProgramDirectories& dirs);
-
-// Which of the current ports (names "A: device", empty after the last) the
-// stored names enable, and the role ports. Output ports match by device
-// name (so a port that moved to another letter is found), input ports by
-// their whole name; message 41 or 42 once per stored name without a match.
-// A role port without a match becomes the first enabled port (0 when none).
-struct PortSelection {
-  std::array<bool, kPortCount> outputEnabled{};
-  std::array<bool, kPortCount> inputEnabled{};
-  int16_t metronomePort = 0;
-  int16_t mixerPort = 0;
-  int16_t syncOutputPort = 0;
-  int16_t syncInputPort = 0;
-};
-PortSelection MatchDefinitionPorts(const Definitions& definitions,
-                                   std::span<const std::string> outputNames,
-                                   std::span<const std::string> inputNames);
 
 // Loads a file into `definitions`, then applies it to the song and the slots.
 // Reports 24 (cannot open), 20 (too large) or 28; on failure nothing changes.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,6 +86,159 @@ Definitions Changed() {
   d.syncOutputPort = Name("C: Drums");
   d.syncInputPort = Name("B: Pads");
   return d;
+}
+
+// The port tables as enumerated: "A: " + each name, in order.
+void NamePorts(std::array<Port, kPorts>& table, const std::vector<const char*>& devices) {
+  for (size_t k = 0; k < devices.size(); ++k)
+    std::snprintf(table[k].name.data(), table[k].name.size(), "%c: %s", char('A' + k), devices[k]);
+}
+
+std::array<bool, kPortCount> Enabled(const std::vector<int>& ports) {
+  std::array<bool, kPortCount> flags{};
+  for (int port : ports) flags[size_t(port)] = true;
+  return flags;
+}
+
+TEST(DefinitionPortMatching, StoredNamesFindTheirPortsAsTheyAreNow) {
+  constexpr int kOut = msg::kOutputDeviceUnavailable;
+  constexpr int kIn = msg::kInputDeviceUnavailable;
+  struct Devices {
+    std::vector<const char*> outputs, inputs;
+  };
+  struct Stored {
+    std::vector<const char*> outputs, inputs;
+    std::array<const char*, 4> roles;  // metronome, mixer, sync output, sync input
+  };
+  struct Expected {
+    std::vector<int> outputs, inputs;  // the ports enabled
+    std::array<int16_t, 4> roles;
+    std::vector<int> messages;
+  };
+  struct Case {
+    const char* what;
+    Devices now;
+    Stored stored;
+    Expected expected;
+  };
+  const std::vector<Case> cases{
+      {"present: each stored port is enabled, the roles on theirs",
+       {{"Synth", "Drums", "Sampler"}, {"Keys", "Pads"}},
+       {{"A: Synth", "C: Sampler"},
+        {"B: Pads"},
+        {"C: Sampler", "A: Synth", "C: Sampler", "B: Pads"}},
+       {{0, 2}, {1}, {2, 0, 2, 1}, {}}},
+      {"renamed: a mapper in front moves the outputs a letter on, found by device",
+       {{"Mapper", "Synth", "Drums", "Sampler"}, {"Keys", "Pads"}},
+       {{"A: Synth", "C: Sampler"}, {"A: Keys"}, {"C: Sampler", "A: Synth", "", "A: Keys"}},
+       {{1, 3}, {0}, {3, 1, 1, 0}, {}}},
+      {"renamed: an input under another letter is missing, its whole name counts",
+       {{"Synth"}, {"Keys", "Pads"}},
+       {{"A: Synth"}, {"A: Keys", "A: Pads"}, {"", "", "", "B: Pads"}},
+       {{0}, {0}, {0, 0, 0, 0}, {kIn}}},
+      {"missing: one message per stored name without a port",
+       {{"Synth"}, {"Keys"}},
+       {{"A: Gone", "B: Synth", "C: Also Gone"}, {"A: Nope"}, {"D: Absent", "Z: Gone", "", ""}},
+       {{0}, {}, {0, 0, 0, 0}, {kOut, kOut, kIn}}},
+      {"missing: nothing matches, nothing is enabled",
+       {{"Synth"}, {"Keys"}},
+       {{"A: Elsewhere"}, {"A: Elsewhere"}, {"A: Synth", "", "", "A: Keys"}},
+       {{}, {}, {0, 0, 0, 0}, {kOut, kIn}}},
+      {"duplicates: devices of one name each take a stored entry of their own",
+       {{"USB MIDI", "USB MIDI"}, {}},
+       {{"A: USB MIDI", "B: USB MIDI", "C: USB MIDI"}, {}, {"B: USB MIDI", "", "", ""}},
+       {{0, 1}, {}, {1, 0, 0, 0}, {kOut}}},
+      {"duplicates: a role stays on the twin it was saved on",
+       {{"Twin", "Twin", "Other"}, {}},
+       {{"A: Twin", "B: Twin"}, {}, {"B: Twin", "A: Twin", "C: Twin", ""}},
+       {{0, 1}, {}, {1, 0, 0, 0}, {}}},
+      {"duplicates: a twin that moved a letter on is found by its device",
+       {{"Mapper", "Twin", "Twin"}, {}},
+       {{"A: Twin", "B: Twin"}, {}, {"A: Twin", "B: Twin", "", ""}},
+       {{1, 2}, {}, {1, 2, 1, 0}, {}}},
+      {"duplicates: one stored entry enables the first of the twins",
+       {{"Twin", "Twin"}, {}},
+       {{"B: Twin"}, {}, {"", "", "", ""}},
+       {{0}, {}, {0, 0, 0, 0}, {}}},
+      {"roles: a stored port that is not enabled falls back to the first enabled",
+       {{"Synth", "Drums", "Sampler"}, {"Keys", "Pads"}},
+       {{"C: Sampler", "B: Drums"}, {"B: Pads"}, {"A: Synth", "C: Sampler", "", "A: Keys"}},
+       {{1, 2}, {1}, {1, 2, 1, 1}, {}}},
+      {"a stored list ends at its first empty entry",
+       {{"Synth", "Drums"}, {"Keys"}},
+       {{"A: Synth", "", "B: Drums"}, {"", "A: Keys"}, {"", "", "", ""}},
+       {{0}, {}, {0, 0, 0, 0}, {}}},
+      {"nothing stored: nothing enabled, nothing reported",
+       {{"Synth"}, {"Keys"}},
+       {{}, {}, {"", "", "", ""}},
+       {{}, {}, {0, 0, 0, 0}, {}}},
+  };
+  for (const Case& c : cases) {
+    PortTables ports;
+    NamePorts(ports.outputs, c.now.outputs);
+    NamePorts(ports.inputs, c.now.inputs);
+    Definitions d;
+    for (size_t k = 0; k < c.stored.outputs.size(); ++k)
+      d.outputPorts[k] = Name(c.stored.outputs[k]);
+    for (size_t k = 0; k < c.stored.inputs.size(); ++k) d.inputPorts[k] = Name(c.stored.inputs[k]);
+    d.metronomePort = Name(c.stored.roles[0]);
+    d.mixerPort = Name(c.stored.roles[1]);
+    d.syncOutputPort = Name(c.stored.roles[2]);
+    d.syncInputPort = Name(c.stored.roles[3]);
+    test::MessageRecorder messages;
+    const DefinitionPortMatch match = MatchDefinitionPorts(d, ports);
+    EXPECT_EQ(match.outputEnabled, Enabled(c.expected.outputs)) << c.what;
+    EXPECT_EQ(match.inputEnabled, Enabled(c.expected.inputs)) << c.what;
+    EXPECT_EQ(match.AnyOutput(), !c.expected.outputs.empty()) << c.what;
+    EXPECT_EQ(match.AnyInput(), !c.expected.inputs.empty()) << c.what;
+    const std::array<int16_t, 4> roles{match.metronomePort, match.mixerPort, match.syncOutputPort,
+                                       match.syncInputPort};
+    EXPECT_EQ(roles, c.expected.roles) << c.what;
+    EXPECT_EQ(messages.Ids(), c.expected.messages) << c.what;
+    for (const MessageReport& report : messages.reports)
+      EXPECT_EQ(report.icon, MessageIcon::Warning) << c.what;
+  }
+}
+
+// A record that did not come through the reader may hold a name that fills
+// its whole field: it is read within the field and matches no port.
+TEST(DefinitionPortMatching, ANameWithoutItsZeroIsReadWithinItsField) {
+  PortTables ports;
+  NamePorts(ports.outputs, {"Synth"});
+  Definitions d;
+  std::memset(d.outputPorts[0].data(), 'x', d.outputPorts[0].size());
+  std::memset(d.metronomePort.data(), 'x', d.metronomePort.size());
+  test::MessageRecorder messages;
+  const DefinitionPortMatch match = MatchDefinitionPorts(d, ports);
+  EXPECT_FALSE(match.AnyOutput());
+  EXPECT_EQ(match.metronomePort, 0);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kOutputDeviceUnavailable});
+}
+
+TEST(EngineDefinitions, StoredNamesReopenThePortsAndRepaintTheTrackList) {
+  test::EngineRig rig;  // outputs "A: Synth A", "B: Synth B"; input "A: Keys"
+  Engine& e = *rig.engine;
+  int repaints = 0;
+  e.ui.repaintTrackList = [&] { ++repaints; };
+  Definitions d;
+  d.outputPorts = {Name("A: Synth B"), Name("B: Gone"), Name("C: Also Gone")};
+  d.inputPorts = {Name("A: Nope")};
+  test::MessageRecorder messages;
+  ApplyStoredPortNames(e, d);
+  EXPECT_EQ(messages.Ids(),
+            (std::vector<int>{msg::kOutputDeviceUnavailable, msg::kOutputDeviceUnavailable,
+                              msg::kInputDeviceUnavailable}));
+  EXPECT_FALSE(e.ports.outputs[0].enabled);
+  EXPECT_TRUE(e.ports.outputs[1].enabled);
+  EXPECT_TRUE(rig.backend->OutputOpen(1));
+  EXPECT_FALSE(rig.backend->OutputOpen(0));
+  EXPECT_EQ(e.ports.defaultOutput, 1);
+  EXPECT_EQ(e.ports.metronome.port, 1);
+  EXPECT_EQ(e.ports.metronome.handle, PortHandle(e.ports, 1));
+  // No stored input name matched: the inputs stay as they were rather than all closing.
+  EXPECT_TRUE(e.ports.inputs[0].enabled);
+  EXPECT_FALSE(e.ports.suspended.load());
+  EXPECT_EQ(repaints, 1);
 }
 
 TEST(EngineDefinitions, GatherAfterApplyGivesTheRecordBackOnAFreshEngine) {
@@ -271,6 +425,26 @@ TEST(EngineDefinitions, TwoDevicesOfOneNameEachNeedAStoredEntry) {
   set.Apply(d);
   EXPECT_TRUE(set.e.ports.outputs[0].enabled);
   EXPECT_FALSE(set.e.ports.outputs[1].enabled);
+}
+
+// Saved and loaded again on the same machine, the roles stay on the device
+// they were on, also when two devices share a name.
+TEST(EngineDefinitions, RolesOnTheSecondOfTwoDevicesOfOneNameSurviveASaveAndALoad) {
+  host::VirtualMidiConfig config;
+  config.outputs = {{"Twin"}, {"Twin"}};
+  config.inputs = {{"Keys"}};
+  EngineSet saved(config);
+  saved.e.ports.metronome.port = 1;
+  saved.e.ports.syncOutput.port = 1;
+  const Definitions d = saved.Gather();
+  EngineSet loaded(config);
+  test::MessageRecorder messages;
+  loaded.Apply(d);
+  EXPECT_TRUE(messages.Ids().empty());
+  EXPECT_EQ(loaded.e.ports.metronome.port, 1);
+  EXPECT_EQ(loaded.e.ports.metronome.handle, PortHandle(loaded.e.ports, 1));
+  EXPECT_EQ(loaded.e.ports.syncOutput.port, 1);
+  EXPECT_EQ(loaded.e.ports.mixerOutput.port, 0);
 }
 
 }  // namespace

@@ -321,30 +321,6 @@ TEST_F(DevicesDialog, TheTimerSendsNothingWhileSuspendedButKeepsTime) {
   StopPlaying(e);
 }
 
-TEST_F(DevicesDialog, StoredNamesEnableTheirPortsAndReportTheMissingOnes) {
-  std::array<std::array<char, kPortName>, kPorts> outs{}, ins{};
-  auto put = [](std::array<char, kPortName>& field, const char* text) {
-    std::snprintf(field.data(), field.size(), "%s", text);
-  };
-  put(outs[0], "A: Synth B");  // the device moved to another letter
-  put(outs[1], "B: Gone");
-  put(outs[2], "C: Also Gone");
-  put(ins[0], "A: Nope");
-  test::MessageRecorder messages;
-  ApplyStoredPortNames(e, outs, ins);
-  EXPECT_EQ(messages.Ids(),
-            (std::vector<int>{msg::kOutputDeviceUnavailable, msg::kOutputDeviceUnavailable,
-                              msg::kInputDeviceUnavailable}));
-  EXPECT_FALSE(e.ports.outputs[0].enabled);
-  EXPECT_TRUE(e.ports.outputs[1].enabled);
-  EXPECT_TRUE(rig.backend->OutputOpen(1));
-  EXPECT_FALSE(rig.backend->OutputOpen(0));
-  EXPECT_EQ(e.ports.defaultOutput, 1);
-  // No stored input name matched: the inputs stay as they were rather than all closing.
-  EXPECT_TRUE(e.ports.inputs[0].enabled);
-  EXPECT_EQ(repaints, 1);
-}
-
 TEST_F(DevicesDialog, CloseAllClosesEveryPortAndForgetsTheRoleHandles) {
   CloseAllPorts(e.ports);
   EXPECT_EQ(rig.midi.OpenOutputCount(), 0);

@@ -334,46 +334,6 @@ TEST(DefinitionsSong, SavingGathersTheSongsValuesAndTheSlots) {
   EXPECT_EQ(image[1639 + 2 * 16 + 3], 5);
 }
 
-TEST(DefinitionPorts, OutputsMatchByDeviceNameInputsByWholeName) {
-  test::MessageRecorder messages;
-  Definitions d;
-  Set(d.outputPorts[0], "A: Synth");
-  Set(d.outputPorts[1], "C: Sampler");
-  Set(d.outputPorts[2], "D: Gone");
-  Set(d.inputPorts[0], "A: Keys");
-  Set(d.inputPorts[1], "A: Pads");
-  Set(d.metronomePort, "C: Sampler");
-  Set(d.mixerPort, "Z: Gone");
-  Set(d.syncOutputPort, "");
-  Set(d.syncInputPort, "B: Pads");
-  // A mapper appeared in front, so every device moved one letter on.
-  std::vector<std::string> outputs = {"A: Mapper", "B: Synth", "C: Drums", "D: Sampler", "", ""};
-  std::vector<std::string> inputs = {"A: Keys", "B: Pads"};
-  PortSelection s = MatchDefinitionPorts(d, outputs, inputs);
-  EXPECT_EQ(s.outputEnabled, (std::array<bool, kPortCount>{false, true, false, true}));
-  EXPECT_EQ(s.inputEnabled, (std::array<bool, kPortCount>{true, false}));
-  EXPECT_EQ(s.metronomePort, 3);
-  EXPECT_EQ(s.mixerPort, 1);  // absent: the first enabled output port
-  EXPECT_EQ(s.syncOutputPort, 1);
-  EXPECT_EQ(s.syncInputPort, 0);  // "Pads" is not enabled, so the first enabled input
-  EXPECT_EQ(messages.Ids(),
-            (std::vector<int>{msg::kOutputDeviceUnavailable, msg::kInputDeviceUnavailable}));
-}
-
-TEST(DefinitionPorts, DevicesOfOneNameEachTakeTheirOwnEntry) {
-  test::MessageRecorder messages;
-  Definitions d;
-  Set(d.outputPorts[0], "A: USB MIDI");
-  Set(d.outputPorts[1], "B: USB MIDI");
-  Set(d.outputPorts[2], "C: USB MIDI");
-  std::vector<std::string> outputs = {"A: USB MIDI", "B: USB MIDI"};
-  PortSelection s = MatchDefinitionPorts(d, outputs, {});
-  EXPECT_TRUE(s.outputEnabled[0]);
-  EXPECT_TRUE(s.outputEnabled[1]);
-  EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kOutputDeviceUnavailable});
-  EXPECT_EQ(s.syncInputPort, 0);
-}
-
 class DefinitionsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
