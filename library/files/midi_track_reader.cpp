@@ -82,24 +82,41 @@ class StreamArea {
   }
   static uint64_t DeltaBytes(uint32_t ticks) { return ticks / kDeltaRunTicks + 1; }
 
-  // Takes out the event at `offset`; its delta passes to the event after it.
-  void RemoveEvent(uint32_t offset) {
+  // Takes out the events at `offsets` (ascending) in one pass over the rest
+  // of the stream; the delta of each passes to the event after it.
+  void RemoveEvents(const std::vector<uint32_t>& offsets) {
+    if (offsets.empty()) return;
     uint8_t* s = Data();
-    uint32_t first = 0;
-    uint32_t at = ReadDelta(offset, first);
-    at += MessageSize(at);
-    uint32_t second = 0;
-    uint32_t rest = ReadDelta(at, second);
-    uint32_t keep = size_ - rest;
-    size_ = offset;
-    PutDelta(first + second);  // never longer than the two deltas it replaces
-    std::memmove(s + size_, s + rest, keep);
-    size_ += keep;
+    uint32_t read = offsets.front();
+    uint32_t write = read;  // a joined delta is never longer than the deltas it joins
+    uint32_t carried = 0;
+    size_t next = 0;
+    while (read < size_) {
+      uint32_t ticks = 0;
+      uint32_t at = ReadDelta(read, ticks);
+      uint32_t after = at + MessageSize(at);
+      if (next < offsets.size() && offsets[next] == read) {
+        carried += ticks;
+        ++next;
+        read = after;
+        continue;
+      }
+      for (ticks += carried; ticks >= kDeltaRunTicks; ticks -= kDeltaRunTicks)
+        s[write++] = kDeltaRun;
+      s[write++] = uint8_t(ticks);
+      carried = 0;
+      // After the last one taken out, the rest moves as it is.
+      uint32_t keep = next < offsets.size() ? after - at : size_ - at;
+      std::memmove(s + write, s + at, keep);
+      write += keep;
+      read = at + keep;
+    }
+    size_ = write;
   }
 
  private:
   bool Grow(uint64_t capacity) {
-    OwnedBlock bigger(AllocBlock(uint32_t(capacity)));
+    OwnedBlock bigger(AllocBlock(uint32_t(capacity), BlockFill::None));
     if (!bigger.Handle()) return false;
     if (size_) std::memcpy(bigger.Data(), Data(), size_);
     block_ = std::move(bigger);
@@ -392,20 +409,20 @@ class TrackReader {
     stream_.Put(kEndMarker);
     // Settings the track took are not events; when it did not take them
     // (several channels) they stay in the pattern.
-    if (track_.applySettings)
-      for (auto it = capturedOffsets_.rbegin(); it != capturedOffsets_.rend(); ++it)
-        stream_.RemoveEvent(*it);
+    if (track_.applySettings) stream_.RemoveEvents(capturedOffsets_);
     if (channel >= 0 && track_.applySettings) file_.claimed[channel] = true;
 
     track_.name = !trackName_.empty() ? trackName_ : !text_.empty() ? text_ : instrument_;
-    std::vector<uint8_t> converted;
-    int32_t size = ConvertDeltaStream(stream_.Data(), stream_.Size(), converted,
+    // The events are converted straight into the track's block, which then
+    // gives back what they did not need.
+    uint32_t capacity = ConvertedCapacity(stream_.Size());
+    OwnedBlock block(AllocBlock(capacity, BlockFill::None));
+    if (!block.Handle()) return TrackRead::OutOfMemory;
+    int32_t size = ConvertDeltaStream(stream_.Data(), stream_.Size(), block.Data(), capacity,
                                       &track_.unterminated);
     stream_.Release();
     if (size < 0) return TrackRead::OutOfMemory;
-    OwnedBlock block(AllocBlock(uint32_t(size)));
-    if (!block.Handle()) return TrackRead::OutOfMemory;
-    std::memcpy(block.Data(), converted.data(), size_t(size));
+    block.Shrink(uint32_t(size));
     track_.events = std::move(block);
     track_.size = uint32_t(size);
     return TrackRead::Stored;

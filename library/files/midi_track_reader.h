@@ -29,8 +29,10 @@ class OwnedBlock {
   OwnedBlock& operator=(const OwnedBlock&) = delete;
 
   BlockHandle Handle() const { return handle_; }
-  uint8_t* Data() const { return data_; }  // blocks never move
+  uint8_t* Data() const { return data_; }  // blocks never move once shared
   void Reset();
+  // Gives back the bytes past `bytes`, before anything points into the block.
+  void Shrink(uint32_t bytes) { data_ = ShrinkBlock(handle_, bytes); }
 
  private:
   BlockHandle handle_ = 0;

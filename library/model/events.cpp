@@ -2,12 +2,6 @@
 
 namespace tessera {
 
-int DataLength(uint8_t status) {
-  if (status >= 0xC0 && status <= 0xDF) return 1;
-  if (status >= kSysex) return -1;
-  return 2;
-}
-
 uint32_t EventSize(const uint8_t* e, uint32_t remaining) {
   if (remaining < 4) return 0;
   uint8_t status = e[3];

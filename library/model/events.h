@@ -34,7 +34,12 @@ inline void SetNoteLength(uint8_t* e, uint32_t length) {
 
 // Data bytes after the status: 1 for 0xC0-0xDF, -1 for system exclusive
 // (up to and including the next 0xF7), 2 for the others.
-int DataLength(uint8_t status);
+// Inline: the readers ask it for every event.
+inline int DataLength(uint8_t status) {
+  if (status >= 0xC0 && status <= 0xDF) return 1;
+  if (status >= kSysex) return -1;
+  return 2;
+}
 
 // Size of the event at e when `remaining` bytes are left in its block: 8 for
 // statuses below 0xA0, 5 for 0xC0-0xDF, 6 for other channel statuses, 4 for
