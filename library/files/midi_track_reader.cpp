@@ -55,9 +55,11 @@ class StreamArea {
  public:
   bool Open(uint64_t bytes) { return Grow(std::min(bytes, kMaxStreamBytes)); }
 
-  bool Reserve(uint64_t extra) {
+  // Inline for the room that is there; growing is the rare case.
+  bool Reserve(uint64_t extra) { return uint64_t(size_) + extra <= capacity_ || GrowFor(extra); }
+
+  [[gnu::noinline]] bool GrowFor(uint64_t extra) {
     uint64_t need = uint64_t(size_) + extra;
-    if (need <= capacity_) return true;
     if (need > kMaxStreamBytes) {
       ShowMessage(msg::kRunningShortOfMemory, {}, MessageIcon::Error);
       return false;
@@ -267,7 +269,7 @@ class TrackReader {
     uint32_t offset = stream_.Size();
     stream_.PutDelta(ticks);
     stream_.Put(status);
-    stream_.Put(data, uint32_t(count));
+    for (int i = 0; i < count; ++i) stream_.Put(data[i]);  // no call for one or two bytes
     ++events_;
     if (captured) capturedOffsets_.push_back(offset);
     return TrackRead::Empty;
