@@ -31,6 +31,13 @@ class OwnedBlock {
   BlockHandle Handle() const { return handle_; }
   uint8_t* Data() const { return data_; }  // blocks never move once shared
   void Reset();
+  // Hands the block to a new owner: nothing frees it here any more.
+  BlockHandle Release() {
+    BlockHandle handle = handle_;
+    handle_ = 0;
+    data_ = nullptr;
+    return handle;
+  }
   // Gives back the bytes past `bytes`, before anything points into the block.
   void Shrink(uint32_t bytes) { data_ = ShrinkBlock(handle_, bytes); }
 

@@ -25,30 +25,43 @@ constexpr uint32_t kNone = UINT32_MAX;
 // has no note-off (to the end of the stream for each one).
 class SoundingNotes {
  public:
-  SoundingNotes() { first_.fill(kNone); }
+  SoundingNotes() {
+    first_.fill(kNone);
+    waitingFirst_.fill(kNone);
+  }
 
   void Start(uint8_t status, uint8_t key, uint32_t offset) {
-    uint32_t slot = Slot(status, key);
-    uint32_t index = uint32_t(links_.size());
-    links_.push_back({offset, kNone});
-    if (first_[slot] == kNone)
-      first_[slot] = index;
-    else
-      links_[last_[slot]].next = index;
-    last_[slot] = index;
     ++sounding_;
+    uint32_t slot = Slot(status, key);
+    if (first_[slot] == kNone) {
+      first_[slot] = offset;
+      return;
+    }
+    // A note over a sounding one of the same key waits in line behind it.
+    uint32_t index = uint32_t(waiting_.size());
+    waiting_.push_back({offset, kNone});
+    if (waitingFirst_[slot] == kNone)
+      waitingFirst_[slot] = index;
+    else
+      waiting_[waitingLast_[slot]].next = index;
+    waitingLast_[slot] = index;
   }
 
   // The offset of the earliest sounding note of this channel and key, which
   // now ends; kNone when none sounds.
   uint32_t End(uint8_t status, uint8_t key) {
     uint32_t slot = Slot(status, key);
-    uint32_t index = first_[slot];
-    if (index == kNone) return kNone;
-    first_[slot] = links_[index].next;
-    uint32_t offset = links_[index].offset;
-    // With nothing sounding no link is in use: the list starts again small.
-    if (--sounding_ == 0) links_.clear();
+    uint32_t offset = first_[slot];
+    if (offset == kNone) return kNone;
+    uint32_t next = waitingFirst_[slot];
+    if (next == kNone) {
+      first_[slot] = kNone;
+    } else {
+      first_[slot] = waiting_[next].offset;
+      waitingFirst_[slot] = waiting_[next].next;
+    }
+    // With nothing sounding no waiting entry is in use: the list starts again.
+    if (--sounding_ == 0) waiting_.clear();
     return offset;
   }
 
@@ -57,13 +70,14 @@ class SoundingNotes {
  private:
   static uint32_t Slot(uint8_t status, uint8_t key) { return (uint32_t(status & 0x0F) << 8) | key; }
 
-  struct Link {
+  struct Waiting {
     uint32_t offset;  // of the note in the output
-    uint32_t next;    // the next note of the same queue
+    uint32_t next;    // the next waiting note of the same channel and key
   };
-  std::array<uint32_t, 16 * 256> first_;
-  std::array<uint32_t, 16 * 256> last_;  // valid where first_ is not kNone
-  std::vector<Link> links_;
+  std::array<uint32_t, 16 * 256> first_;  // the offset of the earliest sounding note
+  std::array<uint32_t, 16 * 256> waitingFirst_;
+  std::array<uint32_t, 16 * 256> waitingLast_;  // valid where waitingFirst_ is not kNone
+  std::vector<Waiting> waiting_;
   uint32_t sounding_ = 0;
 };
 
