@@ -1,6 +1,7 @@
 // Measures opening MIDI files: the largest file of the shared corpus when it
-// is beside the project (TESSERA_CORPUS may name another folder), and a
-// generated file of 4 MB. Throughput is reported in MB per second.
+// is beside the project (TESSERA_CORPUS may name another folder), and
+// generated files of 4 MB and of 10 KB. Throughput is reported in MB per
+// second, and imports per second (items) for the small file's fixed cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -78,6 +79,7 @@ void ImportImage(benchmark::State& state, const std::vector<uint8_t>& image) {
     if (r.result != ImportResult::Done) state.SkipWithError("the import failed");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
+  state.SetItemsProcessed(int64_t(state.iterations()));  // imports per second
   state.counters["MB"] = benchmark::Counter(double(image.size()) / 1e6 * double(state.iterations()),
                                               benchmark::Counter::kIsRate);
   SetMessageSink(previous);
@@ -113,6 +115,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ImportGenerated4MB",
                                [](benchmark::State& s) { ImportImage(s, generated); })
       ->Unit(benchmark::kMillisecond);
+  // A small file, as users open and merge most: its time is mostly the fixed
+  // cost of an import, which the per-second count shows.
+  static const std::vector<uint8_t> small = GeneratedFile(10u << 10);
+  benchmark::RegisterBenchmark("ImportGenerated10KB",
+                               [](benchmark::State& s) { ImportImage(s, small); })
+      ->Unit(benchmark::kMicrosecond);
   static std::vector<uint8_t> corpus;
   fs::path largest = LargestCorpusFile();
   if (!largest.empty() && ReadWholeFile(largest.string(), corpus) == FileResult::Ok) {

@@ -18,8 +18,7 @@ void InitPatternRecord(Song& song, int16_t pattern, int16_t channel, int16_t inU
   PatternRecord& p = song.patterns[pattern];
   p.parent = -1;
   p.name.fill(0);
-  for (int row = 0; row < kPatternSettingCount; ++row)
-    PatternSetting(p, row) = kPatternSettings[row].defaultValue;
+  ResetPatternSettings(p);
   p.channel = channel;
   p.inUse = inUse;
   p.memHandle = memHandle;
