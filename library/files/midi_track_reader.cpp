@@ -82,6 +82,16 @@ class StreamArea {
     for (; ticks >= kDeltaRunTicks; ticks -= kDeltaRunTicks) Put(kDeltaRun);
     Put(uint8_t(ticks));
   }
+  // A channel message with its delta, written through a local pointer: a
+  // byte store may alias anything, so Put would reload the area at each byte.
+  void PutChannelMessage(uint32_t ticks, uint8_t status, const uint8_t* data, int count) {
+    uint8_t* to = Data() + size_;
+    for (; ticks >= kDeltaRunTicks; ticks -= kDeltaRunTicks) *to++ = kDeltaRun;
+    *to++ = uint8_t(ticks);
+    *to++ = status;
+    for (int i = 0; i < count; ++i) *to++ = data[i];
+    size_ = uint32_t(to - Data());
+  }
   static uint64_t DeltaBytes(uint32_t ticks) { return ticks / kDeltaRunTicks + 1; }
 
   // Takes out the events at `offsets` (ascending) in one pass over the rest
@@ -267,9 +277,7 @@ class TrackReader {
     if (!stream_.Reserve(StreamArea::DeltaBytes(ticks) + 1 + uint64_t(count)))
       return TrackRead::OutOfMemory;
     uint32_t offset = stream_.Size();
-    stream_.PutDelta(ticks);
-    stream_.Put(status);
-    for (int i = 0; i < count; ++i) stream_.Put(data[i]);  // no call for one or two bytes
+    stream_.PutChannelMessage(ticks, status, data, count);
     ++events_;
     if (captured) capturedOffsets_.push_back(offset);
     return TrackRead::Empty;
