@@ -51,9 +51,16 @@ constexpr uint8_t kGmReset[] = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
 constexpr uint8_t kGsReset[] = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
 
 // The delta stream of one track in a block that grows as it fills.
+// The area's block is the file's, kept from track to track: its pages are
+// then already mapped and in the caches when the next track fills it.
 class StreamArea {
  public:
-  bool Open(uint64_t bytes) { return Grow(std::min(bytes, kMaxStreamBytes)); }
+  explicit StreamArea(OwnedBlock& block) : block_(block), capacity_(BlockSize(block.Handle())) {}
+
+  bool Open(uint64_t bytes) {
+    bytes = std::min(bytes, kMaxStreamBytes);
+    return bytes <= capacity_ || Grow(bytes);
+  }
 
   // Inline for the room that is there; growing is the rare case.
   bool Reserve(uint64_t extra) { return uint64_t(size_) + extra <= capacity_ || GrowFor(extra); }
@@ -70,7 +77,7 @@ class StreamArea {
   uint8_t* Data() const { return block_.Data(); }
   uint32_t Size() const { return size_; }
   void Truncate(uint32_t size) { size_ = size; }
-  void Release() { block_.Reset(); }
+  void Release() { size_ = 0; }  // the block stays for the next track
 
   // Callers reserve first.
   void Put(uint8_t b) { Data()[size_++] = b; }
@@ -84,13 +91,16 @@ class StreamArea {
   }
   // A channel message with its delta, written through a local pointer: a
   // byte store may alias anything, so Put would reload the area at each byte.
-  void PutChannelMessage(uint32_t ticks, uint8_t status, const uint8_t* data, int count) {
+  // Both data bytes are written whatever the count, so the caller reserves
+  // room for the delta and three bytes.
+  void PutChannelMessage(uint32_t ticks, uint8_t status, const uint8_t (&data)[2], int count) {
     uint8_t* to = Data() + size_;
     for (; ticks >= kDeltaRunTicks; ticks -= kDeltaRunTicks) *to++ = kDeltaRun;
-    *to++ = uint8_t(ticks);
-    *to++ = status;
-    for (int i = 0; i < count; ++i) *to++ = data[i];
-    size_ = uint32_t(to - Data());
+    to[0] = uint8_t(ticks);
+    to[1] = status;
+    to[2] = data[0];
+    to[3] = data[1];
+    size_ = uint32_t(to + 2 + count - Data());
   }
   static uint64_t DeltaBytes(uint32_t ticks) { return ticks / kDeltaRunTicks + 1; }
 
@@ -128,6 +138,7 @@ class StreamArea {
 
  private:
   bool Grow(uint64_t capacity) {
+    if (!size_) block_.Reset();  // nothing to keep: the old block goes first
     OwnedBlock bigger(AllocBlock(uint32_t(capacity), BlockFill::None));
     if (!bigger.Handle()) return false;
     if (size_) std::memcpy(bigger.Data(), Data(), size_);
@@ -155,7 +166,7 @@ class StreamArea {
     return 1 + uint32_t(DataLength(status));
   }
 
-  OwnedBlock block_;
+  OwnedBlock& block_;
   uint32_t capacity_ = 0;
   uint32_t size_ = 0;
 };
@@ -216,7 +227,7 @@ std::string MetaText(const uint8_t* data, uint32_t length) {
 class TrackReader {
  public:
   TrackReader(SmfCursor& cursor, size_t chunkEnd, FileReadState& file, ReadTrack& track)
-      : cursor_(cursor), chunkEnd_(chunkEnd), file_(file), track_(track) {
+      : cursor_(cursor), chunkEnd_(chunkEnd), file_(file), track_(track), stream_(file.streamArea) {
     capture_ = !file.format0;
   }
 
@@ -274,8 +285,7 @@ class TrackReader {
     if (!CloseSysex()) return TrackRead::OutOfMemory;
     uint32_t ticks = pending_ + delta;
     pending_ = 0;
-    if (!stream_.Reserve(StreamArea::DeltaBytes(ticks) + 1 + uint64_t(count)))
-      return TrackRead::OutOfMemory;
+    if (!stream_.Reserve(StreamArea::DeltaBytes(ticks) + 3)) return TrackRead::OutOfMemory;
     uint32_t offset = stream_.Size();
     stream_.PutChannelMessage(ticks, status, data, count);
     ++events_;

@@ -66,6 +66,7 @@ struct FileReadState {
   int lastTempo = -1;
   bool gmReset = false;
   bool gsReset = false;
+  OwnedBlock streamArea;  // each track's delta stream, one block for them all
 };
 
 struct CapturedSettings {

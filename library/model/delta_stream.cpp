@@ -25,11 +25,15 @@ constexpr uint32_t kNone = UINT32_MAX;
 // has no note-off (to the end of the stream for each one).
 class SoundingNotes {
  public:
+  // Only the first array is cleared: the others are set as queues fill.
+  SoundingNotes() { first_.fill(kNone); }
+
   void Start(uint8_t status, uint8_t key, uint32_t offset) {
     ++sounding_;
     uint32_t slot = Slot(status, key);
     if (first_[slot] == kNone) {
       first_[slot] = offset;
+      waitingFirst_[slot] = kNone;
       return;
     }
     // A note over a sounding one of the same key waits in line behind it.
@@ -63,26 +67,14 @@ class SoundingNotes {
   int Sounding() const { return int(sounding_); }
 
  private:
-  // The queue of a channel and key; a queue is made empty when first used, so
-  // that a short stream does not pay for clearing all 4,096.
-  uint32_t Slot(uint8_t status, uint8_t key) {
-    uint32_t slot = (uint32_t(status & 0x0F) << 8) | key;
-    uint64_t bit = uint64_t(1) << (slot % 64);
-    if (!(ready_[slot / 64] & bit)) {
-      ready_[slot / 64] |= bit;
-      first_[slot] = kNone;
-      waitingFirst_[slot] = kNone;
-    }
-    return slot;
-  }
+  static uint32_t Slot(uint8_t status, uint8_t key) { return (uint32_t(status & 0x0F) << 8) | key; }
 
   struct Waiting {
     uint32_t offset;  // of the note in the output
     uint32_t next;    // the next waiting note of the same channel and key
   };
-  std::array<uint64_t, 16 * 256 / 64> ready_{};
   std::array<uint32_t, 16 * 256> first_;  // the offset of the earliest sounding note
-  std::array<uint32_t, 16 * 256> waitingFirst_;
+  std::array<uint32_t, 16 * 256> waitingFirst_;  // valid where first_ is not kNone
   std::array<uint32_t, 16 * 256> waitingLast_;  // valid where waitingFirst_ is not kNone
   std::vector<Waiting> waiting_;
   uint32_t sounding_ = 0;
