@@ -33,13 +33,17 @@ void CheckPattern(const Song& song, int16_t index) {
   const uint8_t* events = PatternEvents(song, index);
   uint32_t size = PatternEventsSize(song, index);
   Require(events != nullptr && p.dataSize >= int32_t(kEndMarkerSize));
-  Require(PatternDataSize(events, size) == uint32_t(p.dataSize));
+  // One walk: every event whole, in time order, and the first end marker
+  // ending exactly at the pattern's size.
   uint32_t last = 0;
   for (uint32_t at = 0;;) {
     const uint8_t* e = events + at;
     uint32_t step = EventSize(e, size - at);
     Require(step != 0);
-    if (e[3] == kEndMarker) break;
+    if (e[3] == kEndMarker) {
+      Require(at + step == uint32_t(p.dataSize));
+      break;
+    }
     Require(EventTime(e) >= last);
     last = EventTime(e);
     Require(e[3] >= 0x90 && e[3] != 0xFF);
