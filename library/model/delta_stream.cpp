@@ -73,9 +73,9 @@ class SoundingNotes {
     uint32_t offset;  // of the note in the output
     uint32_t next;    // the next waiting note of the same channel and key
   };
-  std::array<uint32_t, 16 * 256> first_;  // the offset of the earliest sounding note
+  std::array<uint32_t, 16 * 256> first_;         // the offset of the earliest sounding note
   std::array<uint32_t, 16 * 256> waitingFirst_;  // valid where first_ is not kNone
-  std::array<uint32_t, 16 * 256> waitingLast_;  // valid where waitingFirst_ is not kNone
+  std::array<uint32_t, 16 * 256> waitingLast_;   // valid where waitingFirst_ is not kNone
   std::vector<Waiting> waiting_;
   uint32_t sounding_ = 0;
 };
@@ -108,13 +108,15 @@ int32_t ConvertDeltaStream(const uint8_t* stream, uint32_t length, uint8_t* out,
                            int* unterminated) {
   if (unterminated) *unterminated = 0;
   if (!stream || !out || length == 0 || length > kMaxStreamLength) return -1;
+  // No event more than doubles and note-offs vanish, so the result never
+  // passes twice the bytes read: with this room no write needs a check.
+  if (capacity < ConvertedCapacity(length)) return -1;
   SoundingNotes sounding;
   int keyless = 0;  // notes of key 0xFF: no note-off can end them
   uint64_t time = 0;
   uint32_t pos = 0;
   uint32_t size = 0;
-  // Every read is checked against the stream's length, every write against
-  // the room left.
+  // Every read is checked against the stream's length.
   for (;;) {
     for (;;) {
       if (pos >= length) return -1;
@@ -128,7 +130,6 @@ int32_t ConvertDeltaStream(const uint8_t* stream, uint32_t length, uint8_t* out,
     if (time > kMaxEventTime || pos >= length) return -1;
     uint8_t status = stream[pos++];
     if (status == kEndMarker) {
-      if (capacity - size < kEndMarkerSize) return -1;
       WriteEndMarker(out + size, uint32_t(time));
       size += kEndMarkerSize;
       break;
@@ -148,7 +149,6 @@ int32_t ConvertDeltaStream(const uint8_t* stream, uint32_t length, uint8_t* out,
     pos += dataBytes;
     uint8_t kind = status & 0xF0;
     if (kind == 0x90 && data[1] != 0) {
-      if (capacity - size < kNoteEventSize) return -1;
       uint8_t* note = out + size;
       SetEventTime(note, uint32_t(time));
       note[3] = status;
@@ -169,7 +169,6 @@ int32_t ConvertDeltaStream(const uint8_t* stream, uint32_t length, uint8_t* out,
         SetNoteLength(note, std::clamp<uint32_t>(noteLength, 1, kMaxNoteLength));
       }
     } else {
-      if (capacity - size < 4 + dataBytes) return -1;
       uint8_t* e = out + size;
       SetEventTime(e, uint32_t(time));
       e[3] = status;

@@ -42,9 +42,9 @@ inline constexpr uint32_t ConvertedCapacity(uint32_t length) { return 2 * length
 // as a scan forward from every note-on for its first free note-off would.
 int32_t ConvertDeltaStream(const uint8_t* stream, uint32_t length, std::vector<uint8_t>& out,
                            int* unterminated);
-// The same into `capacity` bytes at `out` (ConvertedCapacity is always
-// enough), taking no pattern memory; -1 also when the room is too small, and
-// then the bytes at `out` mean nothing.
+// The same into the area at `out`, which must hold ConvertedCapacity(length)
+// bytes (`capacity` says how many it holds; less is refused with -1), taking
+// no pattern memory. On failure the bytes at `out` mean nothing.
 int32_t ConvertDeltaStream(const uint8_t* stream, uint32_t length, uint8_t* out, uint32_t capacity,
                            int* unterminated);
 

@@ -248,7 +248,7 @@ TEST(ConvertDeltaStream, PairsNotesAsAForwardScanFromEveryNoteOnWould) {
   }
 }
 
-TEST(ConvertDeltaStream, IntoAnAreaNeedsNoMoreThanItsCapacity) {
+TEST(ConvertDeltaStream, IntoAnAreaOfTheConvertedCapacity) {
   // Unterminated notes after one-byte deltas: every event doubles.
   DeltaStream stream;
   for (uint8_t key = 0; key < 100; ++key) AppendStreamEvent(stream, 0, 0x90, Bytes{key, 0x40});
