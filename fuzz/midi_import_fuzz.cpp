@@ -66,12 +66,16 @@ void CheckSong(const Song& song) {
     Require(count >= 1 && count < list->capacity);
     for (int i = 1; i < count; ++i) Require(list->times[i] >= list->times[i - 1]);
   }
-  for (int i = 0; i < ConductorCount(song.conductor.tempo); ++i)
-    Require(song.conductor.tempo.values[i] >= 8 && song.conductor.tempo.values[i] <= 250);
-  for (int i = 0; i < ConductorCount(song.conductor.timeSig); ++i)
-    Require(song.conductor.timeSig.values[i] >= 0 && song.conductor.timeSig.values[i] < kTimeSigCount);
-  for (int i = 0; i < ConductorCount(song.conductor.keySig); ++i)
-    Require(song.conductor.keySig.values[i] >= 0 && song.conductor.keySig.values[i] < kKeyCount);
+  // Each count once: counting walks the list.
+  const ConductorList& tempo = song.conductor.tempo;
+  for (int i = 0, n = ConductorCount(tempo); i < n; ++i)
+    Require(tempo.values[i] >= 8 && tempo.values[i] <= 250);
+  const ConductorList& timeSig = song.conductor.timeSig;
+  for (int i = 0, n = ConductorCount(timeSig); i < n; ++i)
+    Require(timeSig.values[i] >= 0 && timeSig.values[i] < kTimeSigCount);
+  const ConductorList& keySig = song.conductor.keySig;
+  for (int i = 0, n = ConductorCount(keySig); i < n; ++i)
+    Require(keySig.values[i] >= 0 && keySig.values[i] < kKeyCount);
 }
 
 }  // namespace
