@@ -138,7 +138,10 @@ class StreamArea {
 
  private:
   bool Grow(uint64_t capacity) {
-    if (!size_) block_.Reset();  // nothing to keep: the old block goes first
+    if (!size_) {  // nothing to keep: the old block goes first
+      block_.Reset();
+      capacity_ = 0;
+    }
     OwnedBlock bigger(AllocBlock(uint32_t(capacity), BlockFill::None));
     if (!bigger.Handle()) return false;
     if (size_) std::memcpy(bigger.Data(), Data(), size_);

@@ -12,8 +12,8 @@ namespace {
 
 // Keeps the work block (twice the stream) and the result within 32 bits.
 constexpr uint32_t kMaxStreamLength = 0x3FFFFFF0;
-// A key that never pairs: the forward scan marked used note-offs with it, so
-// a note-on or note-off of this key stays alone.
+// Key 0xFF never pairs: it is the mark of a note-off already used, so a
+// note-on or note-off of this key stays alone.
 constexpr uint8_t kUnpairedKey = 0xFF;
 
 constexpr uint32_t kNone = UINT32_MAX;
