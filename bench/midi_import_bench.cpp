@@ -1,6 +1,8 @@
 // Measures opening MIDI files: the largest file of the shared corpus when it
-// is beside the project (TESSERA_CORPUS may name another folder), and a
-// generated file of 4 MB. Throughput is reported in MB per second.
+// is beside the project (TESSERA_CORPUS may name another folder), and
+// generated files: 4 MB, 10 KB, and 60 KB of notes without note-offs.
+// Throughput is reported in MB per second, and imports per second (items)
+// for the small file's fixed cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -68,6 +70,19 @@ std::vector<uint8_t> GeneratedFile(size_t bytes) {
   return file;
 }
 
+// One track of note-ons that no note-off ends, about `bytes` long: each note
+// waits for its note-off to the end of the track, which must not cost a scan
+// of the rest of the track per note.
+std::vector<uint8_t> UnterminatedNotesFile(size_t bytes) {
+  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xE0};
+  std::vector<uint8_t> track = {0, 0x90, 60, 100};
+  for (int note = 0; track.size() < bytes; ++note)
+    track.insert(track.end(), {1, uint8_t(36 + note % 48), 100});
+  track.insert(track.end(), {0, 0xFF, 0x2F, 0});
+  PutChunk(file, "MTrk", track);
+  return file;
+}
+
 void ImportImage(benchmark::State& state, const std::vector<uint8_t>& image) {
   DiscardingSink sink;
   MessageSink* previous = SetMessageSink(&sink);
@@ -78,6 +93,7 @@ void ImportImage(benchmark::State& state, const std::vector<uint8_t>& image) {
     if (r.result != ImportResult::Done) state.SkipWithError("the import failed");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
+  state.SetItemsProcessed(int64_t(state.iterations()));  // imports per second
   state.counters["MB"] = benchmark::Counter(double(image.size()) / 1e6 * double(state.iterations()),
                                               benchmark::Counter::kIsRate);
   SetMessageSink(previous);
@@ -113,6 +129,16 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ImportGenerated4MB",
                                [](benchmark::State& s) { ImportImage(s, generated); })
       ->Unit(benchmark::kMillisecond);
+  // A small file, as users open and merge most: its time is mostly the fixed
+  // cost of an import, which the per-second count shows.
+  static const std::vector<uint8_t> small = GeneratedFile(10u << 10);
+  benchmark::RegisterBenchmark("ImportGenerated10KB",
+                               [](benchmark::State& s) { ImportImage(s, small); })
+      ->Unit(benchmark::kMicrosecond);
+  static const std::vector<uint8_t> unterminated = UnterminatedNotesFile(60u << 10);
+  benchmark::RegisterBenchmark("ImportUnterminatedNotes60KB",
+                               [](benchmark::State& s) { ImportImage(s, unterminated); })
+      ->Unit(benchmark::kMicrosecond);
   static std::vector<uint8_t> corpus;
   fs::path largest = LargestCorpusFile();
   if (!largest.empty() && ReadWholeFile(largest.string(), corpus) == FileResult::Ok) {

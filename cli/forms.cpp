@@ -44,20 +44,28 @@ std::string Utf8FromLatin1(const std::string& text) {
   return out;
 }
 
+// Walks the events in place: a list of views of a large pattern would cost
+// more than the counting.
 EventCounts CountEvents(const Song& song, int16_t pattern) {
   EventCounts c;
-  for (const EventView& e : PatternEventViews(song, pattern)) {
-    uint8_t kind = e.bytes[3] & 0xF0;
-    if (IsNote(e.bytes[3]))
+  const uint8_t* events = PatternEvents(song, pattern);
+  uint32_t limit = PatternEventsSize(song, pattern);
+  for (uint32_t at = 0; events && at < limit;) {
+    uint32_t size = EventSize(events + at, limit - at);
+    if (size == 0 || events[at + 3] == kEndMarker) break;
+    uint8_t status = events[at + 3];
+    uint8_t kind = status & 0xF0;
+    if (IsNote(status))
       ++c.notes;
     else if (kind == 0xB0)
       ++c.controllers;
     else if (kind == 0xC0)
       ++c.programs;
-    else if (e.bytes[3] == kSysex)
+    else if (status == kSysex)
       ++c.sysex;
     else
       ++c.other;
+    at += size;
   }
   return c;
 }

@@ -7,6 +7,7 @@
 #include "load.h"
 #include "model/conductor.h"
 #include "model/events.h"
+#include "model/pattern_memory.h"
 #include "model/settings_table.h"
 #include "program_file.h"
 

@@ -33,13 +33,17 @@ void CheckPattern(const Song& song, int16_t index) {
   const uint8_t* events = PatternEvents(song, index);
   uint32_t size = PatternEventsSize(song, index);
   Require(events != nullptr && p.dataSize >= int32_t(kEndMarkerSize));
-  Require(PatternDataSize(events, size) == uint32_t(p.dataSize));
+  // One walk: every event whole, in time order, and the first end marker
+  // ending exactly at the pattern's size.
   uint32_t last = 0;
   for (uint32_t at = 0;;) {
     const uint8_t* e = events + at;
     uint32_t step = EventSize(e, size - at);
     Require(step != 0);
-    if (e[3] == kEndMarker) break;
+    if (e[3] == kEndMarker) {
+      Require(at + step == uint32_t(p.dataSize));
+      break;
+    }
     Require(EventTime(e) >= last);
     last = EventTime(e);
     Require(e[3] >= 0x90 && e[3] != 0xFF);
@@ -62,12 +66,16 @@ void CheckSong(const Song& song) {
     Require(count >= 1 && count < list->capacity);
     for (int i = 1; i < count; ++i) Require(list->times[i] >= list->times[i - 1]);
   }
-  for (int i = 0; i < ConductorCount(song.conductor.tempo); ++i)
-    Require(song.conductor.tempo.values[i] >= 8 && song.conductor.tempo.values[i] <= 250);
-  for (int i = 0; i < ConductorCount(song.conductor.timeSig); ++i)
-    Require(song.conductor.timeSig.values[i] >= 0 && song.conductor.timeSig.values[i] < kTimeSigCount);
-  for (int i = 0; i < ConductorCount(song.conductor.keySig); ++i)
-    Require(song.conductor.keySig.values[i] >= 0 && song.conductor.keySig.values[i] < kKeyCount);
+  // Each count once: counting walks the list.
+  const ConductorList& tempo = song.conductor.tempo;
+  for (int i = 0, n = ConductorCount(tempo); i < n; ++i)
+    Require(tempo.values[i] >= 8 && tempo.values[i] <= 250);
+  const ConductorList& timeSig = song.conductor.timeSig;
+  for (int i = 0, n = ConductorCount(timeSig); i < n; ++i)
+    Require(timeSig.values[i] >= 0 && timeSig.values[i] < kTimeSigCount);
+  const ConductorList& keySig = song.conductor.keySig;
+  for (int i = 0, n = ConductorCount(keySig); i < n; ++i)
+    Require(keySig.values[i] >= 0 && keySig.values[i] < kKeyCount);
 }
 
 }  // namespace

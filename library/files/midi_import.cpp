@@ -1,7 +1,6 @@
 #include "files/midi_import.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "files/midi_track_reader.h"
@@ -262,16 +261,15 @@ MidiImportReport ImportMidiFile(Song& song, const uint8_t* image, size_t size, b
     // An End of Track at the last tick still gives an end the song file holds.
     int64_t end = std::min<int64_t>(ratio.Apply(t.endOfTrack + 1), kMaxEventTime);
     int16_t pattern = -1;
-    uint8_t* events = NewPattern(song, t.size, 0, int32_t(end), false, &pattern);
-    if (!events) {
+    // The pattern takes over the block the events were converted into.
+    if (!NewPatternFromBlock(song, t.events.Handle(), t.size, 0, int32_t(end), false, &pattern)) {
       result = AllocFailed() ? ImportResult::OutOfMemory : ImportResult::NotEnoughPatterns;
       ClearAllocFailed();
       track = taken.back().before;
       taken.pop_back();
       break;
     }
-    std::memcpy(events, t.events.Data(), t.size);
-    t.events.Reset();
+    t.events.Release();
     taken.back().pattern = pattern;
     report.songLength = std::max(report.songLength, int32_t(ratio.Apply(t.endOfTrack)));
     if (t.unterminated > 0) unterminated.emplace_back(NameText(track.name), t.unterminated);

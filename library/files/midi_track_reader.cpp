@@ -51,13 +51,22 @@ constexpr uint8_t kGmReset[] = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
 constexpr uint8_t kGsReset[] = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
 
 // The delta stream of one track in a block that grows as it fills.
+// The area's block is the file's, kept from track to track: its pages are
+// then already mapped and in the caches when the next track fills it.
 class StreamArea {
  public:
-  bool Open(uint64_t bytes) { return Grow(std::min(bytes, kMaxStreamBytes)); }
+  explicit StreamArea(OwnedBlock& block) : block_(block), capacity_(BlockSize(block.Handle())) {}
 
-  bool Reserve(uint64_t extra) {
+  bool Open(uint64_t bytes) {
+    bytes = std::min(bytes, kMaxStreamBytes);
+    return bytes <= capacity_ || Grow(bytes);
+  }
+
+  // Inline for the room that is there; growing is the rare case.
+  bool Reserve(uint64_t extra) { return uint64_t(size_) + extra <= capacity_ || GrowFor(extra); }
+
+  [[gnu::noinline]] bool GrowFor(uint64_t extra) {
     uint64_t need = uint64_t(size_) + extra;
-    if (need <= capacity_) return true;
     if (need > kMaxStreamBytes) {
       ShowMessage(msg::kRunningShortOfMemory, {}, MessageIcon::Error);
       return false;
@@ -68,7 +77,7 @@ class StreamArea {
   uint8_t* Data() const { return block_.Data(); }
   uint32_t Size() const { return size_; }
   void Truncate(uint32_t size) { size_ = size; }
-  void Release() { block_.Reset(); }
+  void Release() { size_ = 0; }  // the block stays for the next track
 
   // Callers reserve first.
   void Put(uint8_t b) { Data()[size_++] = b; }
@@ -80,26 +89,60 @@ class StreamArea {
     for (; ticks >= kDeltaRunTicks; ticks -= kDeltaRunTicks) Put(kDeltaRun);
     Put(uint8_t(ticks));
   }
+  // A channel message with its delta, written through a local pointer: a
+  // byte store may alias anything, so Put would reload the area at each byte.
+  // Both data bytes are written whatever the count, so the caller reserves
+  // room for the delta and three bytes.
+  void PutChannelMessage(uint32_t ticks, uint8_t status, const uint8_t (&data)[2], int count) {
+    uint8_t* to = Data() + size_;
+    for (; ticks >= kDeltaRunTicks; ticks -= kDeltaRunTicks) *to++ = kDeltaRun;
+    to[0] = uint8_t(ticks);
+    to[1] = status;
+    to[2] = data[0];
+    to[3] = data[1];
+    size_ = uint32_t(to + 2 + count - Data());
+  }
   static uint64_t DeltaBytes(uint32_t ticks) { return ticks / kDeltaRunTicks + 1; }
 
-  // Takes out the event at `offset`; its delta passes to the event after it.
-  void RemoveEvent(uint32_t offset) {
+  // Takes out the events at `offsets` (ascending) in one pass over the rest
+  // of the stream; the delta of each passes to the event after it.
+  void RemoveEvents(const std::vector<uint32_t>& offsets) {
+    if (offsets.empty()) return;
     uint8_t* s = Data();
-    uint32_t first = 0;
-    uint32_t at = ReadDelta(offset, first);
-    at += MessageSize(at);
-    uint32_t second = 0;
-    uint32_t rest = ReadDelta(at, second);
-    uint32_t keep = size_ - rest;
-    size_ = offset;
-    PutDelta(first + second);  // never longer than the two deltas it replaces
-    std::memmove(s + size_, s + rest, keep);
-    size_ += keep;
+    uint32_t read = offsets.front();
+    uint32_t write = read;  // a joined delta is never longer than the deltas it joins
+    uint32_t carried = 0;
+    size_t next = 0;
+    while (read < size_) {
+      uint32_t ticks = 0;
+      uint32_t at = ReadDelta(read, ticks);
+      uint32_t after = at + MessageSize(at);
+      if (next < offsets.size() && offsets[next] == read) {
+        carried += ticks;
+        ++next;
+        read = after;
+        continue;
+      }
+      for (ticks += carried; ticks >= kDeltaRunTicks; ticks -= kDeltaRunTicks)
+        s[write++] = kDeltaRun;
+      s[write++] = uint8_t(ticks);
+      carried = 0;
+      // After the last one taken out, the rest moves as it is.
+      uint32_t keep = next < offsets.size() ? after - at : size_ - at;
+      std::memmove(s + write, s + at, keep);
+      write += keep;
+      read = at + keep;
+    }
+    size_ = write;
   }
 
  private:
   bool Grow(uint64_t capacity) {
-    OwnedBlock bigger(AllocBlock(uint32_t(capacity)));
+    if (!size_) {  // nothing to keep: the old block goes first
+      block_.Reset();
+      capacity_ = 0;
+    }
+    OwnedBlock bigger(AllocBlock(uint32_t(capacity), BlockFill::None));
     if (!bigger.Handle()) return false;
     if (size_) std::memcpy(bigger.Data(), Data(), size_);
     block_ = std::move(bigger);
@@ -126,7 +169,7 @@ class StreamArea {
     return 1 + uint32_t(DataLength(status));
   }
 
-  OwnedBlock block_;
+  OwnedBlock& block_;
   uint32_t capacity_ = 0;
   uint32_t size_ = 0;
 };
@@ -188,7 +231,7 @@ std::string MetaText(const uint8_t* data, uint32_t length) {
 class TrackReader {
  public:
   TrackReader(SmfCursor& cursor, size_t chunkEnd, FileReadState& file, ReadTrack& track)
-      : cursor_(cursor), chunkEnd_(chunkEnd), file_(file), track_(track) {
+      : cursor_(cursor), chunkEnd_(chunkEnd), file_(file), track_(track), stream_(file.streamArea) {
     capture_ = !file.format0;
   }
 
@@ -252,12 +295,9 @@ class TrackReader {
     if (!CloseSysex()) return TrackRead::OutOfMemory;
     uint32_t ticks = pending_ + delta;
     pending_ = 0;
-    if (!stream_.Reserve(StreamArea::DeltaBytes(ticks) + 1 + uint64_t(count)))
-      return TrackRead::OutOfMemory;
+    if (!stream_.Reserve(StreamArea::DeltaBytes(ticks) + 3)) return TrackRead::OutOfMemory;
     uint32_t offset = stream_.Size();
-    stream_.PutDelta(ticks);
-    stream_.Put(status);
-    stream_.Put(data, uint32_t(count));
+    stream_.PutChannelMessage(ticks, status, data, count);
     ++events_;
     if (captured) capturedOffsets_.push_back(offset);
     return TrackRead::Empty;
@@ -437,20 +477,20 @@ class TrackReader {
     stream_.Put(kEndMarker);
     // Settings the track took are not events; when it did not take them
     // (several channels) they stay in the pattern.
-    if (track_.applySettings)
-      for (auto it = capturedOffsets_.rbegin(); it != capturedOffsets_.rend(); ++it)
-        stream_.RemoveEvent(*it);
+    if (track_.applySettings) stream_.RemoveEvents(capturedOffsets_);
     if (channel >= 0 && track_.applySettings) file_.claimed[channel] = true;
 
     track_.name = !trackName_.empty() ? trackName_ : !text_.empty() ? text_ : instrument_;
-    std::vector<uint8_t> converted;
-    int32_t size = ConvertDeltaStream(stream_.Data(), stream_.Size(), converted,
+    // The events are converted straight into the track's block, which then
+    // gives back what they did not need.
+    uint32_t capacity = ConvertedCapacity(stream_.Size());
+    OwnedBlock block(AllocBlock(capacity, BlockFill::None));
+    if (!block.Handle()) return TrackRead::OutOfMemory;
+    int32_t size = ConvertDeltaStream(stream_.Data(), stream_.Size(), block.Data(), capacity,
                                       &track_.unterminated);
     stream_.Release();
     if (size < 0) return TrackRead::OutOfMemory;
-    OwnedBlock block(AllocBlock(uint32_t(size)));
-    if (!block.Handle()) return TrackRead::OutOfMemory;
-    std::memcpy(block.Data(), converted.data(), size_t(size));
+    block.Shrink(uint32_t(size));
     track_.events = std::move(block);
     track_.size = uint32_t(size);
     return TrackRead::Stored;

@@ -29,8 +29,17 @@ class OwnedBlock {
   OwnedBlock& operator=(const OwnedBlock&) = delete;
 
   BlockHandle Handle() const { return handle_; }
-  uint8_t* Data() const { return data_; }  // blocks never move
+  uint8_t* Data() const { return data_; }  // blocks never move once shared
   void Reset();
+  // Hands the block to a new owner: nothing frees it here any more.
+  BlockHandle Release() {
+    BlockHandle handle = handle_;
+    handle_ = 0;
+    data_ = nullptr;
+    return handle;
+  }
+  // Gives back the bytes past `bytes`, before anything points into the block.
+  void Shrink(uint32_t bytes) { data_ = ShrinkBlock(handle_, bytes); }
 
  private:
   BlockHandle handle_ = 0;
@@ -57,6 +66,7 @@ struct FileReadState {
   int lastTempo = -1;
   bool gmReset = false;
   bool gsReset = false;
+  OwnedBlock streamArea;  // each track's delta stream, one block for them all
 };
 
 struct CapturedSettings {

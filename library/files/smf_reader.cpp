@@ -15,12 +15,6 @@ bool SmfCursor::Seek(size_t offset) {
   return true;
 }
 
-bool SmfCursor::ReadU8(uint8_t& value) {
-  if (Remaining() < 1) return false;
-  value = data_[offset_++];
-  return true;
-}
-
 bool SmfCursor::PeekU8(uint8_t& value) const {
   if (Remaining() < 1) return false;
   value = data_[offset_];
@@ -39,29 +33,6 @@ bool SmfCursor::ReadU32(uint32_t& value) {
   const uint8_t* p = data_ + offset_;
   value = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
   offset_ += 4;
-  return true;
-}
-
-SmfCursor::VarLen SmfCursor::ReadVarLen(uint32_t& value) {
-  uint32_t result = 0;
-  size_t at = offset_;
-  for (int i = 0; i < 4; ++i) {
-    if (at >= limit_) return VarLen::End;
-    uint8_t b = data_[at++];
-    result = (result << 7) | (b & 0x7F);
-    if (!(b & 0x80)) {
-      value = result;
-      offset_ = at;
-      return VarLen::Ok;
-    }
-  }
-  return VarLen::TooLong;
-}
-
-bool SmfCursor::ReadBytes(size_t n, const uint8_t*& bytes) {
-  if (Remaining() < n) return false;
-  bytes = data_ + offset_;
-  offset_ += n;
   return true;
 }
 

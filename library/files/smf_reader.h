@@ -1,7 +1,8 @@
 // A bounds-checked cursor over a Standard MIDI File image: big-endian
 // numbers, variable-length quantities and chunk headers. Every read either
 // succeeds within the current limit or fails and leaves the cursor where it
-// was, so a damaged file can never be read past its end.
+// was, so a damaged file can never be read past its end. The reads of every
+// event are inline.
 #pragma once
 
 #include <cstddef>
@@ -25,15 +26,38 @@ class SmfCursor {
   // False when `offset` lies beyond the limit.
   bool Seek(size_t offset);
 
-  bool ReadU8(uint8_t& value);
+  bool ReadU8(uint8_t& value) {
+    if (Remaining() < 1) return false;
+    value = data_[offset_++];
+    return true;
+  }
   bool PeekU8(uint8_t& value) const;
   bool ReadU16(uint16_t& value);
   bool ReadU32(uint32_t& value);
   // At most four bytes of seven bits, most significant first.
   enum class VarLen { Ok, End, TooLong };
-  VarLen ReadVarLen(uint32_t& value);
+  VarLen ReadVarLen(uint32_t& value) {
+    uint32_t result = 0;
+    size_t at = offset_;
+    for (int i = 0; i < 4; ++i) {
+      if (at >= limit_) return VarLen::End;
+      uint8_t b = data_[at++];
+      result = (result << 7) | (b & 0x7F);
+      if (!(b & 0x80)) {
+        value = result;
+        offset_ = at;
+        return VarLen::Ok;
+      }
+    }
+    return VarLen::TooLong;
+  }
   // Points `bytes` at the next n bytes and steps over them.
-  bool ReadBytes(size_t n, const uint8_t*& bytes);
+  bool ReadBytes(size_t n, const uint8_t*& bytes) {
+    if (Remaining() < n) return false;
+    bytes = data_ + offset_;
+    offset_ += n;
+    return true;
+  }
   bool Skip(size_t n);
   // Points `bytes` at the next n bytes without moving.
   bool PeekBytes(size_t n, const uint8_t*& bytes) const;

@@ -2,36 +2,11 @@
 
 namespace tessera {
 
-int DataLength(uint8_t status) {
-  if (status >= 0xC0 && status <= 0xDF) return 1;
-  if (status >= kSysex) return -1;
-  return 2;
-}
-
-uint32_t EventSize(const uint8_t* e, uint32_t remaining) {
-  if (remaining < 4) return 0;
-  uint8_t status = e[3];
-  uint32_t size;
-  if (status == kEndMarker) {
-    size = kEndMarkerSize;
-  } else if (status >= kSysex) {
-    // The end marker test comes first: 0xFC is not a system exclusive start.
-    size = 0;
-    for (uint32_t i = 4; i < remaining; ++i) {
-      if (e[i] == kSysexEnd) {
-        size = i + 1;
-        break;
-      }
-    }
-    return size;
-  } else if (status < 0xA0) {
-    size = kNoteEventSize;
-  } else if (status >= 0xC0 && status <= 0xDF) {
-    size = 5;
-  } else {
-    size = 6;
-  }
-  return size <= remaining ? size : 0;
+// Scans to the first 0xF7 after the status; 0 when there is none.
+uint32_t SysexEventSize(const uint8_t* e, uint32_t remaining) {
+  for (uint32_t i = 4; i < remaining; ++i)
+    if (e[i] == kSysexEnd) return i + 1;
+  return 0;
 }
 
 void WriteEndMarker(uint8_t* e, uint32_t time) {

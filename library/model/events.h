@@ -34,13 +34,37 @@ inline void SetNoteLength(uint8_t* e, uint32_t length) {
 
 // Data bytes after the status: 1 for 0xC0-0xDF, -1 for system exclusive
 // (up to and including the next 0xF7), 2 for the others.
-int DataLength(uint8_t status);
+// Inline: the readers ask it for every event.
+inline int DataLength(uint8_t status) {
+  if (status >= 0xC0 && status <= 0xDF) return 1;
+  if (status >= kSysex) return -1;
+  return 2;
+}
 
 // Size of the event at e when `remaining` bytes are left in its block: 8 for
 // statuses below 0xA0, 5 for 0xC0-0xDF, 6 for other channel statuses, 4 for
 // the end marker, 4 + bytes through 0xF7 for 0xF0 and up. Returns 0 when the
 // event does not fit in what is left (a damaged block): walkers stop there.
-uint32_t EventSize(const uint8_t* e, uint32_t remaining);
+// Inline for the fixed sizes, which every walker meets at every event.
+uint32_t SysexEventSize(const uint8_t* e, uint32_t remaining);
+inline uint32_t EventSize(const uint8_t* e, uint32_t remaining) {
+  if (remaining < 4) return 0;
+  uint8_t status = e[3];
+  uint32_t size;
+  if (status < 0xA0) {
+    size = kNoteEventSize;
+  } else if (status >= 0xC0 && status <= 0xDF) {
+    size = 5;
+  } else if (status < kSysex) {
+    size = 6;
+  } else if (status == kEndMarker) {
+    // The end marker test comes before "0xF0 and up": 0xFC is no system exclusive start.
+    size = kEndMarkerSize;
+  } else {
+    return SysexEventSize(e, remaining);
+  }
+  return size <= remaining ? size : 0;
+}
 
 // Writes the end marker at e with the given time.
 void WriteEndMarker(uint8_t* e, uint32_t time);

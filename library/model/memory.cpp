@@ -1,8 +1,8 @@
 #include "model/memory.h"
 
 #include <array>
+#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "model/message_ids.h"
 #include "model/messages.h"
@@ -12,8 +12,14 @@ namespace {
 
 constexpr int kMaxBlocks = 32767;
 
+// malloc rather than new: calloc knows that fresh pages from the system are
+// already zero, and realloc can shrink a block without copying it.
+struct FreeBytes {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+
 struct Block {
-  std::unique_ptr<uint8_t[]> data;
+  std::unique_ptr<uint8_t, FreeBytes> data;
   uint32_t size = 0;
 };
 
@@ -36,13 +42,16 @@ bool Valid(BlockHandle h) { return h > 0 && h <= kMaxBlocks && TheHeap().blocks[
 
 }  // namespace
 
-BlockHandle AllocBlock(uint32_t bytes) {
+BlockHandle AllocBlock(uint32_t bytes, BlockFill fill) {
   Heap& heap = TheHeap();
   bool fits = heap.live < kMaxBlocks &&
               (heap.budget < 0 || heap.allocated + bytes <= heap.budget) &&
               (heap.blockBudget < 0 || heap.live < heap.blockBudget);
   uint8_t* data = nullptr;
-  if (fits) data = new (std::nothrow) uint8_t[bytes ? bytes : 1]();
+  if (fits) {
+    size_t n = bytes ? bytes : 1;
+    data = static_cast<uint8_t*>(fill == BlockFill::Zero ? std::calloc(n, 1) : std::malloc(n));
+  }
   if (!data) {
     heap.failed = true;
     ShowMessage(msg::kRunningShortOfMemory, {}, MessageIcon::Error);
@@ -65,6 +74,20 @@ void FreeBlock(BlockHandle h) {
   heap.blocks[h].data.reset();
   heap.blocks[h].size = 0;
   --heap.live;
+}
+
+uint8_t* ShrinkBlock(BlockHandle h, uint32_t bytes) {
+  if (!Valid(h)) return nullptr;
+  Block& block = TheHeap().blocks[h];
+  if (bytes >= block.size) return block.data.get();
+  void* smaller = std::realloc(block.data.get(), bytes ? bytes : 1);
+  if (smaller) {  // a failed shrink keeps the block as it was
+    block.data.release();
+    block.data.reset(static_cast<uint8_t*>(smaller));
+    TheHeap().allocated -= block.size - bytes;
+    block.size = bytes;
+  }
+  return block.data.get();
 }
 
 uint8_t* BlockAddress(BlockHandle h) { return Valid(h) ? TheHeap().blocks[h].data.get() : nullptr; }

@@ -9,9 +9,16 @@ namespace tessera {
 
 using BlockHandle = int16_t;
 
-// Allocates a zero-filled block; 0 on failure, after setting AllocFailed and
-// reporting "Running short of contiguous memory". Call on the UI thread.
-BlockHandle AllocBlock(uint32_t bytes);
+// Whether a new block is zero-filled. A work area that its caller writes
+// before it reads can skip the filling: its untouched pages then cost nothing.
+enum class BlockFill { Zero, None };
+
+// Allocates a block; 0 on failure, after setting AllocFailed and reporting
+// "Running short of contiguous memory". Call on the UI thread.
+BlockHandle AllocBlock(uint32_t bytes, BlockFill fill = BlockFill::Zero);
+// Gives back the end of a block beyond `bytes` (never grows it) and returns
+// its address, which may change: only for a block nobody points into yet.
+uint8_t* ShrinkBlock(BlockHandle handle, uint32_t bytes);
 void FreeBlock(BlockHandle handle);
 uint8_t* BlockAddress(BlockHandle handle);
 uint32_t BlockSize(BlockHandle handle);

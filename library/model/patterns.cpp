@@ -18,8 +18,7 @@ void InitPatternRecord(Song& song, int16_t pattern, int16_t channel, int16_t inU
   PatternRecord& p = song.patterns[pattern];
   p.parent = -1;
   p.name.fill(0);
-  for (int row = 0; row < kPatternSettingCount; ++row)
-    PatternSetting(p, row) = kPatternSettings[row].defaultValue;
+  ResetPatternSettings(p);
   p.channel = channel;
   p.inUse = inUse;
   p.memHandle = memHandle;
@@ -89,27 +88,24 @@ void InsertUnderChange(Song& song, int16_t track, int16_t pattern) {
   EndTrackChange(song);
 }
 
-}  // namespace
-
-uint8_t* NewPattern(Song& song, uint32_t size, int32_t start, int32_t end, bool selectAfter,
-                    int16_t* created) {
+// The free pattern and track entry that a new pattern on the record track
+// takes, or -1 after the message that says why there is none.
+int16_t NewPatternSlot(const Song& song) {
   int16_t track = song.selection.recordTrack;
-  if (created) *created = -1;
-  if (track < 0 || track >= kTrackCount) return nullptr;
+  if (track < 0 || track >= kTrackCount) return -1;
   if (FirstFreeTrackSlot(song, track) < 0) {
     ShowMessage(msg::kNoPatternEntries, {}, MessageIcon::Warning);
-    return nullptr;
+    return -1;
   }
   int16_t pattern = FindFreePattern(song);
-  if (pattern < 0) {
-    ShowMessage(msg::kNoMorePatterns, {}, MessageIcon::Warning);
-    return nullptr;
-  }
-  BlockHandle handle = AllocBlock(size);
-  if (!handle) return nullptr;
+  if (pattern < 0) ShowMessage(msg::kNoMorePatterns, {}, MessageIcon::Warning);
+  return pattern;
+}
+
+uint8_t* PlaceNewPattern(Song& song, int16_t pattern, BlockHandle handle, uint32_t size,
+                         int32_t start, int32_t end, bool selectAfter, int16_t* created) {
+  int16_t track = song.selection.recordTrack;
   uint8_t* events = BlockAddress(handle);
-  // Until the caller fills it, the block reads as an empty pattern.
-  if (size >= kEndMarkerSize) WriteEndMarker(events, 0);
   InitPatternRecord(song, pattern, 0, 1, handle, events);
   PatternRecord& p = song.patterns[pattern];
   p.name = song.tracks[track].name;
@@ -124,6 +120,29 @@ uint8_t* NewPattern(Song& song, uint32_t size, int32_t start, int32_t end, bool 
   }
   if (created) *created = pattern;
   return events;
+}
+
+}  // namespace
+
+uint8_t* NewPattern(Song& song, uint32_t size, int32_t start, int32_t end, bool selectAfter,
+                    int16_t* created) {
+  if (created) *created = -1;
+  int16_t pattern = NewPatternSlot(song);
+  if (pattern < 0) return nullptr;
+  BlockHandle handle = AllocBlock(size);
+  if (!handle) return nullptr;
+  // Until the caller fills it, the block reads as an empty pattern.
+  if (size >= kEndMarkerSize) WriteEndMarker(BlockAddress(handle), 0);
+  return PlaceNewPattern(song, pattern, handle, size, start, end, selectAfter, created);
+}
+
+uint8_t* NewPatternFromBlock(Song& song, BlockHandle handle, uint32_t size, int32_t start,
+                             int32_t end, bool selectAfter, int16_t* created) {
+  if (created) *created = -1;
+  if (!BlockAddress(handle)) return nullptr;
+  int16_t pattern = NewPatternSlot(song);
+  if (pattern < 0) return nullptr;
+  return PlaceNewPattern(song, pattern, handle, size, start, end, selectAfter, created);
 }
 
 int16_t CopyPattern(Song& song, int16_t pattern, bool asParent) {

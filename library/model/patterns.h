@@ -24,6 +24,11 @@ bool IsChild(const PatternRecord& p);
 // `created`, when given, receives the new pattern's index.
 uint8_t* NewPattern(Song& song, uint32_t size, int32_t start, int32_t end, bool selectAfter,
                     int16_t* created = nullptr);
+// The same for a block of `size` bytes that the caller has filled: the new
+// pattern takes it over. nullptr when no pattern could be made; the block is
+// then still the caller's.
+uint8_t* NewPatternFromBlock(Song& song, BlockHandle handle, uint32_t size, int32_t start,
+                             int32_t end, bool selectAfter, int16_t* created = nullptr);
 int16_t CopyPattern(Song& song, int16_t pattern, bool asParent);
 // False (message 31, nothing changed) when the new track's list is full.
 bool MovePatternToTrack(Song& song, int16_t track, int16_t pattern);

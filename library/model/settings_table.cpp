@@ -44,7 +44,10 @@ const SettingRow kPatternSettings[kPatternSettingCount] = {
     {1, 0, 1, EntryForm::Number},              // inUse
 };
 
-int16_t& TrackSetting(TrackRecord& t, int row) {
+namespace {
+
+// Inline, so that a walk over every row becomes plain stores.
+[[gnu::always_inline]] inline int16_t& TrackField(TrackRecord& t, int row) {
   switch (row) {
     case 0: return t.program;
     case 1: return t.bank;
@@ -66,11 +69,7 @@ int16_t& TrackSetting(TrackRecord& t, int row) {
   }
 }
 
-int16_t TrackSetting(const TrackRecord& t, int row) {
-  return TrackSetting(const_cast<TrackRecord&>(t), row);
-}
-
-int16_t& PatternSetting(PatternRecord& p, int row) {
+[[gnu::always_inline]] inline int16_t& PatternField(PatternRecord& p, int row) {
   switch (row) {
     case 0: return p.program;
     case 1: return p.bank;
@@ -87,8 +86,28 @@ int16_t& PatternSetting(PatternRecord& p, int row) {
   }
 }
 
+}  // namespace
+
+int16_t& TrackSetting(TrackRecord& t, int row) { return TrackField(t, row); }
+
+int16_t TrackSetting(const TrackRecord& t, int row) {
+  return TrackSetting(const_cast<TrackRecord&>(t), row);
+}
+
+int16_t& PatternSetting(PatternRecord& p, int row) { return PatternField(p, row); }
+
 int16_t PatternSetting(const PatternRecord& p, int row) {
   return PatternSetting(const_cast<PatternRecord&>(p), row);
+}
+
+void ResetTrackSettings(TrackRecord& t) {
+  for (int row = 0; row < kTrackSettingCount; ++row)
+    TrackField(t, row) = kTrackSettings[row].defaultValue;
+}
+
+void ResetPatternSettings(PatternRecord& p) {
+  for (int row = 0; row < kPatternSettingCount; ++row)
+    PatternField(p, row) = kPatternSettings[row].defaultValue;
 }
 
 int16_t ReadSettingEntry(const SettingRow& row, std::string_view text) {

@@ -30,6 +30,10 @@ int16_t& TrackSetting(TrackRecord& track, int row);
 int16_t TrackSetting(const TrackRecord& track, int row);
 int16_t& PatternSetting(PatternRecord& pattern, int row);
 int16_t PatternSetting(const PatternRecord& pattern, int row);
+// Every settings word at its default, in one go: new songs set them for
+// every track and pattern.
+void ResetTrackSettings(TrackRecord& track);
+void ResetPatternSettings(PatternRecord& pattern);
 
 // Reads typed text by the row's entry form and clamps it to the row's limits.
 // Text that is not a number reads as the minimum for the OFF forms when it

@@ -9,8 +9,7 @@ namespace tessera {
 
 void InitTrackRecord(Song& song, int16_t track, int16_t channel, int16_t inUse) {
   TrackRecord& t = song.tracks[track];
-  for (int row = 0; row < kTrackSettingCount; ++row)
-    TrackSetting(t, row) = kTrackSettings[row].defaultValue;
+  ResetTrackSettings(t);
   t.channel = channel;
   t.inUse = inUse;
   t.port = song.prefs.defaultPort;

@@ -194,6 +194,16 @@ TEST_F(MidiImportTest, CapturedEventsPassTheirTimeOn) {
   EXPECT_THAT(Events(0), ElementsAre("555 90 3c 64 /1"));
 }
 
+TEST_F(MidiImportTest, CapturedEventsBetweenKeptOnesLeaveThoseAtTheirTimes) {
+  // Captured at 300, 560 and 580; the controllers at 310 and 585 stay.
+  Open(MidiFile(1, 192, {Track().Program(300, 0, 5).Control(10, 0, 1, 64).Control(250, 0, 7, 9)
+                             .Control(20, 0, 10, 70).Control(5, 0, 1, 0).Note(7, 0, 60, 4).End()}));
+  EXPECT_EQ(TrackAt(0).program, 5);
+  EXPECT_EQ(TrackAt(0).volume, 9);
+  EXPECT_EQ(TrackAt(0).pan, 6);
+  EXPECT_THAT(Events(0), ElementsAre("310 b0 01 40", "585 b0 01 00", "592 90 3c 64 /4"));
+}
+
 TEST_F(MidiImportTest, ATrackOfSettingsAloneKeepsThemAndClaimsItsChannel) {
   Open(MidiFile(1, 192, {Track().Program(0, 4, 33).End(), Track().Program(0, 4, 40).Note(0, 4, 60, 5).End()}));
   EXPECT_EQ(CountUsedTracks(*song), 2);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "model/events.h"
 #include "model/memory.h"
 #include "model/message_ids.h"
 #include "support/test_support.h"
@@ -171,6 +174,98 @@ TEST(ConvertDeltaStream, OutOfMemoryReturnsMinusOneAndReports) {
   EXPECT_EQ(out, Bytes{7});
   EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kRunningShortOfMemory});
   EXPECT_EQ(LiveBlockCount(), blocksBefore);
+}
+
+struct NoteMessage {
+  uint32_t delta;
+  uint8_t status;
+  uint8_t key;
+  uint8_t velocity;
+};
+
+bool IsNoteOn(const NoteMessage& m) { return (m.status & 0xF0) == 0x90 && m.velocity != 0; }
+
+// The pairing the slow way: from each note-on, the first later note-off of
+// its key and channel that no earlier note took; a key of 0xFF never pairs.
+std::vector<uint32_t> ForwardScanLengths(const std::vector<NoteMessage>& messages,
+                                         int& unterminated) {
+  std::vector<uint32_t> times;
+  for (uint32_t t = 0; const NoteMessage& m : messages) times.push_back(t += m.delta);
+  std::vector<bool> taken(messages.size());
+  std::vector<uint32_t> lengths;
+  unterminated = 0;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    if (!IsNoteOn(messages[i])) continue;
+    uint32_t length = 0;
+    for (size_t j = i + 1; j < messages.size() && messages[i].key != 0xFF; ++j) {
+      const NoteMessage& m = messages[j];
+      bool off = (m.status & 0xF0) == 0x80 || !IsNoteOn(m);
+      if (off && !taken[j] && (m.status & 0x0F) == (messages[i].status & 0x0F) &&
+          m.key == messages[i].key) {
+        taken[j] = true;
+        length = std::clamp<uint32_t>(times[j] - times[i], 1, kMaxNoteLength);
+        break;
+      }
+    }
+    if (length == 0) ++unterminated;
+    lengths.push_back(length);
+  }
+  return lengths;
+}
+
+TEST(ConvertDeltaStream, PairsNotesAsAForwardScanFromEveryNoteOnWould) {
+  std::mt19937 random(20270102);
+  const uint8_t keys[] = {60, 61, 0xFF};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<NoteMessage> messages;
+    DeltaStream stream;
+    for (int i = 0; i < 80; ++i) {
+      uint8_t channel = uint8_t(random() % 2);
+      uint8_t kind = std::array<uint8_t, 4>{0x90, 0x90, 0x80, 0x90}[random() % 4];
+      uint8_t velocity = uint8_t(random() % 3 == 0 ? 0 : 1 + random() % 127);
+      NoteMessage m{uint32_t(random() % 4 == 0 ? random() % 70000 : random() % 5),
+                    uint8_t(kind | channel), keys[random() % 3], velocity};
+      messages.push_back(m);
+      AppendStreamEvent(stream, m.delta, m.status, Bytes{m.key, m.velocity});
+    }
+    FinishDeltaStream(stream, 0);
+    int expectedUnterminated = 0;
+    std::vector<uint32_t> expected = ForwardScanLengths(messages, expectedUnterminated);
+
+    Bytes out;
+    int unterminated = -1;
+    ASSERT_GT(
+        ConvertDeltaStream(stream.bytes.data(), uint32_t(stream.bytes.size()), out, &unterminated),
+        0);
+    std::vector<uint32_t> lengths;
+    for (uint32_t at = 0; out[at + 3] != kEndMarker;
+         at += EventSize(&out[at], uint32_t(out.size() - at))) {
+      ASSERT_TRUE(IsNote(out[at + 3]));
+      lengths.push_back(NoteLength(&out[at]));
+    }
+    ASSERT_EQ(lengths, expected) << "round " << round;
+    ASSERT_EQ(unterminated, expectedUnterminated) << "round " << round;
+  }
+}
+
+TEST(ConvertDeltaStream, IntoAnAreaOfTheConvertedCapacity) {
+  // Unterminated notes after one-byte deltas: every event doubles.
+  DeltaStream stream;
+  for (uint8_t key = 0; key < 100; ++key) AppendStreamEvent(stream, 0, 0x90, Bytes{key, 0x40});
+  FinishDeltaStream(stream, 0);
+  uint32_t length = uint32_t(stream.bytes.size());
+  int blocksBefore = LiveBlockCount();
+  Bytes area(ConvertedCapacity(length));
+  int unterminated = -1;
+  EXPECT_EQ(ConvertDeltaStream(stream.bytes.data(), length, area.data(), uint32_t(area.size()),
+                               &unterminated),
+            int32_t(2 * length));
+  EXPECT_EQ(unterminated, 100);
+  EXPECT_EQ(LiveBlockCount(), blocksBefore);
+  EXPECT_EQ(
+      ConvertDeltaStream(stream.bytes.data(), length, area.data(), 2 * length - 1, &unterminated),
+      -1);
+  EXPECT_EQ(unterminated, 0);
 }
 
 TEST(DeltaStreamWriter, WritesDeltasAsRunsAndRemainder) {
