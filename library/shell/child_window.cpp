@@ -13,12 +13,14 @@
 #include <QTimer>
 #include <map>
 
+#include "engine/conductor_switch.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "model/pattern_memory.h"
 #include "model/play_change.h"
 #include "shell/drawing_objects.h"
 #include "shell/editor_pattern.h"
+#include "shell/engine_link.h"
 #include "shell/main_frame.h"
 #include "shell/resources.h"
 #include "shell/service_links.h"
@@ -476,7 +478,7 @@ OpenResult OpenWindow(int type) {
     ClearUndoAndRedo();
   }
   if (type == kConductorWindow) {
-    song.conductor.conductorOn = true;
+    engine::SetConductorOn(song, TheEngine(), true);
     song.conductor.conductorWindowOpen = true;
   }
 

@@ -15,6 +15,7 @@
 #include "model/patterns.h"
 #include "model/tracks.h"
 #include "shell/shell_state.h"
+#include "support/bracket_watch.h"
 #include "support/event_bytes.h"
 #include "support/test_support.h"
 
@@ -173,6 +174,18 @@ TEST_F(ChildWindowTest, OpeningTheConductorSwitchesTheConductorMapOn) {
   ASSERT_EQ(OpenWindow(kConductorWindow), OpenResult::Opened);
   EXPECT_TRUE(TheSong().conductor.conductorOn);
   EXPECT_TRUE(TheSong().conductor.conductorWindowOpen);
+}
+
+// The timer reads the switch at every tick: the window switches it inside
+// the conductor bracket, as the transport's button does.
+TEST_F(ChildWindowTest, OpeningTheConductorSwitchesItInsideTheConductorBracket) {
+  UseFrameworkChildFor({kConductorWindow});
+  Song& song = TheSong();
+  song.conductor.conductorOn = false;
+  test::BracketWatch watch(song, [&] { return int(song.conductor.conductorOn); });
+  ASSERT_EQ(OpenWindow(kConductorWindow), OpenResult::Opened);
+  EXPECT_EQ(watch.atEnd, std::vector<int>{1});
+  EXPECT_EQ(watch.lockedAtEnd, std::vector<bool>{true});
 }
 
 TEST_F(ChildWindowTest, AWindowClosedWhileMaximizedReopensAtItsLastNormalPlace) {

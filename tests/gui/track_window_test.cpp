@@ -28,6 +28,7 @@
 #include "shell/resources.h"
 #include "shell/service_links.h"
 #include "shell/shell_state.h"
+#include "support/bracket_watch.h"
 #include "support/test_support.h"
 
 namespace tessera {
@@ -531,6 +532,26 @@ TEST_F(TrackWindowTest, SwitchingMultitrackRecordingOffKeepsOnlyTheFirstRecordin
   EXPECT_EQ(rebuilt, 2);
 }
 
+// Punch-in reads the Rec flags on the input thread: the switch clears them
+// inside the track bracket.
+TEST_F(TrackWindowTest, SwitchingMultitrackOffClearsTheFlagsInsideTheTrackBracket) {
+  Song& song = TheSong();
+  TrackLinks().allNotesOff = [](int16_t, int16_t) {};
+  QPushButton* multi = view_->ToggleButton(kCmdMultitrackRecording);
+  ASSERT_NE(multi, nullptr);
+  multi->click();
+  ASSERT_TRUE(TrackSettings().multitrackRecording);
+  SetRecordTrack(song, 2);
+  song.tracks[5].record = 1;
+  auto flags = [&] { return song.tracks[2].record + song.tracks[5].record; };
+  test::BracketWatch watch(song, flags);
+  multi->click();
+  EXPECT_EQ(watch.tracks, std::vector<int16_t>{2});
+  EXPECT_EQ(watch.atBegin, std::vector<int>{2});
+  EXPECT_EQ(watch.atEnd, std::vector<int>{1});
+  EXPECT_EQ(watch.lockedAtEnd, std::vector<bool>{true});
+}
+
 TEST_F(TrackWindowTest, TheSnapBoxStoresItsChoice) {
   QComboBox* snap = view_->SnapBox();
   ASSERT_NE(snap, nullptr);
@@ -572,6 +593,24 @@ TEST_F(TrackWindowTest, ThePortListStoresTheChosenPortAndTheRecordPortFollows) {
   EXPECT_EQ(view_->CurrentPortList(), nullptr);
   test::ProcessQueuedEvents();
   EXPECT_EQ(Render().pixelColor(CellOf(kColumnPort, 4)).lightness() < 255, true);
+}
+
+// Thru on the input thread sends to the record port: the list changes it
+// inside the track bracket.
+TEST_F(TrackWindowTest, AChosenPortReachesTheRecordPortInsideTheTrackBracket) {
+  Song& song = TheSong();
+  TrackLinks().openOutputPorts = [] {
+    return std::vector<PortChoice>{{0, "A: Synth"}, {2, "C: Expander"}};
+  };
+  SetRecordTrack(song, 4);
+  PortList* list = view_->OpenPortList(4, QPoint(30, 60));
+  ASSERT_NE(list, nullptr);
+  test::BracketWatch watch(song, [&] { return int(song.selection.recordPort); });
+  list->setCurrentRow(1);
+  EXPECT_EQ(watch.tracks, std::vector<int16_t>{4});
+  EXPECT_EQ(watch.atBegin, std::vector<int>{0});
+  EXPECT_EQ(watch.atEnd, std::vector<int>{2});
+  EXPECT_EQ(watch.lockedAtEnd, std::vector<bool>{true});
 }
 
 TEST_F(TrackWindowTest, APressOutsideThePortListClosesItUnchosen) {
