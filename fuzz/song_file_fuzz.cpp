@@ -70,8 +70,8 @@ void CheckSong(const Song& song) {
 }
 
 std::vector<uint8_t> Image(const Song& song, const PortNameList& ports) {
-  std::vector<uint8_t> image(SongImageSize(song));
-  BuildSongImage(song, image.data(), ports);
+  std::vector<uint8_t> image;
+  Require(BuildSongImage(song, ports, image));
   return image;
 }
 
@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(ParseSongImage(*again, image.data(), image.size(), true, ports) ==
             SongParseResult::Done);
     Require(Image(*again, ports) == image);
-    if (BlockHandle midi = BuildMidiImage(*opened, 1)) FreeBlock(midi);
+    std::vector<uint8_t> midi;
+    BuildMidiImage(*opened, 1, midi);
   }
 
   auto merged = MakeSong();

@@ -16,7 +16,7 @@
 namespace tessera {
 struct Definitions;
 struct Song;
-}
+}  // namespace tessera
 
 namespace tessera::engine {
 

@@ -35,7 +35,6 @@ constexpr std::array<FileTypeInfo, kFileTypeCount> kTypes{{
 }};
 
 // The smallest file any format accepts is 14 bytes.
-constexpr size_t kSmallestFile = 14;
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -121,15 +120,7 @@ bool SamePath(const std::string& a, const std::string& b) {
 bool ImportMidi(FileSession& session, const std::string& path) {
   std::vector<std::string> name{DisplayName(path)};
   std::vector<uint8_t> image;
-  FileResult read = ReadWholeFile(path, image);
-  if (read == FileResult::TooLarge) {
-    ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, name);
-    return false;
-  }
-  if (read != FileResult::Ok || image.size() < kSmallestFile) {
-    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, name);
-    return false;
-  }
+  if (!ReadFileForCommand(path, image)) return false;
   Song& song = *session.song;
   MidiImportReport report = ImportMidiFile(song, image, session.midiOpen);
   if (report.result == ImportResult::NotEnoughTracks)
@@ -386,8 +377,7 @@ std::string WithTypeExtension(const std::string& path, const std::string& extens
 bool CanCreateFile(const std::string& path) {
   fs::path target(path);
   if (target.filename().empty() || IsDirectory(target)) return false;
-  fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  return IsDirectory(directory) && ::access(directory.c_str(), W_OK | X_OK) == 0;
+  return DirectoryWritable(path);
 }
 
 bool LoadFileOfType(FileSession& session, int16_t type, const std::string& path) {
