@@ -23,7 +23,7 @@
 #include "engine/transport.h"
 #include "files/definitions_file.h"
 #include "files/drumkit_file.h"
-#include "files/file_commands.h"
+#include "files/file_session.h"
 #include "files/layout_file.h"
 #include "gui/gui_fixture.h"
 #include "model/drum_kit.h"

@@ -1,4 +1,4 @@
-#include "files/file_commands.h"
+#include "files/file_session.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
