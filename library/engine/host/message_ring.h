@@ -89,6 +89,17 @@ class MessageRing {
     return true;
   }
 
+  // A packed short message; false when its status makes none or it is dropped.
+  bool PushShort(int64_t micros, uint32_t packed) {
+    uint8_t bytes[3];
+    const uint32_t size = UnpackShort(packed, bytes);
+    return size != 0 && Push(micros, bytes, size);
+  }
+  // A long message; false for none (no bytes) or when it is dropped.
+  bool PushLong(int64_t micros, const uint8_t* data, uint32_t size) {
+    return data != nullptr && size != 0 && Push(micros, data, size);
+  }
+
   // The two halves of Push for a producer that writes the message in
   // place: BeginPush returns where its `size` bytes go (nullptr: dropped,
   // as Push drops it) and holds the ring for this producer until EndPush.
