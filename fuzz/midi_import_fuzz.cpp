@@ -6,27 +6,19 @@
 #include <cstdlib>
 
 #include "files/midi_import.h"
+#include "fuzz_prologue.h"
 #include "model/conductor.h"
 #include "model/events.h"
 #include "model/memory.h"
-#include "model/messages.h"
 #include "model/pattern_memory.h"
 #include "model/patterns.h"
 #include "model/song.h"
 
 namespace {
 
+using tessera::fuzz::Require;
+
 using namespace tessera;
-
-class DiscardingSink : public MessageSink {
- public:
-  void Show(const MessageReport&) override {}
-  bool Ask(const MessageReport&) override { return false; }
-};
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 void CheckPattern(const Song& song, int16_t index) {
   const PatternRecord& p = song.patterns[index];
@@ -65,7 +57,8 @@ void CheckSong(const Song& song) {
   for (int i = 0; i < ConductorCount(song.conductor.tempo); ++i)
     Require(song.conductor.tempo.values[i] >= 8 && song.conductor.tempo.values[i] <= 250);
   for (int i = 0; i < ConductorCount(song.conductor.timeSig); ++i)
-    Require(song.conductor.timeSig.values[i] >= 0 && song.conductor.timeSig.values[i] < kTimeSigCount);
+    Require(song.conductor.timeSig.values[i] >= 0 &&
+            song.conductor.timeSig.values[i] < kTimeSigCount);
   for (int i = 0; i < ConductorCount(song.conductor.keySig); ++i)
     Require(song.conductor.keySig.values[i] >= 0 && song.conductor.keySig.values[i] < kKeyCount);
 }
@@ -73,9 +66,7 @@ void CheckSong(const Song& song) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static DiscardingSink sink;
-  static bool installed = (SetMessageSink(&sink), true);
-  (void)installed;
+  fuzz::DiscardMessages();
   int blocksBefore = LiveBlockCount();
   {
     auto song = MakeSong();
