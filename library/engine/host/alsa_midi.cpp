@@ -202,12 +202,8 @@ class AlsaMidi final : public MidiBackend {
     return kMidiOk;
   }
 
-  void StartInput(int handle) override {
-    if (InputSlot* slot = InputAt(handle)) slot->started.store(true);
-  }
-  void ResetInput(int handle) override {
-    if (InputSlot* slot = InputAt(handle)) slot->started.store(false);
-  }
+  void StartInput(int handle) override { SetStarted(inputSlots_, handle, true); }
+  void ResetInput(int handle) override { SetStarted(inputSlots_, handle, false); }
 
   void CloseInput(int handle) override {
     if (handle < 1 || handle > kSlots) return;

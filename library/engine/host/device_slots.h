@@ -15,4 +15,10 @@ Slot* OpenSlot(Slot (&slots)[N], int handle) {
   return slot.active.load() ? &slot : nullptr;
 }
 
+// Starts or stops the delivery of an open input slot's messages.
+template <typename Slot, size_t N>
+void SetStarted(Slot (&slots)[N], int handle, bool started) {
+  if (Slot* slot = OpenSlot(slots, handle)) slot->started.store(started);
+}
+
 }  // namespace tessera::host

@@ -197,12 +197,8 @@ class JackMidi final : public MidiBackend {
     return kMidiOk;
   }
 
-  void StartInput(int handle) override {
-    if (InputSlot* slot = InputAt(handle)) slot->started.store(true);
-  }
-  void ResetInput(int handle) override {
-    if (InputSlot* slot = InputAt(handle)) slot->started.store(false);
-  }
+  void StartInput(int handle) override { SetStarted(inputSlots_, handle, true); }
+  void ResetInput(int handle) override { SetStarted(inputSlots_, handle, false); }
 
   void CloseInput(int handle) override {
     InputSlot* slot = InputAt(handle);
