@@ -599,6 +599,9 @@ TEST_F(TrackWindowTest, APressOutsideThePortListClosesItUnchosen) {
   ASSERT_NE(list, nullptr);
   QTest::mousePress(list->viewport(), Qt::LeftButton, {}, QPoint(-20, -20));
   EXPECT_EQ(view_->CurrentPortList(), nullptr);
+  // QTest remembers the button as held until a release: let it go, or the
+  // next test's clicks arrive with the left button still down.
+  QTest::mouseRelease(view_, Qt::LeftButton, {}, QPoint(-20, -20));
   EXPECT_EQ(song.tracks[2].port, 0);
 }
 
