@@ -224,15 +224,6 @@ def check_file(cli, path, folder):
     return compare(expected, rows)
 
 
-def var_len(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
-
-
 def fixture(folder):
     """A small file with what play must get right: a tempo change, captured
     settings, a GM reset at a track's head, notes of two tracks at the same

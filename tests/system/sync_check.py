@@ -40,18 +40,10 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from jack_server import (RATE, JackServer, Processes, Skip,  # noqa: E402
                          run_case_main, xruns)
+from smf_bytes import var_len  # noqa: E402
 
 TIMEBASE = 192
 SETTLE_SECONDS = 1.0
-
-
-def var_len(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
 
 
 def write_song(path, bpm, notes, step, first_key=60, keys=12):
