@@ -52,16 +52,16 @@ std::unique_ptr<Song> FullSong() {
 }
 
 std::vector<uint8_t> Image(const Song& song) {
-  std::vector<uint8_t> image(SongImageSize(song));
-  BuildSongImage(song, image.data(), kPorts);
+  std::vector<uint8_t> image;
+  BuildSongImage(song, kPorts, image);
   return image;
 }
 
 void BM_BuildSongImage(benchmark::State& state) {
   auto song = FullSong();
-  std::vector<uint8_t> image(SongImageSize(*song));
+  std::vector<uint8_t> image;
   for (auto _ : state) {
-    BuildSongImage(*song, image.data(), kPorts);
+    BuildSongImage(*song, kPorts, image);
     benchmark::DoNotOptimize(image.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
@@ -103,9 +103,9 @@ BENCHMARK(BM_LoadSongFile)->Unit(benchmark::kMillisecond);
 void BM_BuildMidiImage(benchmark::State& state) {
   auto song = FullSong();
   for (auto _ : state) {
-    BlockHandle image = BuildMidiImage(*song, 1);
-    benchmark::DoNotOptimize(image);
-    FreeBlock(image);
+    std::vector<uint8_t> image;
+    BuildMidiImage(*song, 1, image);
+    benchmark::DoNotOptimize(image.data());
   }
 }
 BENCHMARK(BM_BuildMidiImage)->Unit(benchmark::kMillisecond);

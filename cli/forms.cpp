@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "model/events.h"
+#include "model/pattern_memory.h"
 
 namespace tessera::cli {
 

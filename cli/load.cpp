@@ -13,9 +13,6 @@
 namespace tessera::cli {
 namespace {
 
-// Part of the file command's checks: shorter files cannot hold a header.
-constexpr size_t kMinFileSize = 14;
-
 LoadedFile Failed(int exitCode, FileKind kind) {
   LoadedFile loaded;
   loaded.exitCode = exitCode;
@@ -34,22 +31,24 @@ int ExitCodeOf(ImportResult result) {
   }
 }
 
+int ExitCodeOf(LoadOutcome outcome) {
+  switch (outcome) {
+    case LoadOutcome::Done:
+      return kExitDone;
+    case LoadOutcome::OutOfMemory:
+      return kExitOutOfMemory;
+    case LoadOutcome::InputOutput:
+      return kExitInputOutput;
+    default:
+      return kExitRefused;
+  }
+}
+
 LoadedFile LoadMidiFile(const std::string& path) {
   std::string name = FileNameOf(path);
   std::vector<uint8_t> image;
-  FileResult read = ReadWholeFile(path, image);
-  if (read == FileResult::TooLarge) {
-    ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, {name});
-    return Failed(kExitOutOfMemory, FileKind::MidiFile);
-  }
-  if (read != FileResult::Ok) {
-    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {name});
-    return Failed(kExitInputOutput, FileKind::MidiFile);
-  }
-  if (image.size() < kMinFileSize) {
-    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {name});
-    return Failed(kExitRefused, FileKind::MidiFile);
-  }
+  LoadOutcome read = LoadOutcome::Done;
+  if (!ReadFileForCommand(path, image, &read)) return Failed(ExitCodeOf(read), FileKind::MidiFile);
   LoadedFile loaded;
   loaded.kind = FileKind::MidiFile;
   loaded.song = MakeSong();
@@ -71,20 +70,7 @@ LoadedFile LoadSongFileImage(const std::string& path) {
   LoadOutcome outcome = LoadOutcome::Refused;
   // No engine runs here, so track ports and stored port names are kept as stored.
   LoadSongFile(*loaded.song, path, false, {}, &outcome);
-  switch (outcome) {
-    case LoadOutcome::Done:
-      loaded.exitCode = kExitDone;
-      break;
-    case LoadOutcome::Refused:
-      loaded.exitCode = kExitRefused;
-      break;
-    case LoadOutcome::OutOfMemory:
-      loaded.exitCode = kExitOutOfMemory;
-      break;
-    case LoadOutcome::InputOutput:
-      loaded.exitCode = kExitInputOutput;
-      break;
-  }
+  loaded.exitCode = ExitCodeOf(outcome);
   return loaded;
 }
 

@@ -205,7 +205,10 @@ bool Playback::Step() {
 }
 
 bool Playback::WaitingForMaster() const {
-  return slave_ && rig_.engine().active == engine::ActiveState::Stopped;
+  if (!slave_) return false;
+  // The input callback starts the slave: read its state under the engine lock.
+  InterruptsOff off(rig_.song());
+  return rig_.engine().active == engine::ActiveState::Stopped;
 }
 
 void Playback::Stop() {

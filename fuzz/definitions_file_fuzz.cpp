@@ -8,22 +8,11 @@
 #include "engine/engine_definitions.h"
 #include "engine/ports.h"
 #include "files/definitions_file.h"
-#include "model/messages.h"
-
-namespace {
-
-class Discard : public tessera::MessageSink {
- public:
-  void Show(const tessera::MessageReport&) override {}
-  bool Ask(const tessera::MessageReport&) override { return false; }
-};
-
-}  // namespace
+#include "fuzz_prologue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tessera;
-  static Discard discard;
-  SetMessageSink(&discard);
+  fuzz::DiscardMessages();
   Definitions d;
   if (!ParseDefinitionsImage(std::span<const uint8_t>(data, size), d, "FUZZ.DEF")) return 0;
   Definitions limited = d;

@@ -4,22 +4,11 @@
 #include <cstdlib>
 
 #include "files/drumkit_file.h"
-#include "model/messages.h"
-
-namespace {
-
-class Discard : public tessera::MessageSink {
- public:
-  void Show(const tessera::MessageReport&) override {}
-  bool Ask(const tessera::MessageReport&) override { return false; }
-};
-
-}  // namespace
+#include "fuzz_prologue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tessera;
-  static Discard discard;
-  SetMessageSink(&discard);
+  fuzz::DiscardMessages();
   DrumKit kit;
   InitDrumKit(kit);
   if (!ParseDrumImage(std::span<const uint8_t>(data, size), kit, "FUZZ.DRM")) return 0;

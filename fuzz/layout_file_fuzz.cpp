@@ -4,22 +4,11 @@
 #include <cstdlib>
 
 #include "files/layout_file.h"
-#include "model/messages.h"
-
-namespace {
-
-class Discard : public tessera::MessageSink {
- public:
-  void Show(const tessera::MessageReport&) override {}
-  bool Ask(const tessera::MessageReport&) override { return false; }
-};
-
-}  // namespace
+#include "fuzz_prologue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tessera;
-  static Discard discard;
-  SetMessageSink(&discard);
+  fuzz::DiscardMessages();
   WindowLayout layout;
   if (!ParseLayoutImage(std::span<const uint8_t>(data, size), layout, "FUZZ.WND")) return 0;
   WindowLayout limited = layout;

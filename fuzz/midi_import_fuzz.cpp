@@ -6,27 +6,19 @@
 #include <cstdlib>
 
 #include "files/midi_import.h"
+#include "fuzz_prologue.h"
 #include "model/conductor.h"
 #include "model/events.h"
 #include "model/memory.h"
-#include "model/messages.h"
 #include "model/pattern_memory.h"
 #include "model/patterns.h"
 #include "model/song.h"
 
 namespace {
 
+using tessera::fuzz::Require;
+
 using namespace tessera;
-
-class DiscardingSink : public MessageSink {
- public:
-  void Show(const MessageReport&) override {}
-  bool Ask(const MessageReport&) override { return false; }
-};
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 void CheckPattern(const Song& song, int16_t index) {
   const PatternRecord& p = song.patterns[index];
@@ -81,9 +73,7 @@ void CheckSong(const Song& song) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static DiscardingSink sink;
-  static bool installed = (SetMessageSink(&sink), true);
-  (void)installed;
+  fuzz::DiscardMessages();
   int blocksBefore = LiveBlockCount();
   {
     auto song = MakeSong();

@@ -5,15 +5,9 @@
 #include <cstring>
 
 #include "files/patchlist_file.h"
-#include "model/messages.h"
+#include "fuzz_prologue.h"
 
 namespace {
-
-class Discard : public tessera::MessageSink {
- public:
-  void Show(const tessera::MessageReport&) override {}
-  bool Ask(const tessera::MessageReport&) override { return false; }
-};
 
 template <size_t N>
 void CheckField(const std::array<char, N>& field, size_t longest) {
@@ -25,8 +19,7 @@ void CheckField(const std::array<char, N>& field, size_t longest) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tessera;
-  static Discard discard;
-  SetMessageSink(&discard);
+  fuzz::DiscardMessages();
   PatchList list;
   if (!ParsePatchListImage(std::span<const uint8_t>(data, size), list, "FUZZ.PLS")) return 0;
   CheckField(list.instrumentName, kInstrumentNameSize - 1);

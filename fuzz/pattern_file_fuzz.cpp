@@ -6,23 +6,12 @@
 #include <cstdlib>
 
 #include "files/pattern_file.h"
-#include "model/messages.h"
+#include "fuzz_prologue.h"
 #include "model/patterns.h"
-
-namespace {
-
-class Discard : public tessera::MessageSink {
- public:
-  void Show(const tessera::MessageReport&) override {}
-  bool Ask(const tessera::MessageReport&) override { return false; }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tessera;
-  static Discard discard;
-  SetMessageSink(&discard);
+  fuzz::DiscardMessages();
   std::unique_ptr<Song> song = MakeSong();
   int16_t loaded = ParsePatternImage(*song, std::span<const uint8_t>(data, size), "FUZZ.PAT");
   int used = CountUsedPatterns(*song);

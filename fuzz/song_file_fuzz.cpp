@@ -7,26 +7,18 @@
 
 #include "files/midi_export.h"
 #include "files/song_file.h"
+#include "fuzz_prologue.h"
 #include "model/conductor.h"
 #include "model/events.h"
-#include "model/messages.h"
 #include "model/patterns.h"
 #include "model/song.h"
 #include "model/tracks.h"
 
 namespace {
 
+using tessera::fuzz::Require;
+
 using namespace tessera;
-
-class Silent : public MessageSink {
- public:
-  void Show(const MessageReport&) override {}
-  bool Ask(const MessageReport&) override { return false; }
-};
-
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 void CheckSong(const Song& song) {
   std::vector<int> listed(kPatternCount, 0);
@@ -70,17 +62,15 @@ void CheckSong(const Song& song) {
 }
 
 std::vector<uint8_t> Image(const Song& song, const PortNameList& ports) {
-  std::vector<uint8_t> image(SongImageSize(song));
-  BuildSongImage(song, image.data(), ports);
+  std::vector<uint8_t> image;
+  Require(BuildSongImage(song, ports, image));
   return image;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Silent sink;
-  static bool installed = (SetMessageSink(&sink), true);
-  (void)installed;
+  fuzz::DiscardMessages();
   const PortNameList ports = {"A: Synth", "B: Keys", "C: Drums"};
 
   auto opened = MakeSong();
@@ -91,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(ParseSongImage(*again, image.data(), image.size(), true, ports) ==
             SongParseResult::Done);
     Require(Image(*again, ports) == image);
-    if (BlockHandle midi = BuildMidiImage(*opened, 1)) FreeBlock(midi);
+    std::vector<uint8_t> midi;
+    BuildMidiImage(*opened, 1, midi);
   }
 
   auto merged = MakeSong();

@@ -31,6 +31,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "system"))
+from smf_bytes import chunk, var_len  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.join(HERE, "..", "..", "build", "default")
 RATE = 48000
@@ -63,19 +67,6 @@ class Processes:
     def end_all(self):
         for proc in reversed(self.started):
             self.end(proc)
-
-
-def var_len(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
-
-
-def chunk(tag, body):
-    return tag + struct.pack(">I", len(body)) + body
 
 
 def write_song(path, bars, tempo):

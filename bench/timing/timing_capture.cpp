@@ -22,7 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "support/jack_clock.h"
+
 namespace {
+
+using tessera::test::JackAhead;
 
 constexpr size_t kCapacity = 1 << 20;
 constexpr size_t kKeptBytes = 8;  // enough for every short message and a sysex's head
@@ -64,28 +68,6 @@ int Process(jack_nframes_t frames, void* context) {
     c->count.store(n + 1, std::memory_order_release);
   }
   return 0;
-}
-
-int64_t MonotonicMicros() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
-}
-
-// JACK's clock minus CLOCK_MONOTONIC: the reading with the narrowest window.
-int64_t JackAhead() {
-  int64_t best = 0;
-  int64_t narrowest = INT64_MAX;
-  for (int i = 0; i < 50; ++i) {
-    const int64_t before = MonotonicMicros();
-    const int64_t jack = int64_t(jack_get_time());
-    const int64_t after = MonotonicMicros();
-    if (after - before < narrowest) {
-      narrowest = after - before;
-      best = jack - (before + after) / 2;
-    }
-  }
-  return best;
 }
 
 bool Write(const Capture& c, const char* path, jack_nframes_t rate, int64_t jackAhead) {

@@ -14,7 +14,8 @@ constexpr uint8_t kActiveSensing = 0xFE;
 int PortOfHandle(const MidiInput& in, int handle) {
   if (handle == 0) return -1;
   for (int k = 0; k < kPorts; ++k)
-    if (in.engine->ports.inputs[size_t(k)].handle == handle) return k;
+    if (in.engine->ports.liveInputHandles[size_t(k)].load(std::memory_order_acquire) == handle)
+      return k;
   return -1;
 }
 

@@ -103,6 +103,7 @@ void OpenInputs(PortTables& ports) {
     int error = host.OpenInput(p.device, ports.inputCallback, ports.inputContext, &handle);
     if (error == host::kMidiOk && handle != 0) {
       host.ResetInput(handle);
+      ports.liveInputHandles[size_t(k)].store(handle, std::memory_order_release);
       host.StartInput(handle);
       p.handle = handle;
       ports.lastInputDevice = int16_t(k);
@@ -211,12 +212,14 @@ void CloseAllPorts(PortTables& ports) {
     if (p.handle != 0) host.CloseOutput(p.handle);
     p.handle = 0;
   }
-  for (Port& p : ports.inputs) {
+  for (int k = 0; k < kPorts; ++k) {
+    Port& p = ports.inputs[size_t(k)];
     if (p.handle != 0) {
       host.ResetInput(p.handle);
       host.CloseInput(p.handle);
     }
     p.handle = 0;
+    ports.liveInputHandles[size_t(k)].store(0, std::memory_order_release);
   }
   for (RolePort* role : {&ports.syncOutput, &ports.syncInput, &ports.mixerOutput, &ports.metronome})
     role->handle = 0;

@@ -15,7 +15,7 @@
 
 namespace tessera {
 struct Song;
-}
+}  // namespace tessera
 
 namespace tessera::engine {
 
@@ -53,6 +53,10 @@ struct PortTables {
   host::MidiHost* host = nullptr;
   host::MidiInputCallback inputCallback = nullptr;
   void* inputContext = nullptr;
+  // The open inputs' handles as the input callback reads them without the
+  // engine lock (it learns its port from them); set before an input starts
+  // and cleared once it is closed, so that no message finds a stale port.
+  std::array<std::atomic<int>, kPorts> liveInputHandles{};
 };
 
 std::string PortName(const Port& port);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/conductor_switch.h"
 #include "engine/host/midi.h"
 #include "engine/instrument_settings.h"
 #include "engine/play_state.h"
@@ -477,14 +478,7 @@ bool ToggleConductor(Transport& t) {
   Song& song = *e.song;
   ConductorMap& map = song.conductor;
   if (map.conductorOn && map.conductorWindowOpen) return false;
-  BeginConductorChange(song);
-  map.conductorOn = !map.conductorOn;
-  EndConductorChange(song);
-  {
-    InterruptsOff off(song);
-    RefindConductor(e);
-    ComputeBarBeatTick(e.pos, song, e.pos.songPosition);
-  }
+  SetConductorOn(song, &e, !map.conductorOn);
   t.repaintAll = true;
   t.forceRedraw = true;
   return true;

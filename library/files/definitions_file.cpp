@@ -289,8 +289,9 @@ bool LoadDefinitionsFile(const std::string& path, Song& song, Definitions& defin
 bool SaveDefinitionsFile(const std::string& path, const Song& song, Definitions& definitions,
                          const PatchListTable& patchLists) {
   GatherDefinitions(song, patchLists, definitions);
-  if (SaveFileAtomically(path, BuildDefinitionsImage(definitions)) != FileResult::Ok) {
-    ShowMessage(msg::kCannotCreateFile, {}, MessageIcon::Warning, {FileNameOf(path)});
+  if (FileResult saved = SaveFileAtomically(path, BuildDefinitionsImage(definitions));
+      saved != FileResult::Ok) {
+    ReportSaveFailure(saved, path);
     return false;
   }
   return true;

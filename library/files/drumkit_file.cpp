@@ -54,8 +54,8 @@ bool LoadDrumKitFile(const std::string& path, DrumKit& kit) {
 }
 
 bool SaveDrumKitFile(const std::string& path, const DrumKit& kit) {
-  if (SaveFileAtomically(path, BuildDrumImage(kit)) != FileResult::Ok) {
-    ShowMessage(msg::kCannotCreateFile, {}, MessageIcon::Warning, {FileNameOf(path)});
+  if (FileResult saved = SaveFileAtomically(path, BuildDrumImage(kit)); saved != FileResult::Ok) {
+    ReportSaveFailure(saved, path);
     return false;
   }
   return true;

@@ -41,20 +41,24 @@ FileResult ReadWholeFile(const std::string& path, std::vector<uint8_t>& image, u
   return FileResult::Ok;
 }
 
-FileResult SaveFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
+FileResult SaveFileAtomically(const std::string& path, const std::vector<uint8_t>& image) {
+  const uint8_t* data = image.data();
+  const size_t size = image.size();
   namespace fs = std::filesystem;
   fs::path target(path);
   fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
   int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return FileResult::WriteError;
+  if (fd < 0) return FileResult::CreateError;
   bool ok = true;
   size_t done = 0;
   while (ok && done < size) {
     ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += size_t(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += size_t(n);
   }
   // Keep the permissions of the file being replaced; new files get the usual 0666 & umask.
   struct stat st {};
@@ -69,25 +73,42 @@ FileResult SaveFileAtomically(const std::string& path, const uint8_t* data, size
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(pattern.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(pattern.c_str());
-    return FileResult::WriteError;
-  }
-  return FileResult::Ok;
+  FileResult result = ok ? FileResult::Ok : FileResult::WriteError;
+  if (ok && ::rename(pattern.c_str(), path.c_str()) != 0) result = FileResult::CreateError;
+  if (result != FileResult::Ok) ::unlink(pattern.c_str());
+  return result;
 }
 
-bool ReadFileForCommand(const std::string& path, std::vector<uint8_t>& image) {
+void ReportSaveFailure(FileResult result, const std::string& path) {
+  int id = result == FileResult::WriteError ? msg::kCannotWriteFile : msg::kCannotCreateFile;
+  ShowMessage(id, {}, MessageIcon::Warning, {FileNameOf(path)});
+}
+
+bool DirectoryWritable(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path target(path);
+  fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code ec;
+  return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+bool ReadFileForCommand(const std::string& path, std::vector<uint8_t>& image,
+                        LoadOutcome* outcome) {
   constexpr size_t kSmallestFile = 14;  // anything shorter cannot be one of our files
+  LoadOutcome ignored;
+  LoadOutcome& out = outcome ? *outcome : ignored;
   FileResult result = ReadWholeFile(path, image);
   if (result == FileResult::TooLarge) {
     ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, {FileNameOf(path)});
+    out = LoadOutcome::OutOfMemory;
     return false;
   }
   if (result != FileResult::Ok || image.size() < kSmallestFile) {
     ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, {FileNameOf(path)});
+    out = result == FileResult::Ok ? LoadOutcome::Refused : LoadOutcome::InputOutput;
     return false;
   }
+  out = LoadOutcome::Done;
   return true;
 }
 

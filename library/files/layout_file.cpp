@@ -217,8 +217,9 @@ bool LoadLayoutFile(const std::string& path, WindowLayout& layout) {
 }
 
 bool SaveLayoutFile(const std::string& path, const WindowLayout& layout) {
-  if (SaveFileAtomically(path, BuildLayoutImage(layout)) != FileResult::Ok) {
-    ShowMessage(msg::kCannotCreateFile, {}, MessageIcon::Warning, {FileNameOf(path)});
+  if (FileResult saved = SaveFileAtomically(path, BuildLayoutImage(layout));
+      saved != FileResult::Ok) {
+    ReportSaveFailure(saved, path);
     return false;
   }
   return true;

@@ -325,14 +325,6 @@ std::vector<ChunkPlan> PlanChunks(const Song& song, int format) {
   return plans;
 }
 
-bool DirectoryWritable(const std::string& path) {
-  namespace fs = std::filesystem;
-  fs::path target(path);
-  fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::error_code ec;
-  return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) == 0;
-}
-
 }  // namespace
 
 int32_t ResetEvent(uint8_t* out, bool gs) {
@@ -342,7 +334,8 @@ int32_t ResetEvent(uint8_t* out, bool gs) {
   return size;
 }
 
-BlockHandle BuildMidiImage(const Song& song, int format) {
+bool BuildMidiImage(const Song& song, int format, std::vector<uint8_t>& image) {
+  image.clear();
   format = format == 0 ? 0 : 1;
   std::vector<ChunkPlan> plans = PlanChunks(song, format);
   std::vector<ChunkRecords> chunks(plans.size());
@@ -350,18 +343,16 @@ BlockHandle BuildMidiImage(const Song& song, int format) {
   for (size_t i = 0; i < plans.size(); ++i) {
     if (!BuildChunk(song, plans[i], chunks[i])) {
       ClearAllocFailed();
-      return 0;
+      return false;
     }
     chunks[i].size = EncodeChunk(song, plans[i], chunks[i], nullptr);
     total += kChunkFrame + chunks[i].size;
   }
-  if (total > UINT32_MAX) return 0;
-  BlockHandle image = AllocBlock(uint32_t(total));
-  if (!image) {
+  if (!AllocImage(image, total)) {
     ClearAllocFailed();
-    return 0;
+    return false;
   }
-  uint8_t* out = BlockAddress(image);
+  uint8_t* out = image.data();
   std::memcpy(out, "MThd", 4);
   PutU32BE(out + 4, 6);
   const uint8_t header[6] = {0,
@@ -379,17 +370,14 @@ BlockHandle BuildMidiImage(const Song& song, int format) {
     std::memcpy(out + 8 + chunks[i].size, kEndOfTrack, sizeof kEndOfTrack);
     out += kChunkFrame + chunks[i].size;
   }
-  return image;
+  return true;
 }
 
 bool SaveMidiFile(Song& song, const std::string& path, int format) {
-  BlockHandle image = BuildMidiImage(song, format);
-  if (!image) return false;
-  FileResult saved = SaveFileAtomically(path, BlockAddress(image), BlockSize(image));
-  FreeBlock(image);
-  if (saved != FileResult::Ok) {
-    int id = DirectoryWritable(path) ? msg::kCannotWriteFile : msg::kCannotCreateFile;
-    ShowMessage(id, {}, MessageIcon::Warning, {FileNameOf(path)});
+  std::vector<uint8_t> image;
+  if (!BuildMidiImage(song, format, image)) return false;
+  if (FileResult saved = SaveFileAtomically(path, image); saved != FileResult::Ok) {
+    ReportSaveFailure(saved, path);
     return false;
   }
   song.selection.modifiedCount = 0;

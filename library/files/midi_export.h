@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/memory.h"
 
@@ -22,11 +23,10 @@ inline constexpr int kMaxMidiChunks = 100;
 // 8 or 13 bytes, returned.
 int32_t ResetEvent(uint8_t* out, bool gs);
 
-// Builds the file image in a new block (BlockSize gives its length) that the
-// caller frees; 0 when memory ran out (already reported by the allocator).
-// Channel events go out on the pattern's channel, else the track's, else
-// their own, as they play.
-BlockHandle BuildMidiImage(const Song& song, int format);
+// Builds the whole file image in `image`; false when memory ran out (already
+// reported by the allocator). Channel events go out on the pattern's
+// channel, else the track's, else their own, as they play.
+bool BuildMidiImage(const Song& song, int format, std::vector<uint8_t>& image);
 
 // Builds and saves the file; on success ModifiedCount becomes 0. Failures
 // are reported with the file's name; nothing is written when memory runs out.

@@ -157,8 +157,8 @@ bool SavePatchListFile(const std::string& path, PatchListTable& table, int slot)
     return false;
   }
   std::vector<uint8_t> image = BuildPatchListImage(table.slots[slot]);
-  if (SaveFileAtomically(path, image) != FileResult::Ok) {
-    ShowMessage(msg::kCannotCreateFile, {}, MessageIcon::Warning, {name});
+  if (FileResult saved = SaveFileAtomically(path, image); saved != FileResult::Ok) {
+    ReportSaveFailure(saved, path);
     return false;
   }
   SetFieldText(table.slots[slot].fileName, name);

@@ -176,8 +176,8 @@ bool SavePatternFile(const std::string& path, const Song& song, int16_t pattern)
     ShowMessage(msg::kSelectPattern, StringText(msg::kSavePatternCaption), MessageIcon::Warning);
     return false;
   }
-  if (SaveFileAtomically(path, image) != FileResult::Ok) {
-    ShowMessage(msg::kCannotCreateFile, {}, MessageIcon::Warning, {FileNameOf(path)});
+  if (FileResult saved = SaveFileAtomically(path, image); saved != FileResult::Ok) {
+    ReportSaveFailure(saved, path);
     return false;
   }
   return true;

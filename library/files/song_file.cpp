@@ -508,14 +508,6 @@ int16_t LowestRow(const Song& song, bool (*marked)(const TrackRecord&)) {
   return -1;
 }
 
-bool DirectoryWritable(const std::string& path) {
-  namespace fs = std::filesystem;
-  fs::path target(path);
-  fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::error_code ec;
-  return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) == 0;
-}
-
 }  // namespace
 
 uint32_t SongImageSize(const Song& song) {
@@ -527,7 +519,9 @@ uint32_t SongImageSize(const Song& song) {
   return uint32_t(size);
 }
 
-void BuildSongImage(const Song& song, uint8_t* image, const PortNameList& portNames) {
+bool BuildSongImage(const Song& song, const PortNameList& portNames, std::vector<uint8_t>& built) {
+  if (!AllocImage(built, SongImageSize(song))) return false;
+  uint8_t* image = built.data();
   std::vector<int16_t> tracks, patterns;
   for (int16_t i = 0; i < kTrackCount; ++i)
     if (song.tracks[i].inUse) tracks.push_back(i);
@@ -602,6 +596,7 @@ void BuildSongImage(const Song& song, uint8_t* image, const PortNameList& portNa
     if (events.size) std::memcpy(out, events.data, events.size);
     out += events.size;
   }
+  return true;
 }
 
 SongParseResult ParseSongImage(Song& song, const uint8_t* image, size_t size, bool opening,
@@ -656,17 +651,7 @@ bool LoadSongFile(Song& song, const std::string& path, bool merge, const PortNam
   LoadOutcome& result = outcome ? *outcome : ignored;
   std::vector<std::string> name{FileNameOf(path)};
   std::vector<uint8_t> image;
-  FileResult read = ReadWholeFile(path, image);
-  if (read == FileResult::TooLarge) {
-    ShowMessage(msg::kUnableToAllocate, {}, MessageIcon::Warning, name);
-    result = LoadOutcome::OutOfMemory;
-    return false;
-  }
-  if (read != FileResult::Ok || image.size() <= 13) {
-    ShowMessage(msg::kCannotOpenFile, {}, MessageIcon::Warning, name);
-    result = read == FileResult::Ok ? LoadOutcome::Refused : LoadOutcome::InputOutput;
-    return false;
-  }
+  if (!ReadFileForCommand(path, image, &result)) return false;
   result = LoadOutcome::Refused;
   switch (ParseSongImage(song, image.data(), image.size(), !merge, portNames)) {
     case SongParseResult::Done:
@@ -698,18 +683,13 @@ bool LoadSongFile(Song& song, const std::string& path, bool merge, const PortNam
 
 bool SaveSongFile(Song& song, const std::string& path, const PortNameList& portNames) {
   std::vector<std::string> name{FileNameOf(path)};
-  uint32_t size = SongImageSize(song);
-  BlockHandle block = AllocBlock(size);
-  if (!block) {
+  std::vector<uint8_t> image;
+  if (!BuildSongImage(song, portNames, image)) {
     ClearAllocFailed();
     return false;
   }
-  BuildSongImage(song, BlockAddress(block), portNames);
-  FileResult saved = SaveFileAtomically(path, BlockAddress(block), size);
-  FreeBlock(block);
-  if (saved != FileResult::Ok) {
-    int id = DirectoryWritable(path) ? msg::kCannotWriteFile : msg::kCannotCreateFile;
-    ShowMessage(id, {}, MessageIcon::Warning, name);
+  if (FileResult saved = SaveFileAtomically(path, image); saved != FileResult::Ok) {
+    ReportSaveFailure(saved, path);
     return false;
   }
   song.selection.modifiedCount = 0;

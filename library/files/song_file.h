@@ -34,11 +34,12 @@ enum class SongParseResult {
 
 // 1024 + N + 6 x C + 567 x T + 79 x P + the stored parents' event bytes.
 uint32_t SongImageSize(const Song& song);
-// Fills SongImageSize(song) bytes at `image`. With an empty port list the
-// song's own port names are written. Every parent is written from its own
-// block: an open pattern's uncommitted edits are not saved until the edit is
-// closed.
-void BuildSongImage(const Song& song, uint8_t* image, const PortNameList& portNames);
+// The whole file image, SongImageSize(song) bytes, in `image`; false (after
+// the allocator's report) when it cannot be had. With an empty port list
+// the song's own port names are written. Every parent is written from its
+// own block: an open pattern's uncommitted edits are not saved until the
+// edit is closed.
+bool BuildSongImage(const Song& song, const PortNameList& portNames, std::vector<uint8_t>& image);
 
 // opening = true replaces the song (Open), false adds to it (Merge Song).
 // Shows no message itself; the result says which one is due.

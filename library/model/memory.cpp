@@ -67,6 +67,26 @@ BlockHandle AllocBlock(uint32_t bytes, BlockFill fill) {
   return static_cast<BlockHandle>(slot);
 }
 
+bool AllocImage(std::vector<uint8_t>& image, uint64_t bytes) {
+  Heap& heap = TheHeap();
+  image.clear();
+  bool fits =
+      bytes <= UINT32_MAX && (heap.budget < 0 || heap.allocated + int64_t(bytes) <= heap.budget);
+  if (fits) {
+    try {
+      image.assign(size_t(bytes), 0);
+    } catch (const std::bad_alloc&) {
+      fits = false;
+    }
+  }
+  if (!fits) {
+    heap.failed = true;
+    ShowMessage(msg::kRunningShortOfMemory, {}, MessageIcon::Error);
+    return false;
+  }
+  return true;
+}
+
 void FreeBlock(BlockHandle h) {
   if (!Valid(h)) return;
   Heap& heap = TheHeap();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace tessera {
 
@@ -22,6 +23,11 @@ uint8_t* ShrinkBlock(BlockHandle handle, uint32_t bytes);
 void FreeBlock(BlockHandle handle);
 uint8_t* BlockAddress(BlockHandle handle);
 uint32_t BlockSize(BlockHandle handle);
+
+// A file image built outside pattern memory, under the same budget: sizes
+// `image` to `bytes` zeroed bytes, or reports as AllocBlock does, leaves
+// `image` empty and returns false.
+bool AllocImage(std::vector<uint8_t>& image, uint64_t bytes);
 
 bool AllocFailed();
 void ClearAllocFailed();

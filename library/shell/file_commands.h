@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "files/file_commands.h"
+#include "files/file_session.h"
 
 namespace tessera {
 

@@ -129,6 +129,9 @@ void OpenCaptureWhenAsked(EngineServices& s) {
     capture->backend = static_cast<host::VirtualMidiBackend*>(backend);
     if (!capture->file.Open(path, engine::LettersOfDevices(s.engine->ports), s.timers->NowMicros()))
       return;
+    // The virtual backend the host made has no clock of its own: the send
+    // times come from the engine's timers, as the ideal times do.
+    capture->backend->SetClock(s.timers.get());
     capture->backend->SetTickSource(&SongPositionOf, s.engine.get());
     QObject::connect(&capture->drainTimer, &QTimer::timeout, [&s] { DrainCaptureToFile(s); });
     capture->drainTimer.start(30);

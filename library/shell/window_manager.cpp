@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/conductor_switch.h"
 #include "frame/display_size.h"
 #include "frame/drawing_objects.h"
+#include "frame/engine_link.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "model/message_ids.h"
@@ -72,7 +74,7 @@ OpenResult OpenWindow(int type) {
     ClearUndoAndRedo();
   }
   if (type == kConductorWindow) {
-    song.conductor.conductorOn = true;
+    engine::SetConductorOn(song, TheEngine(), true);
     song.conductor.conductorWindowOpen = true;
   }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "files/file_commands.h"
+#include "files/file_dialog_model.h"
 
 class QDialog;
 class QLabel;

@@ -20,12 +20,6 @@ Rect16 PortListPlace(int clickX, int clickY, int longestNamePixels, int portCoun
   return r;
 }
 
-void AssignTrackPort(Song& song, int16_t track, int16_t port) {
-  if (track < 0 || track >= kTrackCount || port < 0 || port >= kPortCount) return;
-  song.tracks[size_t(track)].port = port;
-  if (song.selection.recordTrack == track) song.selection.recordPort = port;
-}
-
 PortList::PortList(QWidget* view, int16_t track, int16_t currentPort,
                    const std::vector<PortChoice>& ports, QPoint at)
     : QListWidget(view), track_(track), ports_(ports) {

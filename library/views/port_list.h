@@ -21,8 +21,6 @@ struct Song;
 // window's height.
 Rect16 PortListPlace(int clickX, int clickY, int longestNamePixels, int portCount,
                      const CharMetrics& metrics, int windowHeight);
-// Stores the port in the track; the record port follows on the record track.
-void AssignTrackPort(Song& song, int16_t track, int16_t port);
 
 class PortList : public QListWidget {
   Q_OBJECT

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "editing/record_tracks.h"
 #include "editing/track_selection.h"
 #include "engine/play_state.h"
 #include "engine/ports.h"
@@ -467,20 +468,11 @@ void TrackWindowView::SwitchMultitrack(bool on) {
     if (record >= 0 && links.allNotesOff)
       links.allNotesOff(song.selection.recordPort, song.tracks[size_t(record)].channel);
   } else {
-    // Only the first track with its Rec flag keeps recording.
-    int16_t keep = -1;
-    for (int16_t track = 0; track < kTrackCount; ++track) {
-      TrackRecord& t = song.tracks[size_t(track)];
-      if (!t.record) continue;
-      if (keep < 0) {
-        keep = track;
-        continue;
-      }
-      t.record = 0;
+    for (int16_t track : editing::KeepFirstRecordTrack(song)) {
+      const TrackRecord& t = song.tracks[size_t(track)];
       if (links.allNotesOff) links.allNotesOff(t.port, t.channel);
       UpdateTrackRow(track);
     }
-    SetRecordTrack(song, keep);
   }
   if (links.recordRoutingChanged) links.recordRoutingChanged();
   RefreshToggleTexts();
@@ -497,7 +489,7 @@ PortList* TrackWindowView::OpenPortList(int16_t track, QPoint at) {
   ClosePortList();
   portList_ = new PortList(this, track, TheSong().tracks[size_t(track)].port, ports, at);
   connect(portList_, &PortList::chosen, this, [this](int16_t chosenTrack, int16_t port) {
-    AssignTrackPort(TheSong(), chosenTrack, port);
+    editing::AssignTrackPort(TheSong(), chosenTrack, port);
     if (CurrentTransportStates().activeState == engine::ActiveState::Recording &&
         TrackLinks().trackPortChanged)
       TrackLinks().trackPortChanged(chosenTrack, port);

@@ -13,27 +13,9 @@
 #include "model/song.h"
 #include "model/tracks.h"
 #include "support/event_bytes.h"
+#include "support/pattern_builder.h"
 
 namespace tessera::test {
-
-// A parent pattern on a track holding `events` and an end marker.
-inline int16_t AddPattern(Song& song, int16_t track, int32_t start, int32_t end,
-                          const Bytes& events) {
-  Bytes all = Cat({events, End()});
-  int16_t index = FindFreePattern(song);
-  BlockHandle handle = AllocBlock(uint32_t(all.size()));
-  if (index < 0 || !handle) return -1;
-  uint8_t* block = BlockAddress(handle);
-  std::memcpy(block, all.data(), all.size());
-  InitPatternRecord(song, index, 0, 1, handle, block);
-  PatternRecord& p = song.patterns[size_t(index)];
-  p.start = start;
-  p.end = end;
-  p.dataSize = int32_t(all.size());
-  p.track = track;
-  InsertPatternByTime(song, track, index);
-  return index;
-}
 
 // A child of `parent` placed at `start` on a track.
 inline int16_t AddChild(Song& song, int16_t track, int16_t parent, int32_t start) {

@@ -103,24 +103,6 @@ void EngineRig::Locate(int32_t position) {
   engine->active = engine::ActiveState::Playing;
 }
 
-int16_t AddPattern(Song& song, int16_t track, int32_t start, int32_t end, const Bytes& events) {
-  Bytes all = Cat({events, End()});
-  int16_t index = FindFreePattern(song);
-  if (index < 0) return -1;
-  BlockHandle handle = AllocBlock(uint32_t(all.size()));
-  if (!handle) return -1;
-  uint8_t* block = BlockAddress(handle);
-  std::memcpy(block, all.data(), all.size());
-  InitPatternRecord(song, index, 0, 1, handle, block);
-  PatternRecord& p = song.patterns[size_t(index)];
-  p.start = start;
-  p.end = end;
-  p.dataSize = int32_t(all.size());
-  p.track = track;
-  InsertPatternByTime(song, track, index);
-  return index;
-}
-
 AllocationCount::AllocationCount() : start_(tNewCalls), wasCounting_(tCounting) {
   tCounting = true;
 }

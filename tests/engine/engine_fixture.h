@@ -13,6 +13,7 @@
 #include "engine/play_state.h"
 #include "model/song.h"
 #include "support/event_bytes.h"
+#include "support/pattern_builder.h"
 
 namespace tessera::test {
 
@@ -41,9 +42,6 @@ struct EngineRig {
   std::unique_ptr<Song> song;
   std::unique_ptr<engine::Engine> engine;
 };
-
-// A parent pattern on a track holding `events` (the end marker is added).
-int16_t AddPattern(Song& song, int16_t track, int32_t start, int32_t end, const Bytes& events);
 
 // Counts operator new calls made on this thread while it lives.
 class AllocationCount {

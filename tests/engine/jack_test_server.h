@@ -233,7 +233,7 @@ class ProbeClient {
     audioArmed_.store(true);
   }
   bool AudioDone() const { return audioCount_.load() >= kAudioFrames; }
-  jack_nframes_t AudioStartFrame() const { return audioStart_; }
+  jack_nframes_t AudioStartFrame() const { return audioStart_.load(); }
   const float* Audio() const { return audio_.data(); }
 
  private:
@@ -269,7 +269,7 @@ class ProbeClient {
     if (audioArmed_.load()) {
       const float* samples = static_cast<const float*>(jack_port_get_buffer(audioIn_, frames));
       int n = audioCount_.load();
-      if (n == 0) audioStart_ = start;
+      if (n == 0) audioStart_.store(start);
       for (jack_nframes_t i = 0; i < frames && n < kAudioFrames; ++i) audio_[n++] = samples[i];
       audioCount_.store(n);
       if (n >= kAudioFrames) audioArmed_.store(false);
@@ -290,7 +290,7 @@ class ProbeClient {
   std::array<float, kAudioFrames> audio_{};
   std::atomic<int> audioCount_{0};
   std::atomic<bool> audioArmed_{false};
-  jack_nframes_t audioStart_ = 0;
+  std::atomic<jack_nframes_t> audioStart_{0};  // read while the recording runs
 };
 
 }  // namespace tessera::test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -141,6 +143,52 @@ TEST(MessageRing, SeveralProducersLoseAndMixNothing) {
   }
   for (auto& t : producers) t.join();
   EXPECT_TRUE(ring.Empty());
+}
+
+// A producer preempted between the two halves of a push holds the ring; a
+// second producer (a real-time callback) must give up and count the drop
+// instead of spinning until the first one runs again.
+TEST(MessageRing, AHeldProducerMakesOthersDropNotSpin) {
+  MessageRing ring(4096);
+  const uint8_t held[3] = {0x90, 60, 100};
+  uint8_t* slot = ring.BeginPush(7, 3);
+  ASSERT_NE(slot, nullptr);
+
+  std::atomic<int> results{0};
+  std::thread other([&] {
+    const uint8_t note[3] = {0x80, 60, 0};
+    bool pushed = false;
+    for (int i = 0; i < 3; ++i) pushed = pushed || ring.Push(8, note, 3);
+    results.store(pushed ? 2 : 1);
+  });
+  // The holder never lets go until the other producer has answered; an
+  // unbounded spin would hang here and the test would time out.
+  other.join();
+  EXPECT_EQ(results.load(), 1) << "no push may pass a held producer";
+  EXPECT_EQ(ring.Dropped(), 3u);
+
+  std::memcpy(slot, held, 3);
+  ring.EndPush();
+  int64_t micros = 0;
+  EXPECT_EQ(PopOne(ring, &micros), std::vector<uint8_t>(held, held + 3));
+  EXPECT_EQ(micros, 7);
+  EXPECT_TRUE(ring.Empty()) << "the dropped messages left nothing behind";
+
+  const uint8_t after[1] = {0xF8};
+  EXPECT_TRUE(ring.Push(9, after, 1)) << "the ring takes pushes again once released";
+  EXPECT_EQ(ring.Dropped(), 3u);
+}
+
+TEST(MessageRing, AFullRingReleasesTheProducer) {
+  MessageRing ring(64);
+  const uint8_t big[16] = {0xF0};
+  ASSERT_TRUE(ring.Push(1, big, 16));
+  ASSERT_TRUE(ring.Push(1, big, 16));
+  EXPECT_EQ(ring.BeginPush(2, 16), nullptr) << "full";
+  int64_t micros = 0;
+  EXPECT_EQ(PopOne(ring, &micros).size(), 16u);
+  EXPECT_TRUE(ring.Push(3, big, 16)) << "a refused reservation must not keep the ring held";
+  EXPECT_EQ(ring.Dropped(), 0u) << "a full ring is not counted as contention";
 }
 
 }  // namespace

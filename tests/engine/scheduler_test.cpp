@@ -6,8 +6,11 @@
 #include <thread>
 
 #include "engine/host/midi.h"
+#include "engine/metronome.h"
 #include "engine/track_player.h"
+#include "engine/transport.h"
 #include "engine_fixture.h"
+#include "input_rig.h"
 #include "model/play_change.h"
 #include "model/tracks.h"
 
@@ -46,6 +49,9 @@ void Click(void* c, Engine& e, bool accent) {
 }
 void QuarterFrame(void* c, Engine&, int piece) { static_cast<Probe*>(c)->pieces.push_back(piece); }
 void Chase(void* c, Engine&) { ++static_cast<Probe*>(c)->chaseCalls; }
+
+int gSilentClicks = 0;
+void SilentClick(uint32_t, uint32_t) { ++gSilentClicks; }
 
 class SchedulerTest : public ::testing::Test {
  protected:
@@ -468,6 +474,56 @@ TEST_F(SchedulerTest, TheRealTimeSideNeverAllocates) {
   rig.clock.AdvanceMs(300);
   EXPECT_EQ(allocations.Count(), 0u);
   EXPECT_GT(rig.NoteOns().size(), 1000u);
+}
+
+// The same with every real-time module in place instead of the probe: the
+// transport's count-in, punch and click seams, the metronome's clicks on
+// the MIDI port and the speaker, and the MIDI input recording and echoing
+// what is played between the ticks, through the cycle passes of a take.
+TEST(SchedulerAllocations, TheRealTimeSideNeverAllocatesWithEveryModuleInstalled) {
+  test::InputRig r;
+  Engine& e = r.e;
+  Song& song = r.song;
+  Metronome metronome;
+  Transport t{e, metronome};
+  LinkTransport(r.input, t);
+  for (int16_t track = 0; track < 16; ++track) {
+    test::Bytes notes;
+    for (uint32_t tick = 0; tick < 4000; tick += 48)
+      notes = test::Cat({notes, NoteEvent(tick, 0x90, uint8_t(40 + track), 90, 40)});
+    test::AddPattern(song, track, 0, 4000, notes);
+  }
+  song.selection.recordTrack = 0;
+  song.tracks[0].channel = 1;
+  metronome.settings.recordOnly = false;
+  metronome.settings.speaker = true;
+  metronome.settings.countInBars = 1;
+  SetSpeakerClick(&SilentClick);
+  gSilentClicks = 0;
+  SetLeftLocator(t, 768);
+  SetRightLocator(t, 1536);
+  ToggleCycle(t);
+  ToggleMetronome(t);
+  Locate(t, 768);
+  RecordButton(t);
+  ASSERT_EQ(t.run.load(), RunState::Record);
+  {
+    test::AllocationCount allocations;
+    for (int i = 0; i < 600; ++i) {
+      r.rig.clock.RunFor(10);
+      if (i % 5 == 0) r.Send(0x90, uint8_t(60 + i % 12), 100);
+      if (i % 5 == 2) r.Send(0x80, uint8_t(60 + (i - 2) % 12), 0);
+      e.update.Take();
+      e.update.Done();
+    }
+    EXPECT_EQ(allocations.Count(), 0u);
+  }
+  SetSpeakerClick(nullptr);
+  EXPECT_EQ(e.active, ActiveState::Recording) << "the count-in ended and recording runs";
+  EXPECT_GT(gSilentClicks, 10);
+  EXPECT_GT(r.rig.NoteOns().size(), 400u) << "the song played and the input was echoed";
+  EXPECT_GT(r.input.inputCount.load(), 200u);
+  StopButton(t);
 }
 
 TEST_F(SchedulerTest, MidiClockBytesFollowTheTicksWithStartContinueAndStop) {

@@ -137,11 +137,10 @@ class MidiExportTest : public ::testing::Test {
 
   MidiFile Export(int format) {
     MidiFile file;
-    BlockHandle image = BuildMidiImage(*song, format);
-    EXPECT_NE(image, 0);
-    if (!image) return file;
-    EXPECT_TRUE(Decode(BlockAddress(image), BlockSize(image), file));
-    FreeBlock(image);
+    std::vector<uint8_t> image;
+    EXPECT_TRUE(BuildMidiImage(*song, format, image));
+    if (image.empty()) return file;
+    EXPECT_TRUE(Decode(image.data(), uint32_t(image.size()), file));
     return file;
   }
   // The events of a track chunk after its name.
@@ -340,10 +339,9 @@ TEST_F(MidiExportTest, SaveWritesTheImageAndClearsModified) {
   EXPECT_EQ(song->selection.modifiedCount, 0);
   std::vector<uint8_t> written;
   ASSERT_EQ(ReadWholeFile(path, written), FileResult::Ok);
-  BlockHandle image = BuildMidiImage(*song, 1);
-  ASSERT_NE(image, 0);
-  EXPECT_EQ(written, Bytes(BlockAddress(image), BlockAddress(image) + BlockSize(image)));
-  FreeBlock(image);
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(BuildMidiImage(*song, 1, image));
+  EXPECT_EQ(written, image);
   EXPECT_TRUE(messages.reports.empty());
 }
 
@@ -355,7 +353,9 @@ TEST_F(MidiExportTest, OutOfMemoryWritesNothing) {
   int blocks = LiveBlockCount();
   {
     test::AllocBudget budget(200);
-    EXPECT_EQ(BuildMidiImage(*song, 1), 0);
+    std::vector<uint8_t> image;
+    EXPECT_FALSE(BuildMidiImage(*song, 1, image));
+    EXPECT_TRUE(image.empty());
     EXPECT_FALSE(SaveMidiFile(*song, path, 1));
   }
   EXPECT_EQ(messages.Ids(),
@@ -373,7 +373,7 @@ TEST_F(MidiExportTest, SaveFailuresNameTheFile) {
     int message;
   };
   for (const Case& c : {Case{(dir / "none" / "TUNE.MID").string(), msg::kCannotCreateFile},
-                        Case{(dir / "TAKEN.MID").string(), msg::kCannotWriteFile}}) {
+                        Case{(dir / "TAKEN.MID").string(), msg::kCannotCreateFile}}) {
     messages.reports.clear();
     EXPECT_FALSE(SaveMidiFile(*song, c.path, 1));
     ASSERT_EQ(messages.Ids(), std::vector<int>{c.message});
@@ -426,11 +426,10 @@ class MidiRoundTripTest : public MidiExportTest {
  protected:
   std::unique_ptr<Song> Reimport(int format) {
     auto back = MakeSong();
-    BlockHandle image = BuildMidiImage(*song, format);
-    EXPECT_NE(image, 0);
-    if (!image) return back;
-    MidiImportReport report = ImportMidiFile(*back, BlockAddress(image), BlockSize(image), true);
-    FreeBlock(image);
+    std::vector<uint8_t> image;
+    EXPECT_TRUE(BuildMidiImage(*song, format, image));
+    if (image.empty()) return back;
+    MidiImportReport report = ImportMidiFile(*back, image.data(), image.size(), true);
     EXPECT_EQ(report.result, ImportResult::Done);
     return back;
   }

@@ -21,6 +21,7 @@
 #include "model/patterns.h"
 #include "model/song.h"
 #include "model/tracks.h"
+#include "support/midi_file_bytes.h"
 #include "support/test_support.h"
 
 namespace tessera {
@@ -32,10 +33,10 @@ using ::testing::IsEmpty;
 // ---- Whole files and tracks
 
 TEST_F(MidiImportTest, TempoTrackStoresNothingAndChannelTracksBecomeTracks) {
-  MidiImportReport r = Open(MidiFile(1, 192,
-                                     {Track().Name("Tempo").Tempo(0, 500000).End(),
-                                      Track().Name("Bass").Note(0, 1, 40, 96).End(4),
-                                      Track().Name("Lead").Note(0, 2, 72, 48).End()}));
+  MidiImportReport r = Open(MidiFile(
+      1, 192,
+      {Track().Name("Tempo").Tempo(0, 500000).End(), Track().Name("Bass").Note(0, 1, 40, 96).End(4),
+       Track().Name("Lead").Note(0, 2, 72, 48).End()}));
   EXPECT_EQ(r.result, ImportResult::Done);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.format, 1);
@@ -92,12 +93,12 @@ TEST_P(TrackNameTest, ComesFromTrackNameThenTextThenInstrument) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrackNameTest,
-    ::testing::Values(NameCase{"None", {}, "Track 1"},
-                      NameCase{"Instrument", {{4, "Flute"}}, "Flute"},
-                      NameCase{"TextBeatsInstrument", {{4, "Flute"}, {1, "Words"}}, "Words"},
-                      NameCase{"NameBeatsAll", {{3, "Melody"}, {4, "Flute"}, {1, "Words"}}, "Melody"},
-                      NameCase{"LastOfEachKind", {{3, "First"}, {3, "Second"}}, "Second"},
-                      NameCase{"CutAt20", {{3, "A name far longer than twenty"}}, "A name far longer th"}),
+    ::testing::Values(
+        NameCase{"None", {}, "Track 1"}, NameCase{"Instrument", {{4, "Flute"}}, "Flute"},
+        NameCase{"TextBeatsInstrument", {{4, "Flute"}, {1, "Words"}}, "Words"},
+        NameCase{"NameBeatsAll", {{3, "Melody"}, {4, "Flute"}, {1, "Words"}}, "Melody"},
+        NameCase{"LastOfEachKind", {{3, "First"}, {3, "Second"}}, "Second"},
+        NameCase{"CutAt20", {{3, "A name far longer than twenty"}}, "A name far longer th"}),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(MidiImportTest, TracksWithNothingStorableMakeNoTrack) {
@@ -143,8 +144,15 @@ TEST_F(MidiImportTest, NoteLengthsStopAt65535) {
 
 TEST_F(MidiImportTest, FirstSettingsOfAOneChannelTrackBecomeTheTracksSettings) {
   Track first;
-  first.Program(0, 2, 5).Control(0, 2, 7, 100).Control(0, 2, 10, 64).Control(0, 2, 0, 3)
-      .Control(0, 2, 91, 40).Control(0, 2, 93, 20).Control(0, 2, 7, 90).Note(0, 2, 60, 96).End();
+  first.Program(0, 2, 5)
+      .Control(0, 2, 7, 100)
+      .Control(0, 2, 10, 64)
+      .Control(0, 2, 0, 3)
+      .Control(0, 2, 91, 40)
+      .Control(0, 2, 93, 20)
+      .Control(0, 2, 7, 90)
+      .Note(0, 2, 60, 96)
+      .End();
   Track second;
   second.Program(0, 2, 9).Note(0, 2, 62, 96).End();
   Open(MidiFile(1, 192, {first, second}));
@@ -189,7 +197,8 @@ TEST_F(MidiImportTest, SettingsOfATrackWithSeveralChannelsStayAsEvents) {
 }
 
 TEST_F(MidiImportTest, CapturedEventsPassTheirTimeOn) {
-  Open(MidiFile(1, 192, {Track().Program(300, 0, 5).Control(250, 0, 7, 9).On(5, 0, 60).Off(1, 0, 60).End()}));
+  Open(MidiFile(
+      1, 192, {Track().Program(300, 0, 5).Control(250, 0, 7, 9).On(5, 0, 60).Off(1, 0, 60).End()}));
   EXPECT_EQ(TrackAt(0).program, 5);
   EXPECT_THAT(Events(0), ElementsAre("555 90 3c 64 /1"));
 }
@@ -205,7 +214,9 @@ TEST_F(MidiImportTest, CapturedEventsBetweenKeptOnesLeaveThoseAtTheirTimes) {
 }
 
 TEST_F(MidiImportTest, ATrackOfSettingsAloneKeepsThemAndClaimsItsChannel) {
-  Open(MidiFile(1, 192, {Track().Program(0, 4, 33).End(), Track().Program(0, 4, 40).Note(0, 4, 60, 5).End()}));
+  Open(MidiFile(
+      1, 192,
+      {Track().Program(0, 4, 33).End(), Track().Program(0, 4, 40).Note(0, 4, 60, 5).End()}));
   EXPECT_EQ(CountUsedTracks(*song), 2);
   EXPECT_EQ(TrackAt(0).program, 33);
   EXPECT_THAT(Events(0), IsEmpty());
@@ -272,8 +283,11 @@ TEST_F(MidiImportTest, SysexTakesItsDeclaredLengthAndGetsItsEndByte) {
 
 TEST_F(MidiImportTest, ContinuationPacketsJoinTheirMessage) {
   Track t;
-  t.Sysex(0, 0xF0, {0x43, 0x12}).Sysex(10, 0xF7, {0x34}).Sysex(10, 0xF7, {0x56, 0xF7})
-      .Note(5, 0, 60, 8).End();
+  t.Sysex(0, 0xF0, {0x43, 0x12})
+      .Sysex(10, 0xF7, {0x34})
+      .Sysex(10, 0xF7, {0x56, 0xF7})
+      .Note(5, 0, 60, 8)
+      .End();
   Open(MidiFile(1, 192, {t}));
   EXPECT_THAT(Events(0), ElementsAre("0 f0 43 12 34 56 f7", "25 90 3c 64 /8"));
 }
@@ -293,8 +307,8 @@ TEST_F(MidiImportTest, SysexEndsAtItsFirstEndByte) {
 
 TEST_F(MidiImportTest, TempoEventsBecomeTheTempoList) {
   Open(MidiFile(1, 192, {Track().Tempo(0, 500000).Tempo(1920, 250000).End(), NoteTrack()}));
-  EXPECT_THAT(Entries(song->conductor.tempo),
-              ElementsAre(std::pair<int32_t, int16_t>{0, 120}, std::pair<int32_t, int16_t>{1920, 240}));
+  EXPECT_THAT(Entries(song->conductor.tempo), ElementsAre(std::pair<int32_t, int16_t>{0, 120},
+                                                          std::pair<int32_t, int16_t>{1920, 240}));
   EXPECT_TRUE(song->conductor.conductorOn);
   EXPECT_EQ(song->settings.tempo, 120);
   EXPECT_EQ(song->settings.tempo100, 12000);
@@ -348,14 +362,17 @@ TEST_F(MidiImportTest, ConductorListsStopAtTheirCapacity) {
 
 TEST_F(MidiImportTest, TracksConductorEventsAreSortedByTime) {
   Open(MidiFile(1, 192, {Track().Tempo(960, 500000).End(), Track().Tempo(480, 600000).End()}));
-  EXPECT_THAT(Entries(song->conductor.tempo),
-              ElementsAre(std::pair<int32_t, int16_t>{480, 100}, std::pair<int32_t, int16_t>{960, 120}));
+  EXPECT_THAT(Entries(song->conductor.tempo), ElementsAre(std::pair<int32_t, int16_t>{480, 100},
+                                                          std::pair<int32_t, int16_t>{960, 120}));
 }
 
 TEST_F(MidiImportTest, TimeSignaturesInTheTableBecomeEntries) {
   Track t;
-  t.Meta(0, 0x58, {6, 3, 24, 8}).Meta(10, 0x58, {1, 2, 24, 8}).Meta(758, 0x58, {3, 2, 24, 8})
-      .Meta(0, 0x58, {2, 1, 24, 8}).Meta(10, 0x58, {9})  // too short to read
+  t.Meta(0, 0x58, {6, 3, 24, 8})
+      .Meta(10, 0x58, {1, 2, 24, 8})
+      .Meta(758, 0x58, {3, 2, 24, 8})
+      .Meta(0, 0x58, {2, 1, 24, 8})
+      .Meta(10, 0x58, {9})  // too short to read
       .End();
   Open(MidiFile(1, 192, {t}));
   // 6/8 is index 20; 1/4 is not in the table; 3/4 and then 2/2 at the same time replace.
@@ -367,7 +384,11 @@ TEST_F(MidiImportTest, TimeSignaturesInTheTableBecomeEntries) {
 
 TEST_F(MidiImportTest, KeySignaturesMapFlatsAfterSharps) {
   Track t;
-  t.Meta(0, 0x59, {0xFD, 1}).Meta(10, 0x59, {7, 0}).Meta(10, 0x59, {0xF8, 0}).Meta(10, 0x59, {8, 0}).End();
+  t.Meta(0, 0x59, {0xFD, 1})
+      .Meta(10, 0x59, {7, 0})
+      .Meta(10, 0x59, {0xF8, 0})
+      .Meta(10, 0x59, {8, 0})
+      .End();
   Open(MidiFile(1, 192, {t}));
   // -3 is Eb (10); -8 and 8 are no keys and are ignored.
   EXPECT_THAT(Entries(song->conductor.keySig),
@@ -407,21 +428,22 @@ TEST_P(DivisionTest, OpeningStoresTimesAtTheSongsTimebase) {
   EXPECT_EQ(song->settings.timebase, c.timebase);
   EXPECT_EQ(r.timebase, c.timebase);
   // Lengths are kept in 16 bits at the file's division, then scaled.
-  std::string len = std::to_string(uint64_t(std::min<uint32_t>(c.tick, kMaxNoteLength)) * c.timebase / c.division);
+  std::string len = std::to_string(uint64_t(std::min<uint32_t>(c.tick, kMaxNoteLength)) *
+                                   c.timebase / c.division);
   EXPECT_THAT(Events(0), ElementsAre(std::to_string(c.scaled) + " 90 3c 64 /" + len));
   EXPECT_EQ(r.songLength, int32_t(uint64_t(2 * c.tick) * c.timebase / c.division));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DivisionTest,
-    ::testing::Values(DivisionCase{"OneOfTheTwelveStays", 120, 120, 120, 120},
-                      DivisionCase{"Division960", 960, 960, 192, 192},
-                      DivisionCase{"NotAMultipleOf8", 100, 100, 192, 192},
-                      DivisionCase{"Division130", 130, 130, 192, 192},
-                      DivisionCase{"TruncatedTowardZero", 1000, 999, 192, 191},
-                      DivisionCase{"BelowFortyEightGoesTo48", 24, 24, 48, 48},
-                      DivisionCase{"ProductsPast32Bits", 960, 8000000, 192, 1600000}),
-    [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Cases, DivisionTest,
+                         ::testing::Values(DivisionCase{"OneOfTheTwelveStays", 120, 120, 120, 120},
+                                           DivisionCase{"Division960", 960, 960, 192, 192},
+                                           DivisionCase{"NotAMultipleOf8", 100, 100, 192, 192},
+                                           DivisionCase{"Division130", 130, 130, 192, 192},
+                                           DivisionCase{"TruncatedTowardZero", 1000, 999, 192, 191},
+                                           DivisionCase{"BelowFortyEightGoesTo48", 24, 24, 48, 48},
+                                           DivisionCase{"ProductsPast32Bits", 960, 8000000, 192,
+                                                        1600000}),
+                         [](const auto& info) { return info.param.label; });
 
 TEST_F(MidiImportTest, MergingScalesToTheSongsTimebase) {
   MidiImportReport r = Merge(MidiFile(1, 96, {Track().Note(48, 0, 60, 96).End()}));
@@ -543,7 +565,8 @@ struct DroppedCase {
   Bytes image;
   std::vector<int16_t> kept;
 };
-class DroppedTrackTest : public MidiImportTest, public ::testing::WithParamInterface<DroppedCase> {};
+class DroppedTrackTest : public MidiImportTest,
+                         public ::testing::WithParamInterface<DroppedCase> {};
 
 TEST_P(DroppedTrackTest, EndsReadingWithAWarningAndKeepsEarlierTracks) {
   MidiImportReport r = Open(GetParam().image);
@@ -565,30 +588,37 @@ INSTANTIATE_TEST_SUITE_P(
                     Concat({Header(1, 3, 96), Chunk("MTrk", NoteTrack().bytes), Bytes{'M', 'T'}}),
                     {0}},
         DroppedCase{"UntrustedTrackRunsToTheFileEnd",
-                    Concat({Header(1, 2, 96), Chunk("MTrk", Track().Meta(0, 0x7F, {1}).Note(0, 0, 60, 5).End().bytes),
+                    Concat({Header(1, 2, 96),
+                            Chunk("MTrk", Track().Meta(0, 0x7F, {1}).Note(0, 0, 60, 5).End().bytes),
                             Chunk("MTrk", Track().Note(0, 1, 60, 5).bytes)}),
                     {0}},
-        DroppedCase{"MetaLongerThanTheChunk",
-                    Concat({Header(1, 2, 96), Chunk("MTrk", NoteTrack().bytes),
-                            Chunk("MTrk", Track().On(0, 1, 60).Raw({0, 0xFF, 0x01, 0x40, 'a'}).bytes)}),
-                    {0}},
-        DroppedCase{"SysexLongerThanTheChunk",
-                    Concat({Header(1, 2, 96), Chunk("MTrk", NoteTrack().bytes),
-                            Chunk("MTrk", Track().On(0, 1, 60).Raw({0, 0xF0, 0x8F, 0x7F, 0x43}).bytes)}),
-                    {0}},
-        DroppedCase{"TimePast24Bits",
-                    MidiFile(1, 96, {NoteTrack(), Track().On(0xFFFFFF, 1, 60).Off(1, 1, 60).End(), NoteTrack(2)}),
-                    {0}},
-        DroppedCase{"EndOfTrackPast24Bits",
-                    MidiFile(1, 96, {NoteTrack(), Track().On(0xFFFFF0, 1, 60).Off(5, 1, 60).End(11)}),
-                    {0}}),
+        DroppedCase{
+            "MetaLongerThanTheChunk",
+            Concat({Header(1, 2, 96), Chunk("MTrk", NoteTrack().bytes),
+                    Chunk("MTrk", Track().On(0, 1, 60).Raw({0, 0xFF, 0x01, 0x40, 'a'}).bytes)}),
+            {0}},
+        DroppedCase{
+            "SysexLongerThanTheChunk",
+            Concat({Header(1, 2, 96), Chunk("MTrk", NoteTrack().bytes),
+                    Chunk("MTrk", Track().On(0, 1, 60).Raw({0, 0xF0, 0x8F, 0x7F, 0x43}).bytes)}),
+            {0}},
+        DroppedCase{
+            "TimePast24Bits",
+            MidiFile(1, 96,
+                     {NoteTrack(), Track().On(0xFFFFFF, 1, 60).Off(1, 1, 60).End(), NoteTrack(2)}),
+            {0}},
+        DroppedCase{
+            "EndOfTrackPast24Bits",
+            MidiFile(1, 96, {NoteTrack(), Track().On(0xFFFFF0, 1, 60).Off(5, 1, 60).End(11)}),
+            {0}}),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(MidiImportTest, SequencerSpecificEventsStopTrustingChunkLengths) {
   // The second chunk's length is short by the 4 bytes of its End of Track.
   Bytes wrong = Track().Meta(0, 0x7F, {0x41}).Note(0, 1, 62, 10).End().bytes;
-  Bytes f = Concat({Header(1, 3, 96), Chunk("MTrk", NoteTrack().bytes),
-                    Chunk("MTrk", wrong, int64_t(wrong.size()) - 4), Chunk("MTrk", NoteTrack(2).bytes)});
+  Bytes f =
+      Concat({Header(1, 3, 96), Chunk("MTrk", NoteTrack().bytes),
+              Chunk("MTrk", wrong, int64_t(wrong.size()) - 4), Chunk("MTrk", NoteTrack(2).bytes)});
   MidiImportReport r = Open(f);
   EXPECT_EQ(r.result, ImportResult::Done);
   EXPECT_FALSE(r.badDataWarning);
@@ -627,7 +657,8 @@ TEST_F(MidiImportTest, OpeningShortOfMemoryLeavesTheSongAlone) {
 
 TEST_F(MidiImportTest, MergingShortOfMemoryTakesBackOnlyWhatItAdded) {
   LoadSomething();
-  Bytes file = MidiFile(1, 96, {NoteTrack(), NoteTrack(1), Track().Note(0, 2, 60, 1).On(0, 2, 61).End()});
+  Bytes file =
+      MidiFile(1, 96, {NoteTrack(), NoteTrack(1), Track().Note(0, 2, 60, 1).On(0, 2, 61).End()});
   std::string before = Snapshot(*song);
   int failures = 0;
   // Every limit on live blocks or bytes, from none up to enough: a merge that
@@ -684,14 +715,29 @@ TEST(MidiImportSeeds, DISABLED_WriteFuzzSeeds) {
   if (!folder) GTEST_SKIP() << "TESSERA_WRITE_SEEDS is not set";
   std::filesystem::create_directories(folder);
   Track conductor;
-  conductor.Name("Tempo").Tempo(0, 500000).Meta(0, 0x58, {6, 3, 24, 8}).Meta(0, 0x59, {0xFD, 0})
-      .Tempo(1920, 250000).End();
+  conductor.Name("Tempo")
+      .Tempo(0, 500000)
+      .Meta(0, 0x58, {6, 3, 24, 8})
+      .Meta(0, 0x59, {0xFD, 0})
+      .Tempo(1920, 250000)
+      .End();
   Track settings;
-  settings.Name("Bass").Program(0, 2, 5).Control(0, 2, 7, 100).Control(0, 2, 10, 64)
-      .Note(0, 2, 40, 96).On(0, 2, 41).End(200);
+  settings.Name("Bass")
+      .Program(0, 2, 5)
+      .Control(0, 2, 7, 100)
+      .Control(0, 2, 10, 64)
+      .Note(0, 2, 40, 96)
+      .On(0, 2, 41)
+      .End(200);
   Track sysex;
-  sysex.Sysex(0, 0xF0, kGm).Sysex(5, 0xF0, {0x43, 0x12}).Sysex(3, 0xF7, {0x34, 0xF7})
-      .On(0, 9, 36).Raw({0x10, 38, 90}).Raw({0x10, 36, 0}).Raw({0x10, 38, 0}).End();
+  sysex.Sysex(0, 0xF0, kGm)
+      .Sysex(5, 0xF0, {0x43, 0x12})
+      .Sysex(3, 0xF7, {0x34, 0xF7})
+      .On(0, 9, 36)
+      .Raw({0x10, 38, 90})
+      .Raw({0x10, 36, 0})
+      .Raw({0x10, 38, 0})
+      .End();
   Track unknown = Track().Meta(0, 0x7F, {0x41, 1}).Note(0, 3, 70, 30).End();
   std::vector<std::pair<const char*, Bytes>> seeds = {
       {"format1.mid", MidiFile(1, 96, {conductor, settings, sysex})},

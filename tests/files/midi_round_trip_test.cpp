@@ -52,11 +52,8 @@ std::vector<Note> SoundingNotes(const Song& s) {
 }
 
 std::vector<uint8_t> ExportImage(const Song& s) {
-  BlockHandle image = BuildMidiImage(s, 1);
-  EXPECT_NE(image, 0);
-  if (!image) return {};
-  std::vector<uint8_t> out(BlockAddress(image), BlockAddress(image) + BlockSize(image));
-  FreeBlock(image);
+  std::vector<uint8_t> out;
+  EXPECT_TRUE(BuildMidiImage(s, 1, out));
   return out;
 }
 
@@ -67,8 +64,8 @@ std::unique_ptr<Song> Imported(const std::vector<uint8_t>& image) {
 }
 
 std::unique_ptr<Song> ThroughSongFile(const Song& s) {
-  std::vector<uint8_t> image(SongImageSize(s));
-  BuildSongImage(s, image.data(), {});
+  std::vector<uint8_t> image;
+  EXPECT_TRUE(BuildSongImage(s, {}, image));
   auto back = MakeSong();
   EXPECT_EQ(ParseSongImage(*back, image.data(), image.size(), true, {}), SongParseResult::Done);
   return back;

@@ -145,8 +145,9 @@ std::unique_ptr<Song> FixtureSong(int16_t timebase = 192) {
 }
 
 std::vector<uint8_t> Image(const Song& s, const PortNameList& ports = kPorts) {
-  std::vector<uint8_t> image(SongImageSize(s));
-  BuildSongImage(s, image.data(), ports);
+  std::vector<uint8_t> image;
+  EXPECT_TRUE(BuildSongImage(s, ports, image));
+  EXPECT_EQ(image.size(), SongImageSize(s));
   return image;
 }
 
@@ -929,7 +930,7 @@ TEST_F(SongFileTest, SaveFailuresNameTheFile) {
   };
   const Case cases[] = {
       {PathOf("missing/SONG.SNG"), msg::kCannotCreateFile},
-      {PathOf("TAKEN.SNG"), msg::kCannotWriteFile},
+      {PathOf("TAKEN.SNG"), msg::kCannotCreateFile},  // a directory takes the name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -23,6 +23,7 @@
 #include "model/song.h"
 #include "model/tracks.h"
 #include "support/event_bytes.h"
+#include "support/pattern_builder.h"
 
 namespace tessera::test {
 
@@ -50,26 +51,6 @@ struct DialogRig {
   engine::Metronome metronome;
   std::unique_ptr<engine::Transport> transport;
 };
-
-// A parent pattern on a track holding `events` (the end marker is added).
-inline int16_t AddPattern(Song& song, int16_t track, int32_t start, int32_t end,
-                          const Bytes& events = {}) {
-  Bytes all = Cat({events, End()});
-  int16_t index = FindFreePattern(song);
-  if (index < 0) return -1;
-  BlockHandle handle = AllocBlock(uint32_t(all.size()));
-  if (!handle) return -1;
-  uint8_t* block = BlockAddress(handle);
-  std::memcpy(block, all.data(), all.size());
-  InitPatternRecord(song, index, 0, 1, handle, block);
-  PatternRecord& p = song.patterns[size_t(index)];
-  p.start = start;
-  p.end = end;
-  p.dataSize = int32_t(all.size());
-  p.track = track;
-  InsertPatternByTime(song, track, index);
-  return index;
-}
 
 // Presses a dialog's button by its id; false when the dialog has no such button.
 inline bool Press(QDialog* dialog, int id) {

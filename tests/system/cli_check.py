@@ -8,28 +8,12 @@ Usage: cli_check.py TESSERA_CLI CASE
 
 import json
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 
-
-def var_len(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
-
-
-def chunk(tag, body):
-    return tag + struct.pack(">I", len(body)) + body
-
-
-def midi_file(fmt, division, tracks):
-    return chunk(b"MThd", struct.pack(">HHH", fmt, len(tracks), division)) + b"".join(
-        chunk(b"MTrk", t) for t in tracks)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from smf_bytes import midi_file, var_len  # noqa: E402
 
 
 def meta(delta, kind, data):

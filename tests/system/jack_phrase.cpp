@@ -26,7 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "support/jack_clock.h"
+
 namespace {
+
+using tessera::test::JackAhead;
 
 constexpr size_t kCapacity = 1 << 18;
 
@@ -99,28 +103,6 @@ int BridgeProcess(jack_nframes_t frames, void* context) {
     if (jack_midi_event_get(&e, probe, i) == 0 && e.size > 0) Log(*c, 1, start + e.time, e);
   }
   return 0;
-}
-
-int64_t MonotonicMicros() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
-}
-
-// JACK's clock minus CLOCK_MONOTONIC, from the narrowest of several readings.
-int64_t JackAhead() {
-  int64_t best = 0;
-  int64_t narrowest = INT64_MAX;
-  for (int i = 0; i < 50; ++i) {
-    const int64_t before = MonotonicMicros();
-    const int64_t jack = int64_t(jack_get_time());
-    const int64_t after = MonotonicMicros();
-    if (after - before < narrowest) {
-      narrowest = after - before;
-      best = jack - (before + after) / 2;
-    }
-  }
-  return best;
 }
 
 bool ReadPhrase(const char* path, std::vector<std::pair<int64_t, Timed>>& rows) {

@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench",
@@ -78,3 +79,31 @@ def measure_despite_xruns(run_case, folder):
         print(f"attempt {attempt}: {'; '.join(problems)}; the JACK server reported {lost} xruns, "
               f"in which it drops messages: measuring again")
     return problems
+
+
+def run_case_main(doc, cases, jack_cases):
+    """The main of a system check: argv is CLI CASE [JACK CLIENT]; a case of
+    `cases` runs as case(cli, folder), one of `jack_cases` as case(cli,
+    folder, client) and is measured again when an xrun voids it. Prints the
+    problems; exits 0 when there are none, 1 otherwise, 77 when skipped."""
+    if len(sys.argv) < 3:
+        print(doc)
+        return 2
+    cli, case = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as folder:
+        try:
+            if case in jack_cases:
+                jack_case = jack_cases[case]
+                problems = measure_despite_xruns(lambda: jack_case(cli, folder, sys.argv[3]),
+                                                 folder)
+            else:
+                problems = cases[case](cli, folder)
+        except Skip as why:
+            print(f"skipped: {why}")
+            return 77
+        except AssertionError as why:
+            problems = [str(why)]
+    for p in problems:
+        print(p)
+    print(f"{case}: {'ok' if not problems else f'{len(problems)} problems'}")
+    return 0 if not problems else 1

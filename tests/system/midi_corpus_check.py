@@ -126,21 +126,22 @@ def pair_notes(items):
     return out
 
 
-def expected_song(mid):
-    """The song the import should make of a file mido has read."""
-    division = mid.ticks_per_beat
-    timebase = timebase_for(division)
-
-    def scale(t):
-        return t * timebase // division
-
-    conductor = Conductor()
+def imported_tracks(mid):
+    """The tracks the import makes of a file mido has read, by the import's
+    rules: a track of one channel claims it (first come), the program and the
+    captured controllers before its first note become its settings, and a
+    track that stores nothing is not made. Returns the tracks (channel 0..15
+    or None, the settings with the controllers' own values, the kept (file
+    tick, message) items, the track's texts, the end tick), whether a GM or
+    GS reset began a track, and the conductor's (file tick, message) events
+    in file order."""
     claimed = set()
     tracks = []
-    format0 = mid.type == 0
+    resets = {"gm": False, "gs": False}
+    conductor = []
     for mido_track in mid.tracks:
-        time = 0
-        capture = not format0
+        time_now = 0
+        capture = mid.type != 0
         head = True
         used = set()
         settings = {}
@@ -148,7 +149,7 @@ def expected_song(mid):
         events = 0
         names = {}
         for msg in mido_track:
-            time += msg.time
+            time_now += msg.time
             kind = msg.type
             if kind == "end_of_track":
                 break
@@ -164,47 +165,73 @@ def expected_song(mid):
                     elif kind == "control_change" and msg.control in CAPTURED_CONTROLLERS:
                         name = CAPTURED_CONTROLLERS[msg.control]
                         if name not in settings:
-                            settings[name] = msg.value - 64 if name == "pan" else msg.value
+                            settings[name] = msg.value
                             captured = True
-                items.append((time, msg, captured))
+                items.append((time_now, msg, captured))
                 events += 1
             elif kind == "sysex":
-                if not (head and tuple(msg.data) in (GM_RESET, GS_RESET)):
+                data = tuple(msg.data)
+                if head and data in (GM_RESET, GS_RESET):
+                    resets["gm" if data == GM_RESET else "gs"] = True
+                else:
+                    items.append((time_now, msg, False))
                     events += 1
-            elif kind == "set_tempo":
-                conductor.add_tempo(time, msg.tempo)
-            elif kind == "time_signature":
-                conductor.add_time_sig(time, msg.numerator, msg.denominator)
-            elif kind == "key_signature":
-                import mido.midifiles.meta as meta
-                conductor.add_key(time, meta._key_signature_encode[msg.key][0])
+            elif kind in ("set_tempo", "time_signature", "key_signature"):
+                conductor.append((time_now, msg))
             elif kind in ("text", "track_name", "instrument_name"):
                 names[kind] = (msg.text if kind == "text" else msg.name)[:20]
         channel = next(iter(used)) if len(used) == 1 else None
         apply = channel is not None and channel not in claimed
         if apply:
-            claimed_now = True
             kept = [(t, m) for t, m, c in items if not c]
             events -= len(items) - len(kept)
         else:
-            claimed_now = False
             kept = [(t, m) for t, m, c in items]
             settings = {}
         if events == 0 and not (apply and settings):
             continue
-        if claimed_now:
+        if apply:
             claimed.add(channel)
-        stored = pair_notes(kept)
+        tracks.append({"channel": channel, "settings": settings, "items": kept, "names": names,
+                       "end_time": time_now + 1})
+    return tracks, resets, conductor
+
+
+def expected_song(mid):
+    """The song the import should make of a file mido has read."""
+    division = mid.ticks_per_beat
+    timebase = timebase_for(division)
+
+    def scale(t):
+        return t * timebase // division
+
+    imported, _, conductor_events = imported_tracks(mid)
+    conductor = Conductor()
+    for time, msg in conductor_events:
+        if msg.type == "set_tempo":
+            conductor.add_tempo(time, msg.tempo)
+        elif msg.type == "time_signature":
+            conductor.add_time_sig(time, msg.numerator, msg.denominator)
+        else:
+            import mido.midifiles.meta as meta
+            conductor.add_key(time, meta._key_signature_encode[msg.key][0])
+    tracks = []
+    for track in imported:
+        # The song file keeps the pan as an offset from the centre.
+        settings = {k: v - 64 if k == "pan" else v for k, v in track["settings"].items()}
+        stored = pair_notes(track["items"])
         for e in stored:
             e["t"] = scale(e["t"])
             if e["kind"] == "note":
                 e["length"] = min(scale(e["length"]), MAX_LENGTH)
+        names = track["names"]
         name = names.get("track_name") or names.get("text") or names.get("instrument_name")
         if name is not None:
             name = name.split("\0")[0]  # a name field ends at its first zero byte
+        channel = track["channel"]
         tracks.append({"channel": channel + 1 if channel is not None else 0,
                        "settings": settings, "events": stored, "name": name,
-                       "end": scale(time + 1)})
+                       "end": scale(track["end_time"])})
     return {
         "timebase": timebase,
         "tempo": Conductor.finished(conductor.tempo, scale, 120),

@@ -28,72 +28,13 @@ import time
 from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from midi_corpus_check import (CAPTURED_CONTROLLERS, CHANNEL_TYPES, GM_RESET,  # noqa: E402
-                               GS_RESET, MAX_LENGTH, SKIP, timebase_for)
+from midi_corpus_check import (CAPTURED_CONTROLLERS, GM_RESET, GS_RESET,  # noqa: E402
+                               MAX_LENGTH, SKIP, imported_tracks, timebase_for)
 
 NOTE_SLOTS = 192
 PERIOD_MS = 10
 RESET_CONTROLLERS = [(0xB0, 1, 0), (0xB0, 64, 0), (0xB0, 121, 0), (0xB0, 123, 0), (0xD0, 0),
                      (0xE0, 0, 0x40)]
-
-
-def imported_tracks(mid):
-    """The tracks the import makes: channel, captured settings, the events
-    it keeps as (file tick, mido message), and the pattern's end."""
-    claimed = set()
-    tracks = []
-    resets = {"gm": False, "gs": False}
-    for mido_track in mid.tracks:
-        time_now = 0
-        capture = mid.type != 0
-        head = True
-        used = set()
-        settings = {}
-        items = []  # (time, message, captured)
-        events = 0
-        for msg in mido_track:
-            time_now += msg.time
-            kind = msg.type
-            if kind == "end_of_track":
-                break
-            if kind in CHANNEL_TYPES:
-                used.add(msg.channel)
-                captured = False
-                if capture and msg.channel not in claimed:
-                    if kind in ("note_on", "note_off"):
-                        capture = head = False
-                    elif kind == "program_change" and "program" not in settings:
-                        settings["program"] = msg.program
-                        captured = True
-                    elif kind == "control_change" and msg.control in CAPTURED_CONTROLLERS:
-                        name = CAPTURED_CONTROLLERS[msg.control]
-                        if name not in settings:
-                            settings[name] = msg.value
-                            captured = True
-                items.append((time_now, msg, captured))
-                events += 1
-            elif kind == "sysex":
-                data = tuple(msg.data)
-                if head and data in (GM_RESET, GS_RESET):
-                    resets["gm" if data == GM_RESET else "gs"] = True
-                else:
-                    items.append((time_now, msg, False))
-                    events += 1
-        channel = next(iter(used)) if len(used) == 1 else None
-        apply = channel is not None and channel not in claimed
-        if apply:
-            kept = [(t, m) for t, m, c in items if not c]
-            events -= len(items) - len(kept)
-        else:
-            kept = [(t, m) for t, m, c in items]
-            settings = {}
-        if events == 0 and not (apply and settings):
-            continue
-        if apply:
-            claimed.add(channel)
-        tracks.append({"channel": channel, "settings": settings, "items": kept,
-                       "end_time": time_now + 1})
-    return tracks, resets
 
 
 def played_events(track, scale):
@@ -141,7 +82,7 @@ def expected_play(mid):
     def scale(t):
         return t * timebase // division
 
-    tracks, resets = imported_tracks(mid)
+    tracks, resets, _ = imported_tracks(mid)
     preroll = []
     if resets["gm"]:
         preroll.append((0xF0,) + GM_RESET + (0xF7,))
@@ -281,15 +222,6 @@ def check_file(cli, path, folder):
     if not expected["events"] and not rows:
         return None
     return compare(expected, rows)
-
-
-def var_len(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
 
 
 def fixture(folder):

@@ -19,10 +19,9 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from jack_server import JackServer, Processes, Skip, measure_despite_xruns  # noqa: E402
+from jack_server import JackServer, Processes, run_case_main  # noqa: E402
 
 TIMEBASE = 192
 BAR = 4 * TIMEBASE
@@ -426,29 +425,10 @@ def case_jack(cli, folder, phrase_client):
 
 
 def main():
-    if len(sys.argv) < 3:
-        print(__doc__)
-        return 2
-    cli, case = sys.argv[1], sys.argv[2]
-    with tempfile.TemporaryDirectory() as folder:
-        try:
-            if case == "jack":
-                problems = measure_despite_xruns(lambda: case_jack(cli, folder, sys.argv[3]),
-                                                 folder)
-            else:
-                problems = {"phrase": case_phrase, "punch": case_punch, "overdub": case_overdub,
-                            "count_in": case_count_in, "refusals": case_refusals,
-                            "placement": case_placement,
-                            "bars_stop": case_bars_stop}[case](cli, folder)
-        except Skip as why:
-            print(f"skipped: {why}")
-            return 77
-        except AssertionError as why:
-            problems = [str(why)]
-    for p in problems:
-        print(p)
-    print(f"{case}: {'ok' if not problems else f'{len(problems)} problems'}")
-    return 0 if not problems else 1
+    return run_case_main(__doc__, {"phrase": case_phrase, "punch": case_punch,
+                                   "overdub": case_overdub, "count_in": case_count_in,
+                                   "refusals": case_refusals, "placement": case_placement,
+                                   "bars_stop": case_bars_stop}, {"jack": case_jack})
 
 
 if __name__ == "__main__":

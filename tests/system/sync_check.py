@@ -38,24 +38,15 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from jack_server import (RATE, JackServer, Processes, Skip,  # noqa: E402
-                         measure_despite_xruns, xruns)
+                         run_case_main, xruns)
+from smf_bytes import var_len  # noqa: E402
 
 TIMEBASE = 192
 SETTLE_SECONDS = 1.0
-
-
-def var_len(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
 
 
 def write_song(path, bpm, notes, step, first_key=60, keys=12):
@@ -522,32 +513,12 @@ def case_jack_foreign_clock(cli, folder, bridge_client):
 
 
 def main():
-    if len(sys.argv) < 3:
-        print(__doc__)
-        return 2
-    cli, case = sys.argv[1], sys.argv[2]
-    with tempfile.TemporaryDirectory() as folder:
-        try:
-            jack_cases = {"jack_clock": case_jack_clock, "jack_time_code": case_jack_time_code,
-                          "jack_foreign_clock": case_jack_foreign_clock}
-            if case in jack_cases:
-                jack_case = jack_cases[case]
-                problems = measure_despite_xruns(lambda: jack_case(cli, folder, sys.argv[3]),
-                                                 folder)
-            else:
-                problems = {"master_clock": case_master_clock,
-                            "master_time_code": case_master_time_code,
-                            "master_time_code_position": case_master_time_code_position,
-                            "refusals": case_refusals}[case](cli, folder)
-        except Skip as why:
-            print(f"skipped: {why}")
-            return 77
-        except AssertionError as why:
-            problems = [str(why)]
-    for p in problems:
-        print(p)
-    print(f"{case}: {'ok' if not problems else f'{len(problems)} problems'}")
-    return 0 if not problems else 1
+    return run_case_main(__doc__, {"master_clock": case_master_clock,
+                                   "master_time_code": case_master_time_code,
+                                   "master_time_code_position": case_master_time_code_position,
+                                   "refusals": case_refusals},
+                         {"jack_clock": case_jack_clock, "jack_time_code": case_jack_time_code,
+                          "jack_foreign_clock": case_jack_foreign_clock})
 
 
 if __name__ == "__main__":

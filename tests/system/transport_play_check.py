@@ -56,6 +56,27 @@ def captured_note_ons(path):
     return notes
 
 
+def send_time_problem(path):
+    """The first line whose send time is not a real one, as text, or None.
+
+    Send times count from the capture's start and never go back; a message
+    the scheduler timed is sent within a few periods of its ideal time (the
+    output latency lies between them)."""
+    last = 0
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#"):
+                continue
+            send, ideal, _, _, _ = line.split("\t")
+            send, ideal = int(send), int(ideal)
+            if send < 0 or send < last:
+                return "send time %d after %d in: %s" % (send, last, line.strip())
+            if ideal >= 0 and abs(ideal - send) > 500_000:
+                return "send time %d far from its ideal time %d" % (send, ideal)
+            last = send
+    return None
+
+
 def compare_notes(expected, sent):
     """The first difference as text, or None; only ticks the program reached count."""
     if not sent:
@@ -164,6 +185,7 @@ def main():
         app.send_signal(signal.SIGTERM)
         app.wait(20)
         difference = compare_notes(expected_note_ons(), captured_note_ons(env["TESSERA_CAPTURE"]))
+        difference = difference or send_time_problem(env["TESSERA_CAPTURE"])
         if difference:
             print(difference)
             return 1

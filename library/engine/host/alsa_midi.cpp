@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/host/device_slots.h"
 #include "engine/host/message_ring.h"
 #include "engine/host/timer.h"
 
@@ -146,15 +147,12 @@ class AlsaMidi final : public MidiBackend {
   void SendShort(int handle, uint32_t packed, int64_t /*idealMicros*/) override {
     OutputSlot* slot = OutputAt(handle);
     if (slot == nullptr) return;
-    uint8_t bytes[3];
-    const uint32_t size = UnpackShort(packed, bytes);
-    if (size != 0 && slot->ring.Push(0, bytes, size)) sem_post(&wake_);
+    if (slot->ring.PushShort(0, packed)) sem_post(&wake_);
   }
 
   void SendLong(int handle, const uint8_t* data, uint32_t size, int64_t /*idealMicros*/) override {
     OutputSlot* slot = OutputAt(handle);
-    if (slot == nullptr || data == nullptr || size == 0) return;
-    if (slot->ring.Push(0, data, size)) sem_post(&wake_);
+    if (slot != nullptr && slot->ring.PushLong(0, data, size)) sem_post(&wake_);
   }
 
   int InputCount() override {
@@ -204,12 +202,8 @@ class AlsaMidi final : public MidiBackend {
     return kMidiOk;
   }
 
-  void StartInput(int handle) override {
-    if (InputSlot* slot = InputAt(handle)) slot->started.store(true);
-  }
-  void ResetInput(int handle) override {
-    if (InputSlot* slot = InputAt(handle)) slot->started.store(false);
-  }
+  void StartInput(int handle) override { SetStarted(inputSlots_, handle, true); }
+  void ResetInput(int handle) override { SetStarted(inputSlots_, handle, false); }
 
   void CloseInput(int handle) override {
     if (handle < 1 || handle > kSlots) return;
@@ -253,16 +247,8 @@ class AlsaMidi final : public MidiBackend {
     inputs_ = ListPorts(*probeIn_);
   }
 
-  OutputSlot* OutputAt(int handle) {
-    if (handle < 1 || handle > kSlots) return nullptr;
-    OutputSlot& slot = outputSlots_[handle - 1];
-    return slot.active.load() ? &slot : nullptr;
-  }
-  InputSlot* InputAt(int handle) {
-    if (handle < 1 || handle > kSlots) return nullptr;
-    InputSlot& slot = inputSlots_[handle - 1];
-    return slot.active.load() ? &slot : nullptr;
-  }
+  OutputSlot* OutputAt(int handle) { return OpenSlot(outputSlots_, handle); }
+  InputSlot* InputAt(int handle) { return OpenSlot(inputSlots_, handle); }
 
   void SenderThread() {
     while (true) {

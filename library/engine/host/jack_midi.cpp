@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/host/device_slots.h"
 #include "engine/host/jack_server.h"
 #include "engine/host/message_ring.h"
 #include "engine/host/timer.h"
@@ -147,15 +148,12 @@ class JackMidi final : public MidiBackend {
   void SendShort(int handle, uint32_t packed, int64_t idealMicros) override {
     OutputSlot* slot = OutputAt(handle);
     if (slot == nullptr) return;
-    uint8_t bytes[3];
-    const uint32_t size = UnpackShort(packed, bytes);
-    if (size != 0) slot->ring.Push(Stamp(idealMicros), bytes, size);
+    slot->ring.PushShort(Stamp(idealMicros), packed);
   }
 
   void SendLong(int handle, const uint8_t* data, uint32_t size, int64_t idealMicros) override {
     OutputSlot* slot = OutputAt(handle);
-    if (slot == nullptr || data == nullptr || size == 0) return;
-    slot->ring.Push(Stamp(idealMicros), data, size);
+    if (slot != nullptr) slot->ring.PushLong(Stamp(idealMicros), data, size);
   }
 
   int InputCount() override {
@@ -198,12 +196,8 @@ class JackMidi final : public MidiBackend {
     return kMidiOk;
   }
 
-  void StartInput(int handle) override {
-    if (InputSlot* slot = InputAt(handle)) slot->started.store(true);
-  }
-  void ResetInput(int handle) override {
-    if (InputSlot* slot = InputAt(handle)) slot->started.store(false);
-  }
+  void StartInput(int handle) override { SetStarted(inputSlots_, handle, true); }
+  void ResetInput(int handle) override { SetStarted(inputSlots_, handle, false); }
 
   void CloseInput(int handle) override {
     InputSlot* slot = InputAt(handle);
@@ -219,16 +213,8 @@ class JackMidi final : public MidiBackend {
  private:
   bool Ready() const { return client_ != nullptr && !serverGone_.load(); }
 
-  OutputSlot* OutputAt(int handle) {
-    if (handle < 1 || handle > kSlots) return nullptr;
-    OutputSlot& slot = outputSlots_[handle - 1];
-    return slot.active.load() ? &slot : nullptr;
-  }
-  InputSlot* InputAt(int handle) {
-    if (handle < 1 || handle > kSlots) return nullptr;
-    InputSlot& slot = inputSlots_[handle - 1];
-    return slot.active.load() ? &slot : nullptr;
-  }
+  OutputSlot* OutputAt(int handle) { return OpenSlot(outputSlots_, handle); }
+  InputSlot* InputAt(int handle) { return OpenSlot(inputSlots_, handle); }
 
   static int64_t Stamp(int64_t idealMicros) {
     const int64_t now = MonotonicMicros();

@@ -61,10 +61,17 @@ inline MidiInputEvent InputEventFromBytes(const uint8_t* bytes, size_t size, int
 }
 
 // Single consumer; producers may be several threads (the engine sends from
-// its callbacks and from the UI thread), so pushes are serialised by a spin
-// flag that is held only for the copy of one message.
+// its callbacks and from the UI thread), so pushes are serialised by a flag
+// held only for the copy of one message. A producer never waits long for
+// it: a UI thread preempted while holding it must not keep a real-time
+// callback spinning, so after a bounded number of tries the message is
+// dropped and counted, as a full ring drops it.
 class MessageRing {
  public:
+  // Tries at the producer flag before a push gives up; at a few nanoseconds
+  // a try this is some microseconds, far more than one message's copy.
+  static constexpr int kPushTries = 1024;
+
   explicit MessageRing(uint32_t capacityBytes)
       : capacity_(RoundUp(capacityBytes < 64 ? 64 : capacityBytes)),
         storage_(new uint8_t[capacity_]) {}
@@ -72,15 +79,47 @@ class MessageRing {
   // The largest message that fits at all.
   uint32_t MaxMessage() const { return capacity_ / 2 - kHeader; }
 
-  // False when the ring is full or the message is too long: it is dropped.
+  // False when the ring is full, the message is too long or another
+  // producer held the ring too long: it is dropped.
   bool Push(int64_t micros, const uint8_t* data, uint32_t size) {
-    if (size == 0 || size > MaxMessage()) return false;
-    while (pushing_.test_and_set(std::memory_order_acquire)) {
-    }
-    const bool pushed = PushLocked(micros, data, size);
-    pushing_.clear(std::memory_order_release);
-    return pushed;
+    uint8_t* slot = BeginPush(micros, size);
+    if (!slot) return false;
+    std::memcpy(slot, data, size);
+    EndPush();
+    return true;
   }
+
+  // A packed short message; false when its status makes none or it is dropped.
+  bool PushShort(int64_t micros, uint32_t packed) {
+    uint8_t bytes[3];
+    const uint32_t size = UnpackShort(packed, bytes);
+    return size != 0 && Push(micros, bytes, size);
+  }
+  // A long message; false for none (no bytes) or when it is dropped.
+  bool PushLong(int64_t micros, const uint8_t* data, uint32_t size) {
+    return data != nullptr && size != 0 && Push(micros, data, size);
+  }
+
+  // The two halves of Push for a producer that writes the message in
+  // place: BeginPush returns where its `size` bytes go (nullptr: dropped,
+  // as Push drops it) and holds the ring for this producer until EndPush.
+  uint8_t* BeginPush(int64_t micros, uint32_t size) {
+    if (size == 0 || size > MaxMessage()) return nullptr;
+    if (!AcquireProducer()) {
+      dropped_.fetch_add(1, std::memory_order_relaxed);
+      return nullptr;
+    }
+    uint8_t* slot = Reserve(micros, size);
+    if (!slot) pushing_.clear(std::memory_order_release);
+    return slot;
+  }
+  void EndPush() {
+    written_.store(pending_, std::memory_order_release);
+    pushing_.clear(std::memory_order_release);
+  }
+
+  // Messages dropped because another producer held the ring.
+  uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
   // The oldest message; `data` stays valid until Pop.
   bool Peek(int64_t* micros, const uint8_t** data, uint32_t* size) {
@@ -123,14 +162,22 @@ class MessageRing {
   static constexpr uint32_t kWrap = 0xFFFFFFFFu;
   static uint32_t RoundUp(uint32_t n) { return (n + 7) & ~7u; }
 
-  bool PushLocked(int64_t micros, const uint8_t* data, uint32_t size) {
+  bool AcquireProducer() {
+    for (int tries = 0; tries < kPushTries; ++tries)
+      if (!pushing_.test_and_set(std::memory_order_acquire)) return true;
+    return false;
+  }
+
+  // With the producer flag held: the slot for `size` bytes after a header,
+  // the record's end kept for EndPush; nullptr when the ring is full.
+  uint8_t* Reserve(int64_t micros, uint32_t size) {
     const uint32_t record = RoundUp(kHeader + size);
     uint64_t written = written_.load(std::memory_order_relaxed);
     const uint64_t used = written - read_.load(std::memory_order_acquire);
     const uint32_t at = uint32_t(written % capacity_);
     const uint32_t toEnd = capacity_ - at;
     const uint32_t skip = record > toEnd ? toEnd : 0;
-    if (used + skip + record > capacity_) return false;
+    if (used + skip + record > capacity_) return nullptr;
     if (skip != 0) {
       std::memcpy(storage_.get() + at, &kWrap, 4);
       written += skip;
@@ -138,9 +185,8 @@ class MessageRing {
     uint8_t* slot = storage_.get() + written % capacity_;
     std::memcpy(slot, &size, 4);
     std::memcpy(slot + 8, &micros, 8);
-    std::memcpy(slot + kHeader, data, size);
-    written_.store(written + record, std::memory_order_release);
-    return true;
+    pending_ = written + record;
+    return slot + kHeader;
   }
 
   const uint32_t capacity_;
@@ -148,6 +194,8 @@ class MessageRing {
   std::atomic<uint64_t> written_{0};
   std::atomic<uint64_t> read_{0};
   std::atomic_flag pushing_ = ATOMIC_FLAG_INIT;
+  uint64_t pending_ = 0;  // the end of the reserved record; only the flag's holder
+  std::atomic<uint64_t> dropped_{0};
 };
 
 }  // namespace tessera::host

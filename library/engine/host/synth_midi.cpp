@@ -233,13 +233,11 @@ class SynthMidi final : public MidiBackend {
   }
   void SendShort(int handle, uint32_t packed, int64_t idealMicros) override {
     if (handle != 1 || opens_.load() == 0) return;
-    uint8_t bytes[3];
-    const uint32_t size = UnpackShort(packed, bytes);
-    if (size != 0) ring_.Push(Stamp(idealMicros), bytes, size);
+    ring_.PushShort(Stamp(idealMicros), packed);
   }
   void SendLong(int handle, const uint8_t* data, uint32_t size, int64_t idealMicros) override {
-    if (handle != 1 || opens_.load() == 0 || data == nullptr || size == 0) return;
-    ring_.Push(Stamp(idealMicros), data, size);
+    if (handle != 1 || opens_.load() == 0) return;
+    ring_.PushLong(Stamp(idealMicros), data, size);
   }
 
   int InputCount() override { return 0; }

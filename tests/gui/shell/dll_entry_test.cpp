@@ -23,7 +23,7 @@
 #include "engine/transport.h"
 #include "files/definitions_file.h"
 #include "files/drumkit_file.h"
-#include "files/file_commands.h"
+#include "files/file_session.h"
 #include "files/layout_file.h"
 #include "frame/child_view.h"
 #include "frame/drawing_objects.h"

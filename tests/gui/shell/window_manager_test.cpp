@@ -17,6 +17,7 @@
 #include "model/message_ids.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
+#include "support/bracket_watch.h"
 #include "support/event_bytes.h"
 #include "support/test_support.h"
 
@@ -147,6 +148,18 @@ TEST_F(WindowManagerTest, OpeningTheConductorSwitchesTheConductorMapOn) {
   ASSERT_EQ(OpenWindow(kConductorWindow), OpenResult::Opened);
   EXPECT_TRUE(TheSong().conductor.conductorOn);
   EXPECT_TRUE(TheSong().conductor.conductorWindowOpen);
+}
+
+// The timer reads the switch at every tick: the window switches it inside
+// the conductor bracket, as the transport's button does.
+TEST_F(WindowManagerTest, OpeningTheConductorSwitchesItInsideTheConductorBracket) {
+  UseFrameworkChildFor({kConductorWindow});
+  Song& song = TheSong();
+  song.conductor.conductorOn = false;
+  test::BracketWatch watch(song, [&] { return int(song.conductor.conductorOn); });
+  ASSERT_EQ(OpenWindow(kConductorWindow), OpenResult::Opened);
+  EXPECT_EQ(watch.atEnd, std::vector<int>{1});
+  EXPECT_EQ(watch.lockedAtEnd, std::vector<bool>{true});
 }
 
 TEST_F(WindowManagerTest, AWindowClosedWhileMaximizedReopensAtItsLastNormalPlace) {

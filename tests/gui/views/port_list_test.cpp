@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "model/song.h"
-#include "model/tracks.h"
 
 namespace tessera {
 namespace {
@@ -26,20 +24,6 @@ TEST(PortListTest, TheListSitsAtTheClickAndMovesUpToFitTheWindow) {
     EXPECT_EQ(r.width, 90 + 4 * 6);
     EXPECT_EQ(r.height, c.ports * 12);
   }
-}
-
-TEST(PortListTest, AChosenPortGoesToTheTrackAndTheRecordPortFollowsOnTheRecordTrack) {
-  auto song = MakeSong();
-  SetRecordTrack(*song, 2);
-  AssignTrackPort(*song, 5, 3);
-  EXPECT_EQ(song->tracks[5].port, 3);
-  EXPECT_EQ(song->selection.recordPort, 0);
-  AssignTrackPort(*song, 2, 4);
-  EXPECT_EQ(song->tracks[2].port, 4);
-  EXPECT_EQ(song->selection.recordPort, 4);
-  AssignTrackPort(*song, 2, kPortCount);  // no such port
-  AssignTrackPort(*song, -1, 1);
-  EXPECT_EQ(song->tracks[2].port, 4);
 }
 
 }  // namespace

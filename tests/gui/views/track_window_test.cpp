@@ -31,26 +31,14 @@
 #include "shell/main_frame.h"
 #include "shell/service_links.h"
 #include "shell/window_manager.h"
+#include "support/bracket_watch.h"
+#include "support/midi_file_bytes.h"
 #include "support/test_support.h"
 
 namespace tessera {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Append(Bytes& out, std::initializer_list<uint8_t> bytes) { out.insert(out.end(), bytes); }
-void AppendBig(Bytes& out, uint32_t value, int width) {
-  for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
-}
-void AppendDelta(Bytes& out, uint32_t delta) {
-  uint8_t groups[5];
-  int n = 0;
-  do {
-    groups[n++] = uint8_t(delta & 0x7F);
-    delta >>= 7;
-  } while (delta);
-  while (n-- > 0) out.push_back(uint8_t(groups[n] | (n ? 0x80 : 0)));
-}
 
 // The start of a bar of the fixture's map: two bars of 4/4, then 3/4.
 int32_t FixtureBarStart(int bar) { return bar <= 3 ? (bar - 1) * 768 : 1536 + (bar - 3) * 576; }
@@ -59,27 +47,17 @@ int32_t FixtureBarStart(int bar) { return bar <= 3 ? (bar - 1) * 768 : 1536 + (b
 // and ends its last bar just before bar i + 2, so that its pattern ends on
 // that bar line. The last track starts in 4/4 and switches to 3/4 at bar 3.
 Bytes SixteenTrackFile() {
-  Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 16, 0, 192};
+  std::vector<test::Track> tracks(16);
   for (int i = 0; i < 16; ++i) {
-    Bytes body;
-    std::string name = "Part " + std::to_string(i + 1);
-    Append(body, {0x00, 0xFF, 0x03, uint8_t(name.size())});
-    body.insert(body.end(), name.begin(), name.end());
-    if (i == 15) {
-      Append(body, {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08});
-      AppendDelta(body, 1536);
-      Append(body, {0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08});
-    }
+    test::Track& t = tracks[size_t(i)];
+    t.Name("Part " + std::to_string(i + 1));
+    if (i == 15)
+      t.Meta(0, 0x58, {0x04, 0x02, 0x18, 0x08}).Meta(1536, 0x58, {0x03, 0x02, 0x18, 0x08});
     int32_t now = i == 15 ? 1536 : 0;
-    Append(body, {0x00, uint8_t(0x90 | i), 60, 100});
     int32_t last = FixtureBarStart(i + 2) - 1;
-    AppendDelta(body, uint32_t(last - now));
-    Append(body, {uint8_t(0x80 | i), 60, 0, 0x00, 0xFF, 0x2F, 0x00});
-    Append(file, {'M', 'T', 'r', 'k'});
-    AppendBig(file, uint32_t(body.size()), 4);
-    file.insert(file.end(), body.begin(), body.end());
+    t.On(0, i, 60).Off(uint32_t(last - now), i, 60).End();
   }
-  return file;
+  return test::MidiFile(1, 192, tracks);
 }
 
 class TrackWindowTest : public test::ShellTest {
@@ -582,6 +560,26 @@ TEST_F(TrackWindowTest, SwitchingMultitrackRecordingOffKeepsOnlyTheFirstRecordin
   EXPECT_EQ(rebuilt, 2);
 }
 
+// Punch-in reads the Rec flags on the input thread: the switch clears them
+// inside the track bracket.
+TEST_F(TrackWindowTest, SwitchingMultitrackOffClearsTheFlagsInsideTheTrackBracket) {
+  Song& song = TheSong();
+  TrackLinks().allNotesOff = [](int16_t, int16_t) {};
+  QPushButton* multi = view_->ToggleButton(kCmdMultitrackRecording);
+  ASSERT_NE(multi, nullptr);
+  multi->click();
+  ASSERT_TRUE(TrackSettings().multitrackRecording);
+  SetRecordTrack(song, 2);
+  song.tracks[5].record = 1;
+  auto flags = [&] { return song.tracks[2].record + song.tracks[5].record; };
+  test::BracketWatch watch(song, flags);
+  multi->click();
+  EXPECT_EQ(watch.tracks, std::vector<int16_t>{2});
+  EXPECT_EQ(watch.atBegin, std::vector<int>{2});
+  EXPECT_EQ(watch.atEnd, std::vector<int>{1});
+  EXPECT_EQ(watch.lockedAtEnd, std::vector<bool>{true});
+}
+
 TEST_F(TrackWindowTest, TheSnapBoxStoresItsChoice) {
   QComboBox* snap = view_->SnapBox();
   ASSERT_NE(snap, nullptr);
@@ -642,6 +640,24 @@ TEST_F(TrackWindowTest, ThePortLinkWritesTheEnginesTrackThroughTheServices) {
   for (size_t i = 0; i < ports.size(); ++i) EXPECT_EQ(e->tracks[i].port, ports[i]) << i;
 }
 
+// Thru on the input thread sends to the record port: the list changes it
+// inside the track bracket.
+TEST_F(TrackWindowTest, AChosenPortReachesTheRecordPortInsideTheTrackBracket) {
+  Song& song = TheSong();
+  TrackLinks().openOutputPorts = [] {
+    return std::vector<PortChoice>{{0, "A: Synth"}, {2, "C: Expander"}};
+  };
+  SetRecordTrack(song, 4);
+  PortList* list = view_->OpenPortList(4, QPoint(30, 60));
+  ASSERT_NE(list, nullptr);
+  test::BracketWatch watch(song, [&] { return int(song.selection.recordPort); });
+  list->setCurrentRow(1);
+  EXPECT_EQ(watch.tracks, std::vector<int16_t>{4});
+  EXPECT_EQ(watch.atBegin, std::vector<int>{0});
+  EXPECT_EQ(watch.atEnd, std::vector<int>{2});
+  EXPECT_EQ(watch.lockedAtEnd, std::vector<bool>{true});
+}
+
 TEST_F(TrackWindowTest, APressOutsideThePortListClosesItUnchosen) {
   Song& song = TheSong();
   TrackLinks().openOutputPorts = [] {
@@ -651,6 +667,9 @@ TEST_F(TrackWindowTest, APressOutsideThePortListClosesItUnchosen) {
   ASSERT_NE(list, nullptr);
   QTest::mousePress(list->viewport(), Qt::LeftButton, {}, QPoint(-20, -20));
   EXPECT_EQ(view_->CurrentPortList(), nullptr);
+  // QTest remembers the button as held until a release: let it go, or the
+  // next test's clicks arrive with the left button still down.
+  QTest::mouseRelease(view_, Qt::LeftButton, {}, QPoint(-20, -20));
   EXPECT_EQ(song.tracks[2].port, 0);
 }
 
