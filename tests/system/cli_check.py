@@ -8,6 +8,7 @@ Usage: cli_check.py TESSERA_CLI CASE
 
 import json
 import os
+import struct
 import subprocess
 import sys
 import tempfile
