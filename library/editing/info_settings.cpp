@@ -86,6 +86,13 @@ bool StorePatternInfo(Song& song, int16_t pattern, const InfoTexts& texts) {
   return true;
 }
 
+bool StoreTrackProgram(Song& song, int16_t track, int program) {
+  if (track < 0 || track >= kTrackCount || program < -1 || program > 127) return false;
+  song.tracks[size_t(track)].program = int16_t(program);
+  ++song.selection.modifiedCount;
+  return true;
+}
+
 DrumInfoTexts DrumInfoTextsOf(const DrumKit& kit, int16_t drum) {
   DrumInfoTexts texts;
   texts.kitName = NameText(kit.name);

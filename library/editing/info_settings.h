@@ -52,6 +52,10 @@ bool StoreTrackInfo(Song& song, int16_t track, const InfoTexts& texts);
 // pattern linked to it (its parent's whole family). Undo: as the track's.
 bool StorePatternInfo(Song& song, int16_t pattern, const InfoTexts& texts);
 
+// A program chosen by name (the patch list dialog): 0..127 or -1 for OFF.
+// False, and nothing changes, for a track or program out of range.
+bool StoreTrackProgram(Song& song, int16_t track, int program);
+
 struct DrumInfoTexts {
   std::string kitName;
   std::string drumName;

@@ -102,6 +102,20 @@ TEST(InfoSettings, TrackOkStoresTheTrackAndCountsTheChange) {
   EXPECT_EQ(song->selection.modifiedCount, modified + 1);
 }
 
+TEST(InfoSettings, AProgramChosenByNameIsStoredOrOff) {
+  auto song = MakeSong();
+  int32_t modified = song->selection.modifiedCount;
+  EXPECT_TRUE(StoreTrackProgram(*song, 2, 40));
+  EXPECT_EQ(song->tracks[2].program, 40);
+  EXPECT_TRUE(StoreTrackProgram(*song, 2, -1));
+  EXPECT_EQ(TrackInfoTexts(*song, 2).numbers[kInfoProgram], "OFF");
+  EXPECT_EQ(song->selection.modifiedCount, modified + 2);
+  EXPECT_FALSE(StoreTrackProgram(*song, 2, 128));
+  EXPECT_FALSE(StoreTrackProgram(*song, 2, -2));  // the dialog's cancel mark
+  EXPECT_FALSE(StoreTrackProgram(*song, -1, 5));
+  EXPECT_EQ(song->tracks[2].program, -1);
+}
+
 TEST(InfoSettings, RenamingAPatternRenamesItsLinkedCopies) {
   auto song = MakeSong();
   int16_t parent = test::AddPattern(*song, 0, 0, 192, {});
