@@ -128,9 +128,16 @@ void RemovePatchListSlot(PatchListTable& table, int slot) {
   // Whole records move, so the last program's name travels with its list.
   for (int s = slot; s + 1 < kPatchListSlotCount; ++s) table.slots[s] = table.slots[s + 1];
   ClearPatchList(table.slots[kPatchListSlotCount - 1]);
+  // An entry past the last list left names no list; it falls back to slot 0
+  // now rather than naming whatever list is installed there later.
+  int limit = 0;
+  for (int s = 0; s < kPatchListSlotCount; ++s)
+    if (SlotInUse(table, s)) limit = s + 1;
   for (auto& port : table.routing)
-    for (uint8_t& entry : port)
+    for (uint8_t& entry : port) {
       if (entry >= slot && entry > 0) --entry;
+      if (entry >= limit) entry = 0;
+    }
 }
 
 int16_t RoutedSlot(const PatchListTable& table, int port, int channel) {

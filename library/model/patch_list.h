@@ -85,7 +85,8 @@ void ClearPatchList(PatchList& list);
 // Removes a slot by moving every later slot down one place; the last slot is
 // cleared. Routing follows the lists: entries that named the removed slot
 // name the one before it (slot 0 stays 0), entries that named a later slot
-// move down with it, so no entry names a list other than the one it chose.
+// move down with it, so no entry names a list other than the one it chose;
+// entries past the last list in use name slot 0.
 void RemovePatchListSlot(PatchListTable& table, int slot);
 
 // The slot routed to a port and channel (0..15); slot 0 when the stored entry

@@ -25,6 +25,7 @@
 #include "shell/window_layout.h"
 #include "shell/window_manager.h"
 #include "views/open_file_dialog.h"
+#include "views/notepad_window.h"
 #include "views/track_window.h"
 
 namespace tessera {
@@ -69,6 +70,7 @@ void ShowLoaded(int16_t type) {
   switch (type) {
     case kSongType:
       // An opened song's notepad shows when it has text.
+      if (NotepadView* notepad = TheNotepad()) notepad->ReloadFromSong();
       if (TheFileSession().songOpen && !TheSong().notepad.empty()) OpenWindow(kNotepadWindow);
       RepaintAllWindows();
       break;

@@ -28,9 +28,13 @@
 #include "shell/main_frame.h"
 #include "shell/startup_files.h"
 #include "shell/window_manager.h"
+#include "instruments/patch_dialog.h"
+#include "shell/instrument_commands.h"
+#include "views/about_dialog.h"
 #include "views/definition_dialog.h"
 #include "views/devices_dialog.h"
 #include "views/metronome_dialog.h"
+#include "views/notepad_window.h"
 #include "views/preferences_dialog.h"
 #include "views/sync_dialog.h"
 #include "views/track_window.h"
@@ -102,6 +106,9 @@ void RegisterViewsAndCommands() {
   RegisterCommand(kCmdPreferences, [](const CommandContext&) { RunPreferencesDialog(); });
   RegisterCommand(kCmdMetronome, [](const CommandContext&) { RunMetronomeDialog(); });
   RegisterCommand(kCmdDevices, [](const CommandContext&) { RunDevicesDialog(); });
+  RegisterNotepadWindow();
+  RegisterInstrumentCommands(Directories());
+  RegisterCommand(kCmdAbout, [](const CommandContext&) { RunAboutDialog(); });
 }
 
 namespace {

@@ -90,11 +90,14 @@ TEST(PatchListTable, RoutingFollowsTheListsWhenASlotIsRemoved) {
     uint8_t after;
   };
   const Case cases[] = {
-      {2, 2, 1},  // the removed list's channels go to the list before it
-      {2, 3, 2},  // a later list keeps its channels as it moves down
-      {2, 1, 1},  // an earlier list is not affected
-      {0, 0, 0},  // slot 0 has no list before it
-      {0, 2, 1},
+      {2, 2, 1},             // the removed list's channels go to the list before it
+      {2, 3, 2},             // a later list keeps its channels as it moves down
+      {2, 1, 1},             // an earlier list is not affected
+      {0, 0, 0},             // slot 0 has no list before it
+      {0, 2, 1}, {4, 4, 3},  // the last list removed: its channels go to the one before
+      {1, 4, 3},             // the last list moves down and keeps its channels
+      {2, 9, 0},             // a stale entry past the lists in use names slot 0, not a later list
+      {2, 5, 0},             // one just past them too, though lowering alone would land in range
   };
   for (const Case& c : cases) {
     PatchListTable table = MakeTable(5);
@@ -102,7 +105,7 @@ TEST(PatchListTable, RoutingFollowsTheListsWhenASlotIsRemoved) {
     std::string chosen = PatchListFileName(table.slots[c.before]);
     RemovePatchListSlot(table, c.removed);
     EXPECT_EQ(table.routing[3][4], c.after) << c.removed << " " << int(c.before);
-    if (c.before != c.removed) {
+    if (c.before != c.removed && c.before < 5) {
       EXPECT_EQ(PatchListFileName(table.slots[table.routing[3][4]]), chosen);
     }
   }

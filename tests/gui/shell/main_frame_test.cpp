@@ -163,8 +163,8 @@ TEST_F(MainFrameTest, AcceleratorsMapEveryKeyToItsCommand) {
 }
 
 TEST_F(MainFrameTest, OnlyTheCommandsThatAreBuiltAreEnabledAtStart) {
-  const std::set<int> enabled = {1,  2,  3,  4,  5,  6,  7,  8,  9,  40, 42, 43,
-                                 44, 45, 50, 51, 52, 53, 60, 61, 62, 63, 64, 66};
+  const std::set<int> enabled = {1,  2,  3,  4,  5,  6,  7,  8,  9,  40, 42, 43, 44,
+                                 45, 46, 50, 51, 52, 53, 60, 61, 62, 63, 64, 65, 66};
   for (const ExpectedPopup& popup : kMainMenu)
     for (const ExpectedItem& item : popup.items) {
       if (item.command == 0) continue;
