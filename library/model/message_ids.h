@@ -89,5 +89,8 @@ inline constexpr int kTrackRightLocator = 1218;
 inline constexpr int kTrackFirstHeading = 1220;  // the column headings, 1220..1237 in table order
 inline constexpr int kTrackCellOff = 1238;
 inline constexpr int kTrackCellInfo = 1239;
+// The mixer's header popup, 1260..1262 in menu order, and its Close button.
+inline constexpr int kMixerPopupFirst = 1260;
+inline constexpr int kMixerCloseText = 1263;
 
 }  // namespace tessera::msg

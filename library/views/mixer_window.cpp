@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -19,7 +20,9 @@
 #include "frame/frame_services.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
+#include "model/message_ids.h"
 #include "model/song.h"
+#include "model/string_table.h"
 #include "views/mixdef_dialog.h"
 
 namespace tessera {
@@ -30,13 +33,11 @@ constexpr int kPanelWidth = kMixerStrips * kMixerStripWidth + 1;  // 625
 constexpr int kResetShownMs = 150;
 constexpr int kFirstStepMs = 350;
 constexpr int kNextStepMs = 50;
-constexpr const char* kPopupTexts[] = {"&Define Controls...", "&Flatten Mixer",
-                                       "&Send All Settings"};
 
 const PopupItem* HeaderItems() {
-  static const PopupItem items[] = {{kPopupTexts[0], kMixerDefineControls},
-                                    {kPopupTexts[1], kMixerFlatten},
-                                    {kPopupTexts[2], kMixerSendAll},
+  static const PopupItem items[] = {{TableText(msg::kMixerPopupFirst), kMixerDefineControls},
+                                    {TableText(msg::kMixerPopupFirst + 1), kMixerFlatten},
+                                    {TableText(msg::kMixerPopupFirst + 2), kMixerSendAll},
                                     {"!", 0}};
   return items;
 }
@@ -59,7 +60,7 @@ std::vector<ControlRecord> HeaderControls() {
   const int16_t xs[] = {-1, 18, 37, 56, 75, 94, 113};
   for (int i = 0; i < 7; ++i) controls.push_back(Control(kinds[i], xs[i], -1, 20, 18));
   ControlRecord close = Control(kControlPushButton, 131, -1, 42, 18);
-  close.text = "Close";
+  close.text = TableText(msg::kMixerCloseText);
   close.command = kMixerClose;
   controls.push_back(close);
   controls.push_back(Control(kControlLine, 0, 16, 700, 16));  // a line's size is its end point
@@ -310,9 +311,13 @@ void MixerWindow::PlacePanel() {
   SetScrollBar(Qt::Horizontal, std::min(visible, kMixerStrips), kMixerStrips);
   TheMixer().firstVisible = std::clamp(ScrollState(Qt::Horizontal).position, 0, kMixerStrips - 1);
   if (QMdiSubWindow* sub = SubWindow()) {
-    // Never wider than the 16 strips.
-    int frame = sub->width() - width();
-    sub->setMaximumWidth(int(std::ceil(kMixerStrips * kMixerStripWidth * s)) + frame + 2);
+    // Never wider than the 16 strips, nor higher than a strip and the scroll bar need.
+    int frameWidth = sub->width() - width();
+    int frameHeight = sub->height() - height();
+    sub->setMaximumWidth(int(std::ceil(kMixerStrips * kMixerStripWidth * s)) + frameWidth + 2);
+    QScrollBar* bar = ScrollBarWidget(Qt::Horizontal);
+    int barHeight = bar && bar->isVisible() ? bar->height() : 0;
+    sub->setMaximumHeight(panel_->geometry().bottom() + 1 + barHeight + frameHeight);
   }
 }
 
@@ -444,7 +449,8 @@ void RegisterMixerWindow() {
   d.popupItems = HeaderItems();
   d.layoutInPixels = true;
   d.controls = HeaderControls();
-  d.naturalWidth = int16_t(kPanelWidth - kMixerStripWidth);
+  // The start-up layout adds one strip to this for the frame.
+  d.naturalWidth = int16_t(kPanelWidth - kMixerStripWidth + 12);
   RegisterViewFactory(kMixerWindow, [] { return new MixerWindow; });
 }
 
