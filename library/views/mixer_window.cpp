@@ -261,7 +261,6 @@ void MixerStripPanel::mousePressEvent(QMouseEvent* event) {
     pressY_ = int(event->position().y());
     pressOffset_ = result.pointerOffset;
     setCursor(Qt::BlankCursor);
-    grabMouse();
   }
 }
 
@@ -285,7 +284,6 @@ void MixerStripPanel::mouseReleaseEvent(QMouseEvent* event) {
   MixerState& mixer = TheMixer();
   if (!mixer.drag.active) return;
   MixerRelease(mixer);
-  releaseMouse();
   unsetCursor();
 }
 
