@@ -52,6 +52,8 @@ ControlRecord Control(int16_t kind, int16_t x, int16_t y, int16_t width, int16_t
   return c;
 }
 
+// Header buttons carry pixels; the others are given in pixels as negative
+// layout units, so the common layout scales them all to the display size.
 std::vector<ControlRecord> HeaderControls() {
   std::vector<ControlRecord> controls;
   const int16_t kinds[] = {kControlMenuButton,  kControlHorizButton, kControlVertButton,
@@ -59,12 +61,12 @@ std::vector<ControlRecord> HeaderControls() {
                            kControlBottomButton};
   const int16_t xs[] = {-1, 18, 37, 56, 75, 94, 113};
   for (int i = 0; i < 7; ++i) controls.push_back(Control(kinds[i], xs[i], -1, 20, 18));
-  ControlRecord close = Control(kControlPushButton, 131, -1, 42, 18);
+  ControlRecord close = Control(kControlPushButton, -131, 0, -42, -17);
   close.text = TableText(msg::kMixerCloseText);
   close.command = kMixerClose;
   controls.push_back(close);
-  controls.push_back(Control(kControlLine, 0, 16, 700, 16));  // a line's size is its end point
-  ControlRecord numbers = Control(kControlBox, 0, 17, 700, 13);
+  controls.push_back(Control(kControlLine, 0, -16, -700, -16));  // a line's size is its end point
+  ControlRecord numbers = Control(kControlBox, 0, -17, -700, -13);
   numbers.colour = kLightGreyBrush;
   controls.push_back(numbers);
   return controls;
@@ -382,6 +384,8 @@ void MixerWindow::StepStrips() {
 }
 
 void MixerWindow::AfterPaint(QPainter& p) {
+  // A repaint of the window (a track's channel or name changed) repaints the strips too.
+  panel_->update();
   // The channel numbers over the strips, one 39-pixel box each.
   double s = DisplaySize() / 100.0;
   p.setFont(FontOf(kLabelFont));
@@ -445,10 +449,7 @@ void MixerWindow::EndEditing() {
 void RegisterMixerWindow() {
   WindowDescriptor& d = Descriptor(kMixerWindow);
   d.popupItems = HeaderItems();
-  d.layoutInPixels = true;
   d.controls = HeaderControls();
-  // The start-up layout adds one strip to this for the frame.
-  d.naturalWidth = int16_t(kPanelWidth - kMixerStripWidth + 12);
   RegisterViewFactory(kMixerWindow, [] { return new MixerWindow; });
 }
 

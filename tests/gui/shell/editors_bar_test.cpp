@@ -28,7 +28,8 @@ TEST_F(EditorsBarTest, SitsRightOfTheTransportWithItsEightButtons) {
     Rect16 r = EditorsBarButtonRect(i, 32, 32);
     EXPECT_EQ(bar->Button(i)->geometry(), QRect(r.x + 1, r.y + 1, 32, 32)) << i;
     // Only the editors that are built can be opened.
-    EXPECT_EQ(bar->Button(i)->isEnabled(), EditorsBarButtonAt(i).windowType == kTrackWindow) << i;
+    int type = EditorsBarButtonAt(i).windowType;
+    EXPECT_EQ(bar->Button(i)->isEnabled(), type == kTrackWindow || type == kMixerWindow) << i;
   }
 }
 

@@ -19,9 +19,11 @@
 #include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
+#include "model/play_change.h"
 #include "model/tracks.h"
 #include "shell/window_manager.h"
 #include "views/mixdef_dialog.h"
+#include "views/transport_window.h"
 
 namespace tessera {
 namespace {
@@ -130,6 +132,22 @@ TEST_F(MixerWindowTest, TheStripsFollowWhatTheSongSends) {
   view_->TransportUpdated(u);
   EXPECT_EQ(TheMixer().values[4][kSlotPan], 20);
   EXPECT_TRUE(Sent().empty());  // shown, not sent back
+}
+
+// The song's controller reaches the feed as the players offer it, and the
+// user-interface update moves the strip.
+TEST_F(MixerWindowTest, TheFeedThroughTheTransportUpdateMovesTheStrips) {
+  engine::Engine* e = TheEngine();
+  {
+    InterruptsOff off(TheSong());
+    engine::OfferToMixer(e->mixer, PackShort(0xB3, 10, 21));
+    engine::OfferToMixer(e->mixer, PackShort(0xB3, 7, 90));
+  }
+  ASSERT_NE(TheTransportWindow(), nullptr);
+  TheTransportWindow()->RunUpdate(false);
+  EXPECT_EQ(TheMixer().values[3][kSlotPan], 21);
+  EXPECT_EQ(TheMixer().values[3][kSlotVolume], 90);
+  EXPECT_EQ(TheMixer().values[3][kSlotMute], 127);  // Mute and Solo are not song data
 }
 
 TEST_F(MixerWindowTest, TheArrowsStepTheStripsWhileHeld) {
