@@ -114,14 +114,14 @@ TEST_F(MixerSendTest, TheFeedTakesTheUserKnobsMessages) {
   EXPECT_EQ(entry.control, kSlotUser1);
 }
 
-// A pan drag while a take records lands in the take, and the saved song
-// holds it after loading again.
+// A pan drag while the song plays and a take records lands in the take,
+// and the saved song holds it after loading again.
 TEST(MixerRecordingTest, MovementsRecordedWhileRecordingReachTheSavedSong) {
   test::InputRig r;
   Engine& e = r.e;
   e.ports.mixerOutput.port = 0;
   e.ports.mixerOutput.handle = e.ports.outputs[0].handle;
-  test::AddPattern(r.song, 9, 0, 20000, {});
+  test::AddPattern(r.song, 9, 0, 20000, test::NoteEvent(48, 0x90, 60));
   MixerState mixer;
   InitMixer(mixer, Definitions{}, 13);
   r.RecordFrom(0);
@@ -136,6 +136,10 @@ TEST(MixerRecordingTest, MovementsRecordedWhileRecordingReachTheSavedSong) {
     CloseTake(r.input.recorder, e, e.pos.songPosition);
   }
   e.active = ActiveState::Stopped;
+  int songNotes = 0;
+  for (const auto& m : r.rig.Sent())
+    songNotes += (m.Status() & 0xF0) == 0x90 && m.Data1() == 60 && m.Data2() > 0;
+  EXPECT_EQ(songNotes, 1);  // the song played on while the mixer moved
   ASSERT_EQ(r.Merge(), 1);
   std::vector<test::EventView> expected{{96, 0xB1, 10, 63, 0}, {192, 0xB1, 10, 127, 0}};
   std::vector<int16_t> patterns = test::PatternsOf(r.song, 0);
