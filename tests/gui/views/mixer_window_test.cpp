@@ -9,15 +9,21 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 #include "engine/host/virtual_midi.h"
+#include "engine/input_rig.h"
+#include "engine/metronome.h"
 #include "engine/play_state.h"
 #include "engine/transport.h"
+#include "files/song_file.h"
 #include "frame/engine_link.h"
 #include "frame/frame_services.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
+#include "gui/child_window_rig.h"
 #include "gui/gui_fixture.h"
 #include "model/play_change.h"
 #include "model/tracks.h"
@@ -198,6 +204,42 @@ TEST_F(MixerWindowTest, TheFaderLabelIsTheTrackOnItsChannel) {
   EXPECT_EQ(whiteUnder(4), 0);  // no track on channel 5: nothing
   // The knobs keep their labels.
   EXPECT_EQ(TheMixer().defs[kSlotPan].name, "Pan");
+}
+
+// The program records while the song plays on its own timer; a pan drag in
+// the window goes into the take on the record track and into the saved song.
+std::vector<test::EventView> PanEvents(const Song& song, int16_t track) {
+  std::vector<test::EventView> out;
+  for (int16_t p : test::PatternsOf(song, track))
+    for (const test::EventView& v : test::EventsOf(song, p))
+      if (v.status == 0xB0 && v.data1 == 10) out.push_back(v);
+  return out;
+}
+
+TEST_F(MixerWindowTest, MovementsRecordedWhileTheSongPlaysReachTheSavedSong) {
+  Song& song = TheSong();
+  ASSERT_GE(test::AddPattern(1, 0), 0);  // something to play
+  InitTrackRecord(song, 0, 1, 1);
+  SetRecordTrack(song, 0);
+  TheMetronome()->settings.countInBars = 0;
+  ASSERT_TRUE(TheDefinitions().recordMixerMovements);
+  engine::RecordStart(*TheTransport());
+  ASSERT_EQ(TheEngine()->active, engine::ActiveState::Recording);
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  Drag(Inside(0, kSlotPan, 10, 3), -120);
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  engine::Stop(*TheTransport());
+  std::vector<test::EventView> recorded = PanEvents(song, 0);
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded.back().data2, 127);
+  for (size_t i = 1; i < recorded.size(); ++i) EXPECT_GE(recorded[i].time, recorded[i - 1].time);
+
+  QTemporaryDir dir;
+  std::string path = dir.filePath("moves.sng").toStdString();
+  ASSERT_TRUE(SaveSongFile(song, path, {}));
+  std::unique_ptr<Song> loaded = MakeSong();
+  ASSERT_TRUE(LoadSongFile(*loaded, path, false, {}));
+  EXPECT_EQ(PanEvents(*loaded, 0), recorded);
 }
 
 class MixdefDialogTest : public MixerWindowTest {
