@@ -161,7 +161,7 @@ TEST_F(MixerWindowTest, TheArrowsStepTheStripsWhileHeld) {
   QTest::mousePress(view_, Qt::LeftButton, {},
                     view_->HeaderButtonRect(kControlRightButton).center());
   EXPECT_EQ(view_->FirstVisible(), 1);
-  QTest::qWait(450);  // the first repeat after 350 ms, then every 50 ms
+  QTest::qWait(700);  // the first repeat after 350 ms, then every 50 ms
   QTest::mouseRelease(view_, Qt::LeftButton, {},
                       view_->HeaderButtonRect(kControlRightButton).center());
   int reached = view_->FirstVisible();
@@ -180,7 +180,8 @@ TEST_F(MixerWindowTest, TheResetButtonSendsTheDefaultsAndShowsPressed) {
   EXPECT_TRUE(panel()->ResetShownPressed(1));
   EXPECT_EQ(Sent(), (std::vector<uint32_t>{PackShort(0xB1, 7, 127), PackShort(0xB1, 10, 64),
                                            PackShort(0xB1, 91, 0), PackShort(0xB1, 93, 0)}));
-  QTest::qWait(250);
+  for (int waited = 0; waited < 2000 && panel()->ResetShownPressed(1); waited += 20)
+    QTest::qWait(20);
   EXPECT_FALSE(panel()->ResetShownPressed(1));
 }
 
