@@ -290,7 +290,8 @@ void MixerStripPanel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 MixerWindow::MixerWindow() : ChildView(kMixerWindow) {
-  panel_ = new MixerStripPanel(this);
+  holder_ = new QWidget(this);  // clips the strip below the channel numbers
+  panel_ = new MixerStripPanel(holder_);
   stepper_ = new QTimer(this);
   connect(stepper_, &QTimer::timeout, this, [this] {
     stepper_->setInterval(kNextStepMs);
@@ -305,11 +306,18 @@ MixerWindow::MixerWindow() : ChildView(kMixerWindow) {
 
 void MixerWindow::PlacePanel() {
   double s = DisplaySize() / 100.0;
-  panel_->setGeometry(-1, ScaledPixels(kMixerStripsTop), int(std::ceil(kPanelWidth * s)),
-                      int(std::ceil(TheMixer().stripHeight * s)));
-  int visible = std::max(1, int(ClientArea().width() / (kMixerStripWidth * s)));
+  int top = ScaledPixels(kMixerStripsTop);
+  int stripHeight = int(std::ceil(TheMixer().stripHeight * s));
+  QRect client = ClientArea();
+  int visible = std::max(1, int(client.width() / (kMixerStripWidth * s)));
   SetScrollBar(Qt::Horizontal, std::min(visible, kMixerStrips), kMixerStrips);
   TheMixer().firstVisible = std::clamp(ScrollState(Qt::Horizontal).position, 0, kMixerStrips - 1);
+  // The strip scrolls up by pixels when the window is lower than it.
+  SetScrollBar(Qt::Vertical, std::max(1, client.height() - top), stripHeight);
+  holder_->setGeometry(-1, top, int(std::ceil(kPanelWidth * s)),
+                       std::max(0, client.height() - top));
+  panel_->setGeometry(0, -ScrollState(Qt::Vertical).position, int(std::ceil(kPanelWidth * s)),
+                      stripHeight);
   if (QMdiSubWindow* sub = SubWindow()) {
     // Never wider than the 16 strips, nor higher than a strip and the scroll bar need.
     int frameWidth = sub->width() - width();
@@ -317,9 +325,11 @@ void MixerWindow::PlacePanel() {
     sub->setMaximumWidth(int(std::ceil(kMixerStrips * kMixerStripWidth * s)) + frameWidth + 2);
     QScrollBar* bar = ScrollBarWidget(Qt::Horizontal);
     int barHeight = bar && bar->isVisible() ? bar->height() : 0;
-    sub->setMaximumHeight(panel_->geometry().bottom() + 1 + barHeight + frameHeight);
+    sub->setMaximumHeight(top + stripHeight + barHeight + frameHeight);
   }
 }
+
+int MixerWindow::PanelTop() const { return panel_->mapTo(this, QPoint(0, 0)).y(); }
 
 void MixerWindow::resizeEvent(QResizeEvent* event) {
   ChildView::resizeEvent(event);
@@ -335,9 +345,13 @@ void MixerWindow::DisplaySizeChanged() {
 }
 
 void MixerWindow::Scrolled(Qt::Orientation bar, const ScrollResult&) {
-  if (bar == Qt::Horizontal) TheMixer().firstVisible = ScrollState(Qt::Horizontal).position;
-  update();
-  panel_->update();
+  if (bar == Qt::Horizontal) {
+    TheMixer().firstVisible = ScrollState(Qt::Horizontal).position;
+    update();
+    panel_->update();
+  } else {
+    panel_->move(0, -ScrollState(Qt::Vertical).position);
+  }
 }
 
 QRect MixerWindow::HeaderButtonRect(int kind) const {

@@ -72,6 +72,8 @@ class MixerWindow : public ChildView {
   QRect HeaderButtonRect(int kind) const;
   // Strips scrolled out at the left.
   int FirstVisible() const { return TheMixer().firstVisible; }
+  // The panel's top in the window: below the channel numbers, less the vertical scroll.
+  int PanelTop() const;
 
  protected:
   void AfterPaint(QPainter& painter) override;
@@ -85,6 +87,7 @@ class MixerWindow : public ChildView {
   void PlacePanel();
   void StepStrips();
 
+  QWidget* holder_;
   MixerStripPanel* panel_;
   QTimer* stepper_;
   int stepDelta_ = 0;

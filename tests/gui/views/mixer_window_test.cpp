@@ -79,7 +79,7 @@ class MixerWindowTest : public test::ShellTest {
 TEST_F(MixerWindowTest, SixteenStripsThirtyNinePixelsApartAndNoWiderThanThem) {
   EXPECT_EQ(panel()->objectName(), "mc");
   EXPECT_EQ(panel()->width(), 625);
-  EXPECT_EQ(panel()->y(), kMixerStripsTop);
+  EXPECT_EQ(view_->PanelTop(), kMixerStripsTop);
   for (int strip = 1; strip < 16; ++strip)
     EXPECT_EQ(panel()->ControlPixels(strip, kSlotVolume).x() -
                   panel()->ControlPixels(strip - 1, kSlotVolume).x(),
@@ -172,6 +172,28 @@ TEST_F(MixerWindowTest, TheArrowsStepTheStripsWhileHeld) {
   int strip = -1, slot = -1;
   ASSERT_TRUE(MixerHitTest(TheMixer(), 15, TheMixer().rects[kSlotPan].y + 3, strip, slot));
   EXPECT_EQ(strip, reached);
+}
+
+TEST_F(MixerWindowTest, AWindowLowerThanTheStripScrollsItByPixels) {
+  view_->SubWindow()->resize(700, 200);
+  const ScrollBarState& bar = view_->ScrollState(Qt::Vertical);
+  int hidden = TheMixer().stripHeight - (view_->ClientArea().height() - kMixerStripsTop);
+  ASSERT_GT(hidden, 0);
+  EXPECT_EQ(bar.maximum, hidden);
+  QTest::mouseClick(view_, Qt::LeftButton, {},
+                    view_->HeaderButtonRect(kControlBottomButton).center());
+  EXPECT_EQ(view_->PanelTop(), kMixerStripsTop - 1);
+  for (int page = 0; page < 10; ++page) view_->Scroll(Qt::Vertical, kScrollPageDown);
+  EXPECT_EQ(view_->PanelTop(), kMixerStripsTop - hidden);
+  // The fader's bottom is now in sight, and a press there still finds it.
+  TheMixer().values[6][kSlotVolume] = 20;
+  QRect fader = panel()->ControlPixels(6, kSlotVolume);
+  QTest::mouseClick(panel(), Qt::LeftButton, Qt::ControlModifier, fader.center());
+  EXPECT_EQ(TheMixer().values[6][kSlotVolume], 127);
+  EXPECT_EQ(Sent(), std::vector<uint32_t>{PackShort(0xB6, 7, 127)});
+  // Never higher than the strip needs.
+  view_->SubWindow()->resize(700, 2000);
+  EXPECT_LE(view_->ClientArea().height(), kMixerStripsTop + TheMixer().stripHeight);
 }
 
 TEST_F(MixerWindowTest, TheResetButtonSendsTheDefaultsAndShowsPressed) {
