@@ -88,6 +88,18 @@ TEST_F(MixerWindowTest, SixteenStripsThirtyNinePixelsApartAndNoWiderThanThem) {
   EXPECT_LE(view_->width(), 16 * 39 + 4);
 }
 
+TEST_F(MixerWindowTest, AtTwiceTheSizeTheStripsGrowAndPressesLandOnTheSameControls) {
+  ApplyDisplaySize(200);
+  view_->SubWindow()->resize(1400, 800);
+  EXPECT_EQ(panel()->ControlPixels(1, kSlotPan).x() - panel()->ControlPixels(0, kSlotPan).x(), 78);
+  EXPECT_EQ(view_->PanelTop(), 2 * kMixerStripsTop);
+  TheMixer().values[2][kSlotPan] = 10;
+  QTest::mouseClick(panel(), Qt::LeftButton, Qt::ControlModifier, Inside(2, kSlotPan, 20, 24));
+  EXPECT_EQ(Sent(), std::vector<uint32_t>{PackShort(0xB2, 10, 64)});
+  ApplyDisplaySize(100);
+  EXPECT_EQ(panel()->ControlPixels(1, kSlotPan).x() - panel()->ControlPixels(0, kSlotPan).x(), 39);
+}
+
 TEST_F(MixerWindowTest, DraggingPanToTheTopSendsOneTwentySevenAndCtrlClickSixtyFour) {
   Drag(Inside(5, kSlotPan, 10, 3), -120);
   std::vector<uint32_t> sent = Sent();
