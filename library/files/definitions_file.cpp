@@ -209,9 +209,7 @@ void LimitDefinitions(Definitions& d) {
 
   for (int i = 0; i < kMixerControlCount; ++i) {
     MixerControlDefinition& c = d.mixerControls[i];
-    c.minimum = std::clamp<int16_t>(c.minimum, 0, 126);
-    c.maximum = std::clamp<int16_t>(c.maximum, int16_t(c.minimum + 1), 127);
-    c.initial = std::clamp(c.initial, c.minimum, c.maximum);
+    LimitMixerRange(c);
     Terminate(c.name);
     if (std::find(std::begin(kMixerStatuses), std::end(kMixerStatuses), c.status) ==
         std::end(kMixerStatuses))

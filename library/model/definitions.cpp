@@ -1,5 +1,7 @@
 #include "model/definitions.h"
 
+#include <algorithm>
+
 namespace tessera {
 
 std::array<MixerControlDefinition, kMixerControlCount> DefaultMixerControls() {
@@ -24,6 +26,12 @@ std::array<MixerControlDefinition, kMixerControlCount> DefaultMixerControls() {
     SetFieldText(controls[i].name, kRows[i].name);
   }
   return controls;
+}
+
+void LimitMixerRange(MixerControlDefinition& c) {
+  c.minimum = std::clamp<int16_t>(c.minimum, 0, 126);
+  c.maximum = std::clamp<int16_t>(c.maximum, int16_t(c.minimum + 1), 127);
+  c.initial = std::clamp(c.initial, c.minimum, c.maximum);
 }
 
 }  // namespace tessera

@@ -37,6 +37,10 @@ struct MixerControlDefinition {
 
 // Volume, Mute, Solo, Pan, Reverb, Chorus and the flat button.
 std::array<MixerControlDefinition, kMixerControlCount> DefaultMixerControls();
+// The one rule for a control's range, from a file or the dialog: the minimum
+// 0..126 (a data byte), the maximum above it up to 127 (so the scaling never
+// divides by zero), the default between them.
+void LimitMixerRange(MixerControlDefinition& control);
 
 // The Preferences' display sizes in percent; 100 draws as the windows were designed.
 inline constexpr std::array<int16_t, 4> kDisplaySizes = {100, 125, 150, 200};

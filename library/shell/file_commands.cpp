@@ -24,6 +24,7 @@
 #include "shell/startup_files.h"
 #include "shell/window_layout.h"
 #include "shell/window_manager.h"
+#include "views/mixer_window.h"
 #include "views/open_file_dialog.h"
 #include "views/notepad_window.h"
 #include "views/track_window.h"
@@ -92,6 +93,7 @@ void ShowLoaded(int16_t type) {
     case kDefinitionsType:
       ApplyDefinitionsToEngine();
       ChangeDisplaySize(TheDefinitions().displaySize);
+      ResetMixerFromDefinitions();
       for (int window : {kTrackWindow, kTransportWindow, kMixerWindow}) InvalidateWindow(window);
       break;
     case kLayoutType:

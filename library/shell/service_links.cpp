@@ -34,6 +34,7 @@
 #include "views/definition_dialog.h"
 #include "views/devices_dialog.h"
 #include "views/metronome_dialog.h"
+#include "views/mixer_window.h"
 #include "views/notepad_window.h"
 #include "views/preferences_dialog.h"
 #include "views/sync_dialog.h"
@@ -101,6 +102,7 @@ void RegisterViewsAndCommands() {
   RegisterFileCommands();
   RegisterTrackWindow();
   RegisterTransportWindows();
+  RegisterMixerWindow();
   RegisterCommand(kCmdSynchronization, [](const CommandContext&) { RunSyncDialog(); });
   RegisterCommand(kCmdMidiSettings, [](const CommandContext&) { RunDefinitionDialog(); });
   RegisterCommand(kCmdPreferences, [](const CommandContext&) { RunPreferencesDialog(); });

@@ -243,6 +243,8 @@ TEST(DefinitionsImage, MixerControlsAreLimited) {
   SetWordAt(image, 134 + 4, 20);
   SetWordAt(image, 148 + 4, 40);
   SetWordAt(image, 162 + 4, 10);
+  SetWordAt(image, 134 + 6, 60);  // minimum = maximum: the scaling would divide by zero
+  SetWordAt(image, 148 + 6, 60);
   std::memset(&image[176 + 3 * 11], 'N', 11);
   image[253 + 3] = 0x90;
   image[253 + 5] = 0xD0;
@@ -256,6 +258,8 @@ TEST(DefinitionsImage, MixerControlsAreLimited) {
   EXPECT_EQ(d.mixerControls[1].maximum, 127);
   EXPECT_EQ(d.mixerControls[1].initial, 127);
   EXPECT_EQ(d.mixerControls[2].initial, 20);
+  EXPECT_EQ(d.mixerControls[3].minimum, 60);
+  EXPECT_EQ(d.mixerControls[3].maximum, 61);
   EXPECT_EQ(FieldText(d.mixerControls[3].name), std::string(10, 'N'));
   EXPECT_EQ(d.mixerControls[3].status, kMixerStatusNone);
   EXPECT_EQ(d.mixerControls[5].status, 0xD0);
