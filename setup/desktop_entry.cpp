@@ -37,7 +37,7 @@ QString ExecLine(const QStringList& arguments, const QString& fieldCode) {
 }
 
 QString DesktopEntryText(const DesktopEntry& entry) {
-  QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.5\n");
+  QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
   text += QStringLiteral("Name=") + EscapeStringValue(entry.name) + u'\n';
   if (!entry.comment.isEmpty())
     text += QStringLiteral("Comment=") + EscapeStringValue(entry.comment) + u'\n';
@@ -50,7 +50,7 @@ QString DesktopEntryText(const DesktopEntry& entry) {
 }
 
 QString DirectoryEntryText(const QString& name, const QString& icon) {
-  return QStringLiteral("[Desktop Entry]\nType=Directory\nVersion=1.5\nName=") +
+  return QStringLiteral("[Desktop Entry]\nType=Directory\nVersion=1.0\nName=") +
          EscapeStringValue(name) + QStringLiteral("\nIcon=") + EscapeStringValue(icon) + u'\n';
 }
 

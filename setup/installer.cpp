@@ -1,5 +1,7 @@
 #include "installer.h"
 
+#include "setup_resources.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,9 +14,8 @@ namespace {
 const QString kDirectoryFile = QStringLiteral("tessera-pro.directory");
 const QString kMenuFile = QStringLiteral("tessera-pro.menu");
 const QString kIcon = QStringLiteral("tessera-pro.svg");
-const QString kMimeTypes = QStringLiteral(
-    "application/x-tessera-song;audio/midi;audio/x-midi;application/x-tessera-pattern;"
-    "application/x-tessera-drumkit;application/x-tessera-patchlist;");
+// Only what the program opens from its command line: songs and MIDI files.
+const QString kMimeTypes = QStringLiteral("application/x-tessera-song;audio/midi;audio/x-midi;");
 
 QString ApplicationsFolder(const UserFolders& folders) {
   return folders.dataHome + QStringLiteral("/applications");
@@ -35,6 +36,7 @@ bool WriteMenuFile(const QString& folder, const QString& name, const QString& te
 
 QList<CopyItem> CopyList() {
   QList<CopyItem> items;
+  LoadSetupResources();
   QFile list(QStringLiteral(":/setup/copy_list.txt"));
   if (!list.open(QIODevice::ReadOnly)) return items;
   for (const QByteArray& line : list.readAll().split('\n')) {
@@ -48,7 +50,10 @@ QList<CopyItem> CopyList() {
 CopyResult CopyFiles(const QString& source, const QString& target,
                      const std::function<void(const QString& status)>& progress) {
   if (!MakeFolder(target)) return {false, target};
-  for (const CopyItem& item : CopyList()) {
+  const QList<CopyItem> items = CopyList();
+  // An unreadable list would copy nothing and look like success.
+  if (items.isEmpty()) return {false, QStringLiteral("copy_list.txt")};
+  for (const CopyItem& item : items) {
     if (progress) progress(QStringLiteral("Copying: ") + item.name);
     QString to = target + u'/' + item.name;
     QString folder = QFileInfo(to).path();

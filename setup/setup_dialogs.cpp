@@ -12,6 +12,8 @@
 #include <QUiLoader>
 #include <QUrl>
 
+#include "setup_resources.h"
+
 namespace tessera::setup {
 namespace {
 
@@ -25,6 +27,7 @@ T* Control(QDialog& dialog, const char* id) {
 }  // namespace
 
 std::unique_ptr<QDialog> LoadSetupTemplate(const QString& name, QWidget* parent) {
+  LoadSetupResources();
   QFile file(QStringLiteral(":/setup/") + name + QStringLiteral(".ui"));
   if (!file.open(QIODevice::ReadOnly)) return nullptr;
   QUiLoader loader;

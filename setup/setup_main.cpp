@@ -1,8 +1,9 @@
 // tessera_pro_setup: installs Tessera Pro from the folder it sits in.
 //   tessera_pro_setup               the dialogs
-//   tessera_pro_setup --unattended  the first usable target, messages on
-//                                   stderr; exit 0 installed, 1 failed,
-//                                   2 no usable target
+//   tessera_pro_setup --unattended [--target DIR]
+//                                   the first usable target (or DIR, when
+//                                   usable), messages on stderr; exit 0
+//                                   installed, 1 failed, 2 no usable target
 #include <unistd.h>
 
 #include <QApplication>
@@ -40,14 +41,21 @@ MessageSink StderrSink() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Unattended, no window is shown: it needs no display.
+  for (int i = 1; i < argc; ++i)
+    if (QByteArray(argv[i]) == "--unattended" && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+      qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(kSetupCaption));
   const bool unattended = QApplication::arguments().contains(QStringLiteral("--unattended"));
   const QString source = QCoreApplication::applicationDirPath();
   const UserFolders folders = UserFoldersFromEnvironment();
-  const QStringList targets = UsableTargets(CandidateTargets(folders, geteuid() == 0));
+  QStringList targets = UsableTargets(CandidateTargets(folders, geteuid() == 0));
 
   if (unattended) {
+    const QStringList arguments = QApplication::arguments();
+    qsizetype named = arguments.indexOf(QStringLiteral("--target"));
+    if (named > 0) targets = UsableTargets({arguments.value(named + 1)});
     if (targets.isEmpty()) {
       std::fprintf(stderr, "%s: no folder can be installed into\n", kSetupCaption);
       return 2;

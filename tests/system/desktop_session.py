@@ -1,0 +1,117 @@
+"""A private Xvfb display and the real tessera2 on it, for the installation
+and hand-over checks: start the program with a file, wait for its window,
+press Play and read back the notes it sent through the virtual backend."""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), '..', '..', 'examples'))
+import make_examples  # noqa: E402
+
+
+def have_display_tools():
+    return bool(shutil.which('Xvfb') and shutil.which('xdotool'))
+
+
+def free_display():
+    for n in range(90, 200):
+        if not os.path.exists(f'/tmp/.X{n}-lock') and not os.path.exists(f'/tmp/.X11-unix/X{n}'):
+            return n
+    return None
+
+
+class Display:
+    def __init__(self, work):
+        self.work = work
+        self.number = free_display()
+        self.xvfb = subprocess.Popen(['Xvfb', f':{self.number}', '-screen', '0', '1280x1024x24',
+                                      '-nolisten', 'tcp'], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(f'/tmp/.X11-unix/X{self.number}'):
+                break
+            time.sleep(0.1)
+        self.programs = []
+
+    def environment(self, name, **extra):
+        """A fresh runtime and configuration folder per name, unless given."""
+        base = os.path.join(self.work, name)
+        for d in ('config', 'runtime'):
+            os.makedirs(os.path.join(base, d), mode=0o700, exist_ok=True)
+        env = dict(os.environ, DISPLAY=f':{self.number}', QT_QPA_PLATFORM='xcb',
+                   XDG_RUNTIME_DIR=os.path.join(base, 'runtime'),
+                   XDG_CONFIG_HOME=os.path.join(base, 'config'),
+                   TESSERA_MIDI_BACKENDS='virtual',
+                   TESSERA_CAPTURE=os.path.join(base, 'capture.tsv'))
+        env.update(extra)
+        return env
+
+    def start(self, program, arguments, env, cwd=None):
+        log = open(os.path.join(self.work, f'program-{len(self.programs)}.log'), 'w')
+        process = subprocess.Popen([program] + arguments, env=env, stdout=log, stderr=log, cwd=cwd)
+        self.programs.append(process)
+        return process
+
+    def window(self, process, env, name='Tessera Pro', tries=200):
+        for _ in range(tries):
+            found = subprocess.run(['xdotool', 'search', '--name', name], env=env,
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                return found[0]
+            if process.poll() is not None:
+                return ''
+            time.sleep(0.1)
+        return ''
+
+    def play_briefly(self, process, env, window, seconds=1.5):
+        """Play, then quit (which closes the capture file); the note-ons sent."""
+        subprocess.run(['xdotool', 'windowactivate', '--sync', window], env=env,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(['xdotool', 'windowfocus', '--sync', window], env=env)
+        subprocess.run(['xdotool', 'key', '--clearmodifiers', 'Return'], env=env)
+        time.sleep(seconds)
+        process.send_signal(signal.SIGTERM)
+        process.wait(20)
+        return captured_note_ons(env['TESSERA_CAPTURE'])
+
+    def close(self):
+        for process in self.programs:
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+
+def captured_note_ons(path):
+    """(tick, status, key) of every note-on sent."""
+    notes = set()
+    if not os.path.exists(path):
+        return notes
+    with open(path) as f:
+        for line in f:
+            if line.startswith('#'):
+                continue
+            fields = line.rstrip('\n').split('\t')
+            message = bytes.fromhex(fields[4])
+            if len(message) == 3 and message[0] & 0xF0 == 0x90 and message[2] > 0:
+                notes.add((int(fields[2]), message[0], message[1]))
+    return notes
+
+
+def first_notes(name):
+    """The note-ons at tick 0 of a demo file, as (0, status, key), from its source."""
+    table = dict(make_examples.SONGS, **make_examples.MIDI_FILES)
+    _, _, _, parts = table[name.split('.')[0].upper()]
+    firsts = set()
+    for _, channel, _, text, _ in parts:
+        notes, _ = make_examples.phrase(text)
+        firsts |= {(0, 0x90 | channel, key) for start, key, _ in notes if start == 0}
+    return firsts
