@@ -203,6 +203,10 @@ def case_setup(distribution, work):
     with open(mine, 'w') as f:
         f.write('[Desktop Entry]\nType=Application\nName=Mine\nExec=true\n')
 
+    # The installer stands alone: it needs none of the program's library.
+    ldd = subprocess.run(['ldd', os.path.join(distribution, 'tessera_pro_setup')],
+                         capture_output=True, text=True).stdout
+    failures.check('tesslib' not in ldd, 'the installer links the program library')
     result = run_setup(distribution, env, target)
     failures.check(result.returncode == 0, f'setup ended {result.returncode}: {result.stderr}')
     copying = [line[len('Copying: '):] for line in result.stdout.splitlines()
