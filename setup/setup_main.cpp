@@ -1,5 +1,5 @@
 // tessera_pro_setup: installs Tessera Pro from the folder it sits in.
-//   tessera_pro_setup               the dialogs
+//   tessera_pro_setup [--target DIR] the dialogs; with DIR, the only target
 //   tessera_pro_setup --unattended [--target DIR]
 //                                   the first usable target (or DIR, when
 //                                   usable), messages on stderr; exit 0
@@ -51,11 +51,11 @@ int main(int argc, char** argv) {
   const QString source = QCoreApplication::applicationDirPath();
   const UserFolders folders = UserFoldersFromEnvironment();
   QStringList targets = UsableTargets(CandidateTargets(folders, geteuid() == 0));
+  const QStringList arguments = QApplication::arguments();
+  qsizetype named = arguments.indexOf(QStringLiteral("--target"));
+  if (named > 0) targets = UsableTargets({arguments.value(named + 1)});
 
   if (unattended) {
-    const QStringList arguments = QApplication::arguments();
-    qsizetype named = arguments.indexOf(QStringLiteral("--target"));
-    if (named > 0) targets = UsableTargets({arguments.value(named + 1)});
     if (targets.isEmpty()) {
       std::fprintf(stderr, "%s: no folder can be installed into\n", kSetupCaption);
       return 2;

@@ -50,7 +50,7 @@ TEST(InstallDialogTest, ShowsTheTargetsAndItsTexts) {
   QDialog* dialog = install.dialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Tessera Pro Installation"));
-  EXPECT_TRUE(LabelTexts(dialog).contains(QStringLiteral("Install &into:")));
+  EXPECT_TRUE(LabelTexts(dialog).contains(QStringLiteral("Install in &folder:")));
   auto* list = Control<QComboBox>(dialog, "152");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->count(), 2);

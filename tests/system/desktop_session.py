@@ -16,24 +16,18 @@ def have_display_tools():
     return bool(shutil.which('Xvfb') and shutil.which('xdotool'))
 
 
-def free_display():
-    for n in range(90, 200):
-        if not os.path.exists(f'/tmp/.X{n}-lock') and not os.path.exists(f'/tmp/.X11-unix/X{n}'):
-            return n
-    return None
-
-
 class Display:
     def __init__(self, work):
         self.work = work
-        self.number = free_display()
-        self.xvfb = subprocess.Popen(['Xvfb', f':{self.number}', '-screen', '0', '1280x1024x24',
-                                      '-nolisten', 'tcp'], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f'/tmp/.X11-unix/X{self.number}'):
-                break
-            time.sleep(0.1)
+        # Xvfb picks a free display itself and writes its number to the pipe,
+        # so checks running side by side never share one.
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0',
+                                      '1280x1024x24', '-nolisten', 'tcp'], pass_fds=(write,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            self.number = int(pipe.readline().strip() or -1)
         self.programs = []
 
     def environment(self, name, **extra):
