@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     renderer.render(&painter, QRectF(0, 0, size, size));
     painter.end();
     QString folder = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/%1").arg(size);
-    if (!QDir().mkpath(folder) || !image.save(folder + QStringLiteral("/tessera-pro.png"))) return 1;
+    if (!QDir().mkpath(folder) || !image.save(folder + QStringLiteral("/tessera-pro.png")))
+      return 1;
   }
   return 0;
 }

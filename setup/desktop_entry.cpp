@@ -7,11 +7,20 @@ QString EscapeStringValue(const QString& value) {
   out.reserve(value.size());
   for (QChar c : value) {
     switch (c.unicode()) {
-      case '\\': out += QStringLiteral("\\\\"); break;
-      case '\n': out += QStringLiteral("\\n"); break;
-      case '\t': out += QStringLiteral("\\t"); break;
-      case '\r': out += QStringLiteral("\\r"); break;
-      default: out += c;
+      case '\\':
+        out += QStringLiteral("\\\\");
+        break;
+      case '\n':
+        out += QStringLiteral("\\n");
+        break;
+      case '\t':
+        out += QStringLiteral("\\t");
+        break;
+      case '\r':
+        out += QStringLiteral("\\r");
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -42,8 +51,10 @@ QString DesktopEntryText(const DesktopEntry& entry) {
   if (!entry.comment.isEmpty())
     text += QStringLiteral("Comment=") + EscapeStringValue(entry.comment) + u'\n';
   text += QStringLiteral("Exec=") + ExecLine(entry.exec, entry.fieldCode) + u'\n';
-  if (!entry.path.isEmpty()) text += QStringLiteral("Path=") + EscapeStringValue(entry.path) + u'\n';
-  if (!entry.icon.isEmpty()) text += QStringLiteral("Icon=") + EscapeStringValue(entry.icon) + u'\n';
+  if (!entry.path.isEmpty())
+    text += QStringLiteral("Path=") + EscapeStringValue(entry.path) + u'\n';
+  if (!entry.icon.isEmpty())
+    text += QStringLiteral("Icon=") + EscapeStringValue(entry.icon) + u'\n';
   if (!entry.mimeTypes.isEmpty()) text += QStringLiteral("MimeType=") + entry.mimeTypes + u'\n';
   text += QStringLiteral("Terminal=false\n");
   return text;

@@ -17,11 +17,11 @@ QString ExecLine(const QStringList& arguments, const QString& fieldCode = {});
 
 struct DesktopEntry {
   QString name;
-  QStringList exec;    // the program and its arguments
-  QString fieldCode;   // "%f" on the program's own entry
-  QString path;        // the working directory
+  QStringList exec;   // the program and its arguments
+  QString fieldCode;  // "%f" on the program's own entry
+  QString path;       // the working directory
   QString icon;
-  QString mimeTypes;   // "a;b;" or empty
+  QString mimeTypes;  // "a;b;" or empty
   QString comment;
 };
 QString DesktopEntryText(const DesktopEntry& entry);

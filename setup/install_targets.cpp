@@ -19,8 +19,10 @@ QString FromEnvironment(const char* name, const QString& fallback) {
 UserFolders UserFoldersFromEnvironment() {
   UserFolders folders;
   folders.home = qEnvironmentVariable("HOME");
-  folders.dataHome = FromEnvironment("XDG_DATA_HOME", folders.home + QStringLiteral("/.local/share"));
-  folders.configHome = FromEnvironment("XDG_CONFIG_HOME", folders.home + QStringLiteral("/.config"));
+  folders.dataHome =
+      FromEnvironment("XDG_DATA_HOME", folders.home + QStringLiteral("/.local/share"));
+  folders.configHome =
+      FromEnvironment("XDG_CONFIG_HOME", folders.home + QStringLiteral("/.config"));
   return folders;
 }
 

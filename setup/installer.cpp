@@ -1,12 +1,11 @@
 #include "installer.h"
 
-#include "setup_resources.h"
-
 #include <QFile>
 #include <QFileInfo>
 
 #include "desktop_entry.h"
 #include "safe_files.h"
+#include "setup_resources.h"
 
 namespace tessera::setup {
 namespace {
@@ -28,8 +27,7 @@ QString MergedFolder(const UserFolders& folders) {
 }
 
 bool WriteMenuFile(const QString& folder, const QString& name, const QString& text) {
-  return MakeFolder(folder) &&
-         WriteFileAtomically(folder + u'/' + name, text.toUtf8(), 0644);
+  return MakeFolder(folder) && WriteFileAtomically(folder + u'/' + name, text.toUtf8(), 0644);
 }
 
 }  // namespace
@@ -74,18 +72,20 @@ bool RemoveOldDefinitions(const QString& target, const UserFolders& folders) {
 QList<MenuItem> MenuItems(const QString& target) {
   const QString program = target + QStringLiteral("/tessera2");
   QList<MenuItem> items;
-  items.append({QStringLiteral("tessera-pro.desktop"), QStringLiteral("Tessera Pro"), {program}, true});
-  const char* const songs[] = {"Cat1.sng", "Cat2.sng",  "Cat3.sng", "Caracas.sng",
-                               "Rondo.sng", "Funky.sng", "There.sng", "Bumblebe.mid",
-                               "Melodia.mid"};
+  items.append(
+      {QStringLiteral("tessera-pro.desktop"), QStringLiteral("Tessera Pro"), {program}, true});
+  const char* const songs[] = {"Cat1.sng",  "Cat2.sng",  "Cat3.sng",     "Caracas.sng", "Rondo.sng",
+                               "Funky.sng", "There.sng", "Bumblebe.mid", "Melodia.mid"};
   for (const char* song : songs) {
     QString mixed = QString::fromLatin1(song);
     QString base = mixed.section(u'.', 0, 0).toLower();
     items.append({QStringLiteral("tessera-pro-") + base + QStringLiteral(".desktop"),
-                  QStringLiteral("Tessera Pro ") + mixed, {program, target + u'/' + mixed.toUpper()}});
+                  QStringLiteral("Tessera Pro ") + mixed,
+                  {program, target + u'/' + mixed.toUpper()}});
   }
   // Documents open in the desktop's own viewer, as the ReadMe button does.
-  items.append({QStringLiteral("tessera-pro-readme.desktop"), QStringLiteral("Tessera Pro ReadMe"),
+  items.append({QStringLiteral("tessera-pro-readme.desktop"),
+                QStringLiteral("Tessera Pro ReadMe"),
                 {QStringLiteral("xdg-open"), target + QStringLiteral("/README.TXT")}});
   items.append({QStringLiteral("tessera-pro-musicinf.desktop"),
                 QStringLiteral("Tessera Pro Music Information"),
@@ -113,7 +113,8 @@ bool CreateGroup(const UserFolders& folders, const QString& target) {
   for (const MenuItem& item : MenuItems(target)) desktopFiles << item.fileName;
   return WriteMenuFile(DirectoriesFolder(folders), kDirectoryFile,
                        DirectoryEntryText(QStringLiteral("Tessera Pro"), target + u'/' + kIcon)) &&
-         WriteMenuFile(MergedFolder(folders), kMenuFile, MergedMenuText(kDirectoryFile, desktopFiles));
+         WriteMenuFile(MergedFolder(folders), kMenuFile,
+                       MergedMenuText(kDirectoryFile, desktopFiles));
 }
 
 bool AddItems(const UserFolders& folders, const QString& target, int first, int count) {

@@ -4,17 +4,16 @@
 // more items).
 #pragma once
 
-#include <functional>
-
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "install_targets.h"
 
 namespace tessera::setup {
 
 struct CopyItem {
-  QString name;  // relative to the source and the target folder
+  QString name;          // relative to the source and the target folder
   bool program = false;  // executable (mode 0755); else 0644
 };
 // The copy list in its order, from the list compiled into the installer.

@@ -30,9 +30,9 @@ bool WriteAll(int fd, const char* data, qint64 size) {
 int OpenTemporary(const QString& target, QByteArray& temporary, mode_t mode) {
   QFileInfo info(target);
   for (int attempt = 0; attempt < 16; ++attempt) {
-    temporary = Native(info.path() + QStringLiteral("/.") + info.fileName() +
-                       QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                       QChar(u'0')));
+    temporary = Native(
+        info.path() + QStringLiteral("/.") + info.fileName() +
+        QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
     int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     mode & 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -55,8 +55,8 @@ bool WriteThroughTemporary(const QString& path, mode_t mode, Fill fill) {
 }  // namespace
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode) {
-  return WriteThroughTemporary(path, mode,
-                               [&](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); });
+  return WriteThroughTemporary(
+      path, mode, [&](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); });
 }
 
 bool CopyFileAtomically(const QString& source, const QString& target, mode_t mode) {

@@ -3,9 +3,10 @@
 // mode and renamed over the old one (a link there is replaced, not followed).
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
-#include <sys/types.h>
 
 namespace tessera::setup {
 

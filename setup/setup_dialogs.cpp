@@ -52,7 +52,8 @@ void PlaceLogo(QDialog& dialog, const QString& control) {
 }
 
 InstallDialog::InstallDialog(const QStringList& targets, Install install, QWidget* parent)
-    : dialog_(LoadSetupTemplate(QStringLiteral("INSTALL_DLG"), parent)), install_(std::move(install)) {
+    : dialog_(LoadSetupTemplate(QStringLiteral("INSTALL_DLG"), parent)),
+      install_(std::move(install)) {
   if (!dialog_) return;
   PlaceLogo(*dialog_, QStringLiteral("151"));
   auto* list = Control<QComboBox>(*dialog_, "152");

@@ -2,12 +2,11 @@
 // controls are found by their numbers.
 #pragma once
 
-#include <functional>
-#include <memory>
-
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 namespace tessera::setup {
 
@@ -21,8 +20,8 @@ void PlaceLogo(QDialog& dialog, const QString& control);
 // it rejected without doing anything.
 class InstallDialog {
  public:
-  using Install = std::function<bool(const QString& target,
-                                     const std::function<void(const QString&)>& status)>;
+  using Install =
+      std::function<bool(const QString& target, const std::function<void(const QString&)>& status)>;
   InstallDialog(const QStringList& targets, Install install, QWidget* parent = nullptr);
   QDialog* dialog() const { return dialog_.get(); }
   QString chosenTarget() const { return chosen_; }

@@ -2,9 +2,8 @@
 // messages going to one sink (a message box, or stderr when unattended).
 #pragma once
 
-#include <functional>
-
 #include <QString>
+#include <functional>
 
 #include "install_targets.h"
 

@@ -1,6 +1,7 @@
 #include "setup_resources.h"
 
 #include <QtCore/qglobal.h>
+
 #include <QDir>
 
 static void RegisterSetupResources() { Q_INIT_RESOURCE(setup_resources); }

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <deque>
 
-#include "frame/shell_state.h"
 #include "files/file_commands.h"
+#include "frame/shell_state.h"
 #include "shell/file_commands.h"
 #include "shell/main_frame.h"
 #include "shell/startup_files.h"

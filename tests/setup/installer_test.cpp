@@ -40,7 +40,7 @@ class InstallerTest : public ::testing::Test {
   static int Mode(const QString& path) {
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777)
-                                                                       : -1;
+                                                                      : -1;
   }
   QStringList PartFiles() const {
     QStringList left;
@@ -71,8 +71,10 @@ TEST_F(InstallerTest, TheCopyListIsFixedAndInItsOrder) {
     EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
   EXPECT_LT(names.indexOf(QStringLiteral("GM.PLS")), names.indexOf(QStringLiteral("GM.DRM")));
   EXPECT_LT(names.indexOf(QStringLiteral("GM.DRM")), names.indexOf(QStringLiteral("CAT1.SNG")));
-  EXPECT_LT(names.indexOf(QStringLiteral("THERE.SNG")), names.indexOf(QStringLiteral("BUMBLEBE.MID")));
-  EXPECT_LT(names.indexOf(QStringLiteral("MELODIA.MID")), names.indexOf(QStringLiteral("README.TXT")));
+  EXPECT_LT(names.indexOf(QStringLiteral("THERE.SNG")),
+            names.indexOf(QStringLiteral("BUMBLEBE.MID")));
+  EXPECT_LT(names.indexOf(QStringLiteral("MELODIA.MID")),
+            names.indexOf(QStringLiteral("README.TXT")));
 }
 
 TEST_F(InstallerTest, EveryFileIsCopiedWithItsModeAndReportedBeforehand) {
@@ -169,7 +171,8 @@ TEST_F(InstallerTest, TheGroupHasTwelveItemsInTwoBatchesAndItsTwoFiles) {
   EXPECT_EQ(QDir(applications).entryList(QDir::Files).size(), 8);
   ASSERT_TRUE(AddItems(folders_, target_, kFirstBatchItems, 4));
   EXPECT_EQ(QDir(applications).entryList(QDir::Files).size(), 12);
-  for (const QString& file : GroupFiles(folders_)) EXPECT_TRUE(QFileInfo::exists(file)) << qPrintable(file);
+  for (const QString& file : GroupFiles(folders_))
+    EXPECT_TRUE(QFileInfo::exists(file)) << qPrintable(file);
   EXPECT_EQ(GroupFiles(folders_).size(), 14);
 }
 
@@ -181,14 +184,18 @@ TEST_F(InstallerTest, DeleteGroupRemovesOnlyTheInstallersOwnFiles) {
   Write(folders_.configHome + QStringLiteral("/menus/applications-merged/other.menu"),
         QStringLiteral("other menu"));
   ASSERT_TRUE(DeleteGroup(folders_));
-  for (const QString& file : GroupFiles(folders_)) EXPECT_FALSE(QFileInfo::exists(file)) << qPrintable(file);
-  EXPECT_EQ(QDir(applications).entryList(QDir::Files),
-            (QStringList{QStringLiteral("other.desktop"), QStringLiteral("tessera-pro-mine.desktop")}));
-  EXPECT_TRUE(QFileInfo::exists(folders_.configHome + QStringLiteral("/menus/applications-merged/other.menu")));
+  for (const QString& file : GroupFiles(folders_))
+    EXPECT_FALSE(QFileInfo::exists(file)) << qPrintable(file);
+  EXPECT_EQ(
+      QDir(applications).entryList(QDir::Files),
+      (QStringList{QStringLiteral("other.desktop"), QStringLiteral("tessera-pro-mine.desktop")}));
+  EXPECT_TRUE(QFileInfo::exists(folders_.configHome +
+                                QStringLiteral("/menus/applications-merged/other.menu")));
 }
 
 TEST_F(InstallerTest, MenuFilesThatCannotBeWrittenGiveTheWarning) {
-  Write(folders_.dataHome + QStringLiteral("/applications"), QStringLiteral("a file, not a folder"));
+  Write(folders_.dataHome + QStringLiteral("/applications"),
+        QStringLiteral("a file, not a folder"));
   QStringList messages;
   EXPECT_FALSE(InstallMenu(target_, folders_, [&](MessageKind kind, const QString& text) {
     EXPECT_EQ(kind, MessageKind::Warning);

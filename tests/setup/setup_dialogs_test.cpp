@@ -45,8 +45,9 @@ void ExpectLogo(QDialog* dialog, const char* id) {
 
 TEST(InstallDialogTest, ShowsTheTargetsAndItsTexts) {
   int calls = 0;
-  InstallDialog install({QStringLiteral("/opt/tessera-pro"), QStringLiteral("/home/p/.local/opt/tessera-pro")},
-                        Counting(calls, true));
+  InstallDialog install(
+      {QStringLiteral("/opt/tessera-pro"), QStringLiteral("/home/p/.local/opt/tessera-pro")},
+      Counting(calls, true));
   QDialog* dialog = install.dialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Tessera Pro Installation"));
