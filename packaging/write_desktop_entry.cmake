@@ -10,5 +10,10 @@ endforeach()
 string(REPLACE "%" "%%" quoted "${quoted}")
 string(REPLACE "\\" "\\\\" quoted "${quoted}")
 set(TESSERA_EXEC "\"${quoted}\" %f")
-configure_file(${TESSERA_DESKTOP_IN} ${TESSERA_DESKTOP_OUT} @ONLY)
-file(INSTALL ${TESSERA_DESKTOP_OUT} DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications")
+# A name of its own per run: cpack and a cmake --install may run at once.
+string(RANDOM LENGTH 12 run)
+set(written "${TESSERA_DESKTOP_OUT}.${run}")
+configure_file(${TESSERA_DESKTOP_IN} ${written} @ONLY)
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
+     RENAME tessera-pro.desktop FILES ${written})
+file(REMOVE ${written})

@@ -255,6 +255,14 @@ def case_menu_refused(distribution, work):
                    f'no warning: {result.stderr!r}')
     failures.check('Tessera Pro is now installed.' in result.stdout, 'the final step did not follow')
     check_files(failures, distribution, target)
+    if os.geteuid() != 0:
+        # A folder without write permission (root writes anyway).
+        os.remove(os.path.join(env['XDG_DATA_HOME'], 'applications'))
+        os.makedirs(os.path.join(env['XDG_DATA_HOME'], 'applications'), mode=0o555)
+        result = run_setup(distribution, env, target)
+        failures.check('Cannot communicate with the Program Manager!' in result.stderr,
+                       'no warning with a read-only applications folder')
+        os.chmod(os.path.join(env['XDG_DATA_HOME'], 'applications'), 0o755)
     return failures
 
 
