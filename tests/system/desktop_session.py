@@ -49,9 +49,10 @@ class Display:
         self.programs.append(process)
         return process
 
-    def window(self, process, env, name='Tessera Pro', tries=200):
+    def window(self, process, env, name='Tessera Pro', tries=200, visible=False):
         for _ in range(tries):
-            found = subprocess.run(['xdotool', 'search', '--name', name], env=env,
+            search = ['xdotool', 'search'] + (['--onlyvisible'] if visible else []) + ['--name', name]
+            found = subprocess.run(search, env=env,
                                    capture_output=True, text=True).stdout.split()
             if found:
                 return found[0]

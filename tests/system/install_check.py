@@ -15,6 +15,10 @@
                  and nothing is written
   escaping       a target with a space, '$', '`', '"' and '%': every Exec line
                  unquotes to the real paths and the entries stay valid
+  dialogs        the installer's dialogs under Xvfb: &Install copies and SETUP_DLG
+                 follows (its &Quit ends with 0); with a file of the copy list
+                 missing, a message box, then the end with 1: no SETUP_DLG, no menu
+                 entries (the message's text naming the file: tests/setup)
   cmake_install  cmake --install into a prefix: the files, a valid desktop entry,
                  the program starts and plays a demo song
   deb            cpack -G DEB: dpkg-deb --info shows the dependencies and
@@ -32,6 +36,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 
 import desktop_session
@@ -293,6 +298,61 @@ def case_escaping(distribution, work):
     return failures
 
 
+def xdotool(env, *arguments):
+    return subprocess.run(['xdotool', *arguments], env=env, capture_output=True, text=True).stdout
+
+
+def wait_for(condition, tries=100):
+    for _ in range(tries):
+        if condition():
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def case_dialogs(distribution, work):
+    failures = Failures()
+    broken = os.path.join(work, 'broken')
+    shutil.copytree(distribution, broken, symlinks=True)
+    os.remove(os.path.join(broken, 'CAT3.SNG'))
+    display = desktop_session.Display(work)
+    try:
+        for source, name in ((distribution, 'good'), (broken, 'broken')):
+            env = dict(display.environment(name), **folders(os.path.join(work, name)))
+            target = os.path.join(work, name, 'target')
+            setup = display.start(os.path.join(source, 'tessera_pro_setup'), ['--target', target],
+                                  env)
+            window = display.window(setup, env, name='Tessera Pro Installation')
+            if not failures.check(window, f'{name}: INSTALL_DLG did not appear'):
+                continue
+            xdotool(env, 'windowactivate', '--sync', window)
+            xdotool(env, 'key', '--clearmodifiers', 'alt+i')
+            if name == 'good':
+                failures.check(wait_for(lambda: os.path.isfile(os.path.join(target, 'tessera-pro.svg'))),
+                               'the files were not copied')
+                time.sleep(1.0)
+                failures.check(setup.poll() is None, 'the installer ended without SETUP_DLG')
+                final = display.window(setup, env, name='Tessera Pro Installation', visible=True)
+                xdotool(env, 'windowactivate', '--sync', final)
+                xdotool(env, 'key', '--clearmodifiers', 'alt+q')
+                failures.check(wait_for(lambda: setup.poll() is not None), 'Quit did not end it')
+                failures.check(setup.returncode == 0, f'it ended with {setup.returncode}')
+                check_menu_group(failures, env, target)
+            else:
+                box = display.window(setup, env, name='^Tessera Pro Setup$', visible=True)
+                failures.check(box, 'no message for the missing file')
+                xdotool(env, 'windowactivate', '--sync', box)
+                xdotool(env, 'key', '--clearmodifiers', 'Return')
+                failures.check(wait_for(lambda: setup.poll() is not None),
+                               'the installer went on after the failed copy')
+                failures.check(setup.returncode == 1, f'a failed copy ended with {setup.returncode}')
+                failures.check(not os.path.exists(os.path.join(env['XDG_DATA_HOME'], 'applications')),
+                               'menu entries were written after a failed copy')
+    finally:
+        display.close()
+    return failures
+
+
 def case_cmake_install(build, work):
     failures = Failures()
     prefix = os.path.join(work, 'prefix')
@@ -393,7 +453,7 @@ def main():
     if not shutil.which('desktop-file-validate'):
         print('skip: desktop-file-validate missing (Debian package desktop-file-utils)')
         return SKIP
-    if case in ('setup', 'cmake_install', 'deb_apt') and not desktop_session.have_display_tools():
+    if case in ('setup', 'dialogs', 'cmake_install', 'deb_apt') and not desktop_session.have_display_tools():
         print('skip: Xvfb or xdotool missing')
         return SKIP
     if case == 'deb_apt' and (os.geteuid() != 0 or not shutil.which('apt-get')):
@@ -406,6 +466,7 @@ def main():
                  'menu_refused': lambda: case_menu_refused(distribution, work),
                  'bad_target': lambda: case_bad_target(distribution, work),
                  'escaping': lambda: case_escaping(distribution, work),
+                 'dialogs': lambda: case_dialogs(distribution, work),
                  'cmake_install': lambda: case_cmake_install(build, work),
                  'deb': lambda: case_deb(build, work),
                  'deb_apt': lambda: case_deb_apt(build, work)}
