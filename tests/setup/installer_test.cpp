@@ -59,7 +59,7 @@ class InstallerTest : public ::testing::Test {
 
 TEST_F(InstallerTest, TheCopyListIsFixedAndInItsOrder) {
   QList<CopyItem> items = CopyList();
-  ASSERT_EQ(items.size(), 45);
+  ASSERT_EQ(items.size(), 49);
   EXPECT_EQ(items.first().name, QStringLiteral("tessera2"));
   EXPECT_TRUE(items.first().program);
   EXPECT_EQ(items[1].name, QStringLiteral("libtesslib.so"));
