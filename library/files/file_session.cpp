@@ -305,6 +305,14 @@ bool OpenCommand(FileSession& session) {
   return LoadFile(session, true);
 }
 
+bool OpenNamedFile(FileSession& session, int16_t type, const std::string& path) {
+  if (type != kSongType && type != kMidiType) return false;
+  if (SequencerPlaying(*session.song) || !session.songOpen || !session.midiOpen) return false;
+  if (SongChanged(*session.song) && !AskToSaveChanges(session)) return false;
+  session.currentType = type;
+  return LoadFileOfType(session, type, path);
+}
+
 bool SaveSongCommand(FileSession& session) {
   session.currentType = kSongType;
   return SaveFile(session, true, SaveKind::CurrentName);

@@ -91,6 +91,11 @@ void LoadSessionPatchLists(FileSession& session);
 // The File menu's commands.
 bool NewSongCommand(FileSession& session);
 bool OpenCommand(FileSession& session);
+// A song or MIDI file named from outside the program (a second start hands
+// it over): what Open does once its dialog chose the file - nothing while
+// the song plays or a merge runs, the save-changes question while the song
+// is changed, then the load.
+bool OpenNamedFile(FileSession& session, int16_t type, const std::string& path);
 bool SaveSongCommand(FileSession& session);
 // Save... (Preset) and Save As... (SaveAs) of the current type.
 bool SaveCommand(FileSession& session, SaveKind kind);

@@ -141,6 +141,12 @@ void RunFileCommand(const std::function<bool(FileSession&)>& command) {
 
 }  // namespace
 
+bool OpenHandedOverFile(int16_t type, const std::string& path) {
+  bool opened = false;
+  RunFileCommand([&](FileSession& session) { return opened = OpenNamedFile(session, type, path); });
+  return opened;
+}
+
 FileSession& TheFileSession() {
   static FileSession session;
   return session;

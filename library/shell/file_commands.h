@@ -33,6 +33,10 @@ SaveChangesAnswer AskSaveChangesBox(const std::string& name);
 bool LoadFileOfTypeQuietly(int16_t type, const std::string& path);
 bool SaveFileOfTypeQuietly(int16_t type, const std::string& path);
 
+// A song or MIDI file handed over by a second start, opened as File > Open
+// opens the file its dialog chose (with the save-changes question).
+bool OpenHandedOverFile(int16_t type, const std::string& path);
+
 // The file names the titles show, from the session's kept paths.
 void ShowFileNamesInTitles();
 

@@ -48,6 +48,9 @@ fs::path DataDirectory(const fs::path& programDirectory) {
   for (fs::path candidate :
        {programDirectory / ".." / "share" / "tessera-pro", programDirectory / "data"})
     if (IsDirectory(candidate)) return candidate.lexically_normal();
+  // The installer puts everything into one folder: the program's own folder
+  // is its data directory when it holds the program's drum kit.
+  if (!FindFileIgnoringCase(programDirectory, kDefaultDrumKit).empty()) return programDirectory;
   return {};
 }
 

@@ -19,7 +19,11 @@ std::filesystem::path ProgramDirectory();
 // $XDG_CONFIG_HOME/tessera-pro, else ~/.config/tessera-pro.
 std::filesystem::path ConfigDirectory();
 // $TESSERA_DATA_DIR, else the first of <program>/../share/tessera-pro and
-// <program>/data that exists; empty when none does.
+// <program>/data that exists, else <program> itself when it holds GM.DRM
+// (in any case; the installer's one-folder layout); empty when none does.
+// Names in it are looked up without regard to case, so the files are
+// installed under the upper-case names the program asks for and any
+// spelling of them is found.
 std::filesystem::path DataDirectory(const std::filesystem::path& programDirectory);
 // The configuration directory, then the data directory when there is one.
 std::vector<std::filesystem::path> DefaultDirectories();

@@ -228,6 +228,45 @@ TEST_F(FileCommandsTest, OpeningASongKeepsItsPathAndTellsTheWindows) {
   EXPECT_TRUE(messages.Ids().empty());
 }
 
+TEST_F(FileCommandsTest, AFileHandedOverOpensAsOpenDoesWithTheSaveChangesQuestion) {
+  std::string path = WriteSong("HANDED.SNG", 3);
+  struct Case {
+    bool changed;
+    std::deque<SaveChangesAnswer> answers;
+    bool loads;
+    size_t questions;
+  } cases[] = {
+      {false, {}, true, 0},
+      {true, {SaveChangesAnswer::Cancel}, false, 1},
+      {true, {SaveChangesAnswer::No}, true, 1},
+  };
+  for (const Case& c : cases) {
+    session.names.song.clear();
+    asked.clear();
+    calls.clear();
+    answers = c.answers;
+    AddParent(*song, 1);
+    song->selection.modifiedCount = c.changed ? 1 : 0;
+    EXPECT_EQ(OpenNamedFile(session, kSongType, path), c.loads);
+    EXPECT_EQ(asked.size(), c.questions);
+    EXPECT_EQ(session.names.song, c.loads ? path : "");
+    EXPECT_TRUE(std::find(calls.begin(), calls.end(), "dialog") == calls.end());
+    if (c.loads) {
+      EXPECT_EQ(CountUsedPatterns(*song), 3);
+    }
+  }
+  std::string midi = Write("HANDED.MID", kSmallMidiFile);
+  song->selection.modifiedCount = 0;
+  ASSERT_TRUE(OpenNamedFile(session, kMidiType, midi));
+  EXPECT_EQ(session.names.midi, midi);
+  EXPECT_EQ(session.currentType, kMidiType);
+  // Only songs and MIDI files come this way; nothing while a merge runs.
+  EXPECT_FALSE(OpenNamedFile(session, kDrumKitType, Path("X.DRM")));
+  session.songOpen = false;
+  EXPECT_FALSE(OpenNamedFile(session, kSongType, path));
+  session.songOpen = true;
+}
+
 TEST_F(FileCommandsTest, TheOpenPatternIsWrittenBackBeforeALoad) {
   int16_t pattern = AddParent(*song, 0);
   ASSERT_TRUE(OpenPatternForEdit(*song, pattern));

@@ -19,6 +19,9 @@ from collections import Counter
 
 import mido
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop_session import close_greeting  # noqa: E402
+
 
 def write_song(path, tracks=16, bars=32):
     song = mido.MidiFile(type=1, ticks_per_beat=192)
@@ -145,8 +148,11 @@ def main():
         log = open(os.path.join(work, "program.log"), "w")
         app = subprocess.Popen([program, song], env=env, stdout=log, stderr=log)
         window = ""
+        if not close_greeting(app, env):
+            print("the greeting did not appear or did not close")
+            return 1
         for _ in range(200):
-            found = subprocess.run(["xdotool", "search", "--name", "Tessera Pro"], env=env,
+            found = subprocess.run(["xdotool", "search", "--name", "^Tessera Pro"], env=env,
                                    capture_output=True, text=True).stdout.split()
             if found:
                 window = found[0]

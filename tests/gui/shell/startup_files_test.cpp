@@ -67,6 +67,13 @@ TEST_F(StartupFilesTest, DirectoriesFollowTheEnvironment) {
   EXPECT_TRUE(DataDirectory(program).empty());
   fs::create_directories(dir / "prefix" / "share" / "tessera-pro");
   EXPECT_EQ(DataDirectory(program), dir / "prefix" / "share" / "tessera-pro");
+  // The one-folder layout of the installer: the program's folder with the drum kit.
+  fs::path flat = dir / "flat";
+  fs::create_directories(flat);
+  EXPECT_TRUE(DataDirectory(flat).empty());
+  Touch(flat / "gm.drm");
+  EXPECT_EQ(DataDirectory(flat), flat);
+  EXPECT_EQ(FindDefaultFile({dir / "config", DataDirectory(flat)}, "GM.DRM"), flat / "gm.drm");
   setenv("TESSERA_DATA_DIR", "/opt/data", 1);
   EXPECT_EQ(DataDirectory(program), fs::path("/opt/data"));
   unsetenv("TESSERA_DATA_DIR");
