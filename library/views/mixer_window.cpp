@@ -14,6 +14,7 @@
 #include "engine/mixer_send.h"
 #include "engine/play_state.h"
 #include "engine/transport.h"
+#include "engine/transport_view.h"
 #include "frame/display_size.h"
 #include "frame/drawing_objects.h"
 #include "frame/engine_link.h"
