@@ -59,21 +59,6 @@ Qt::Alignment TextAlignment(int16_t style) {
   return align;
 }
 
-// The off and on pictures of the transport's buttons and toggles, by picture number.
-constexpr const char* kTransportPictures[12][2] = {
-    {"SYNC_OFF", "SYNC_ON"},
-    {"METRO_OFF", "METRO_ON"},
-    {"CYCLE_OFF", "CYCLE_ON"},
-    {"PUNCH_OFF", "PUNCH_ON"},
-    {"FOLLOW_OFF", "FOLLOW_ON"},
-    {"CONDUCTOR_OFF", "CONDUCTOR_ON"},
-    {"EDSOLO_OFF", "EDSOLO_ON"},
-    {"REWIND_BUT", "REWIND_PRESSED"},
-    {"FASTFWD_BUT", "FASTFWD_PRESSED"},
-    {"STOP_BUT", "STOP_PRESSED"},
-    {"PLAY_BUT", "PLAY_PRESSED"},
-    {"RECORD_BUT", "RECORD_PRESSED"},
-};
 // The event editors' three header toggles, kinds 75, 76 and 77.
 constexpr const char* kEditorTogglePictures[3][2] = {
     {"EVMIDI_OFF", "EVMIDI_ON"}, {"MIDIEDIT_OFF", "MIDIEDIT_ON"}, {"STEP_OFF", "STEP_ON"}};
@@ -289,7 +274,7 @@ void ChildView::DrawCommonControl(QPainter& p, const ControlRecord& c) {
   } else if (c.kind == kControlPictureButton ||
              (c.kind >= kControlTransportToggleFirst && c.kind <= kControlTransportToggleLast)) {
     if (c.index >= 0 && c.index < 12) {
-      const QPixmap& picture = NamedBitmap(kTransportPictures[c.index][c.command ? 1 : 0]);
+      const QPixmap& picture = NamedBitmap(kTransportPictureNames[c.index][c.command ? 1 : 0]);
       if (!picture.isNull()) p.drawPixmap(ToQRect(c), picture);
     }
   } else if (c.kind >= kControlToggleFirst && c.kind <= kControlToggleLast) {

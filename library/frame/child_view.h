@@ -25,6 +25,23 @@ struct TransportUpdate;
 
 namespace tessera {
 
+// The off and on pictures of the transport's buttons and toggles, by picture number;
+// the transport window and the framework's picture controls both draw them.
+inline constexpr const char* kTransportPictureNames[12][2] = {
+    {"SYNC_OFF", "SYNC_ON"},
+    {"METRO_OFF", "METRO_ON"},
+    {"CYCLE_OFF", "CYCLE_ON"},
+    {"PUNCH_OFF", "PUNCH_ON"},
+    {"FOLLOW_OFF", "FOLLOW_ON"},
+    {"CONDUCTOR_OFF", "CONDUCTOR_ON"},
+    {"EDSOLO_OFF", "EDSOLO_ON"},
+    {"REWIND_BUT", "REWIND_PRESSED"},
+    {"FASTFWD_BUT", "FASTFWD_PRESSED"},
+    {"STOP_BUT", "STOP_PRESSED"},
+    {"PLAY_BUT", "PLAY_PRESSED"},
+    {"RECORD_BUT", "RECORD_PRESSED"},
+};
+
 class ChildView : public QWidget {
   Q_OBJECT
 

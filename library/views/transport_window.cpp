@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <iterator>
 
 #include "engine/play_state.h"
 #include "frame/drawing_objects.h"
@@ -25,20 +26,7 @@ QPointer<TransportWindow> gTransportWindow;
 constexpr int kBorder = 1;
 constexpr int kDisplayMargin = 3;
 
-constexpr const char* kPictureNames[kTransportPictureCount][2] = {
-    {"SYNC_OFF", "SYNC_ON"},
-    {"METRO_OFF", "METRO_ON"},
-    {"CYCLE_OFF", "CYCLE_ON"},
-    {"PUNCH_OFF", "PUNCH_ON"},
-    {"FOLLOW_OFF", "FOLLOW_ON"},
-    {"CONDUCTOR_OFF", "CONDUCTOR_ON"},
-    {"EDSOLO_OFF", "EDSOLO_ON"},
-    {"REWIND_BUT", "REWIND_PRESSED"},
-    {"FASTFWD_BUT", "FASTFWD_PRESSED"},
-    {"STOP_BUT", "STOP_PRESSED"},
-    {"PLAY_BUT", "PLAY_PRESSED"},
-    {"RECORD_BUT", "RECORD_PRESSED"},
-};
+static_assert(std::size(kTransportPictureNames) == kTransportPictureCount);
 
 bool PictureOn(const engine::TransportButtons& b, int picture) {
   switch (picture) {
@@ -216,7 +204,7 @@ engine::Transport* TransportWindow::Driven() const {
 
 QString TransportWindow::PictureShown(TransportPicture picture) const {
   if (picture < 0 || picture >= kTransportPictureCount) return {};
-  return QString::fromUtf8(kPictureNames[picture][pictureOn_[size_t(picture)] ? 1 : 0]);
+  return QString::fromUtf8(kTransportPictureNames[picture][pictureOn_[size_t(picture)] ? 1 : 0]);
 }
 
 QString TransportWindow::TextShown(TransportTarget target) const {

@@ -56,8 +56,12 @@ struct Track {
     return Meta(delta, 0x51, {uint8_t(micros >> 16), uint8_t(micros >> 8), uint8_t(micros)});
   }
   Track& Sysex(uint32_t delta, uint8_t status, const Bytes& data) {
+    return Packet(delta, status, uint32_t(data.size()), data);
+  }
+  // A system exclusive packet whose length field says `declared`, right or not.
+  Track& Packet(uint32_t delta, uint8_t status, uint32_t declared, const Bytes& data) {
     Msg(delta, {status});
-    return Raw(VarLen(uint32_t(data.size()))).Raw(data);
+    return Raw(VarLen(declared)).Raw(data);
   }
   Track& End(uint32_t delta = 0) { return Meta(delta, 0x2F, {}); }
 };

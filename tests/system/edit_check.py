@@ -16,20 +16,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from smf_bytes import chunk, var_len  # noqa: E402
+
 SKIP = 77
-
-
-def var_len(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
-
-
-def chunk(tag, body):
-    return tag + struct.pack(">I", len(body)) + body
 
 
 def track(events):

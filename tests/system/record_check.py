@@ -22,6 +22,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from jack_server import JackServer, Processes, run_case_main  # noqa: E402
+from smf_bytes import var_len  # noqa: E402
 
 TIMEBASE = 192
 BAR = 4 * TIMEBASE
@@ -236,15 +237,6 @@ def midi_song(path, tempos, *tracks):
     with open(path, "wb") as f:
         f.write(b"MThd" + (6).to_bytes(4, "big") + (1).to_bytes(2, "big")
                 + len(chunks).to_bytes(2, "big") + TIMEBASE.to_bytes(2, "big") + b"".join(chunks))
-
-
-def var_len(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
 
 
 def recorded_song(cli, path, track=0):
