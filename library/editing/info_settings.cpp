@@ -1,9 +1,12 @@
 #include "editing/info_settings.h"
 
+#include <vector>
+
 #include "model/drum_kit.h"
 #include "model/patterns.h"
 #include "model/settings_table.h"
 #include "model/song.h"
+#include "model/undo.h"
 
 namespace tessera::editing {
 namespace {
@@ -13,6 +16,15 @@ namespace {
 constexpr int kPatternRowOf[kInfoNumberCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
 int TrackRowOf(int field) { return field <= kInfoChannel ? field : field + 1; }
+
+// Whether the dialog's OK would leave the track as it is: its name, the
+// numbers it shows and its port.
+bool SameTrackInfo(const TrackRecord& a, const TrackRecord& b) {
+  if (a.name != b.name || a.port != b.port) return false;
+  for (int field = 0; field < kInfoNumberCount; ++field)
+    if (TrackSetting(a, TrackRowOf(field)) != TrackSetting(b, TrackRowOf(field))) return false;
+  return true;
+}
 
 constexpr int kDrumChannelRow = 0;
 constexpr int kDrumKeyRow = 1;
@@ -55,18 +67,27 @@ InfoTexts PatternInfoTexts(const Song& song, int16_t pattern) {
 bool StoreTrackInfo(Song& song, int16_t track, const InfoTexts& texts) {
   if (track < 0 || track >= kTrackCount) return false;
   TrackRecord& t = song.tracks[size_t(track)];
-  SetName(t.name, texts.name);
+  TrackRecord next = t;
+  SetName(next.name, texts.name);
   for (int field = 0; field < kInfoNumberCount; ++field) {
     const SettingRow& row = kTrackSettings[TrackRowOf(field)];
-    TrackSetting(t, TrackRowOf(field)) = ReadSettingEntry(row, texts.numbers[size_t(field)]);
+    TrackSetting(next, TrackRowOf(field)) = ReadSettingEntry(row, texts.numbers[size_t(field)]);
   }
-  if (texts.port >= 0 && texts.port < kPortCount) t.port = texts.port;
+  if (texts.port >= 0 && texts.port < kPortCount) next.port = texts.port;
+  // OK counts as a change even when every field stayed; only a real change
+  // is worth a snapshot (which does the counting itself). The settings live
+  // in the track table, so no pattern's events need copying.
+  if (SameTrackInfo(next, t)) {
+    ++song.selection.modifiedCount;
+  } else {
+    song.undo.TakeSongUndo(song, UndoScope::None);
+    t = next;
+  }
   // The recorder listens on the record track's port and channel.
   if (song.selection.recordTrack == track) {
     song.selection.recordChannel = t.channel > 0 ? uint8_t(t.channel - 1) : 255;
     song.selection.recordPort = t.port;
   }
-  ++song.selection.modifiedCount;
   return true;
 }
 
@@ -74,22 +95,39 @@ bool StorePatternInfo(Song& song, int16_t pattern, const InfoTexts& texts) {
   if (pattern < 0 || pattern >= kPatternCount || !song.patterns[size_t(pattern)].inUse)
     return false;
   PatternRecord& p = song.patterns[size_t(pattern)];
+  std::array<int16_t, kInfoNumberCount> numbers;
   for (int field = 0; field < kInfoNumberCount; ++field)
-    PatternSetting(p, kPatternRowOf[field]) = ReadInfoNumber(field, texts.numbers[size_t(field)]);
+    numbers[size_t(field)] = ReadInfoNumber(field, texts.numbers[size_t(field)]);
+  Name name{};
+  SetName(name, texts.name);
   // A linked copy plays its parent's events and carries its name.
+  std::vector<int16_t> family;
   int16_t root = RootParent(song, pattern);
   for (int16_t i = 0; i < kPatternCount; ++i) {
-    PatternRecord& q = song.patterns[size_t(i)];
-    if (q.inUse && (i == pattern || RootParent(song, i) == root)) SetName(q.name, texts.name);
+    const PatternRecord& q = song.patterns[size_t(i)];
+    if (q.inUse && (i == pattern || RootParent(song, i) == root)) family.push_back(i);
   }
-  ++song.selection.modifiedCount;
+  bool changes = false;
+  for (int field = 0; field < kInfoNumberCount; ++field)
+    changes |= PatternSetting(p, kPatternRowOf[field]) != numbers[size_t(field)];
+  for (int16_t i : family) changes |= song.patterns[size_t(i)].name != name;
+  if (!changes) {
+    ++song.selection.modifiedCount;  // OK counts, as for a track
+    return true;
+  }
+  song.undo.TakeSongUndo(song, UndoScope::None);
+  for (int field = 0; field < kInfoNumberCount; ++field)
+    PatternSetting(p, kPatternRowOf[field]) = numbers[size_t(field)];
+  for (int16_t i : family) song.patterns[size_t(i)].name = name;
   return true;
 }
 
 bool StoreTrackProgram(Song& song, int16_t track, int program) {
   if (track < 0 || track >= kTrackCount || program < -1 || program > 127) return false;
-  song.tracks[size_t(track)].program = int16_t(program);
-  ++song.selection.modifiedCount;
+  TrackRecord& t = song.tracks[size_t(track)];
+  if (t.program == program) return true;  // the same choice again changes nothing
+  song.undo.TakeSongUndo(song, UndoScope::None);
+  t.program = int16_t(program);
   return true;
 }
 

@@ -45,15 +45,19 @@ std::string FormatInfoNumber(int field, int16_t value);
 
 // OK of the track dialog: the name (20 characters), the numbers and the
 // port; the record track's port and channel follow. False for a track out
-// of range. Every change of a track's settings from a dialog comes here,
-// so the undo snapshot of the track belongs here.
+// of range. OK always counts as a change of the song; when it really changes
+// the track, a song-level undo snapshot of the tables is taken first, since
+// every change of a track's settings from a dialog comes here.
 bool StoreTrackInfo(Song& song, int16_t track, const InfoTexts& texts);
 // OK of the pattern dialog: the numbers, and the name also into every
-// pattern linked to it (its parent's whole family). Undo: as the track's.
+// pattern linked to it (its parent's whole family). Counting and undo: as
+// the track's.
 bool StorePatternInfo(Song& song, int16_t pattern, const InfoTexts& texts);
 
 // A program chosen by name (the patch list dialog): 0..127 or -1 for OFF.
-// False, and nothing changes, for a track or program out of range.
+// False, and nothing changes, for a track or program out of range; the
+// track's own program again is true and changes nothing. A new program
+// takes a song-level undo snapshot first.
 bool StoreTrackProgram(Song& song, int16_t track, int program);
 
 struct DrumInfoTexts {

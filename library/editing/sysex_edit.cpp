@@ -80,7 +80,8 @@ SysexParse ParseSysexText(std::string_view text) {
   return r;
 }
 
-bool ReplaceSysexEvent(Song& song, uint8_t* event, const std::vector<uint8_t>& bytes) {
+bool ReplaceSysexEvent(Song& song, uint8_t* event, const std::vector<uint8_t>& bytes,
+                       const std::vector<uint32_t>* selectedOffsets) {
   int16_t open = song.selection.openPattern;
   EditState& edit = song.edit;
   uint8_t* buffer = edit.buffer.get();
@@ -95,6 +96,8 @@ bool ReplaceSysexEvent(Song& song, uint8_t* event, const std::vector<uint8_t>& b
     ShowMessage(msg::kTooLargeToEdit, {}, MessageIcon::Warning);
     return false;
   }
+  if (oldSize == newSize && std::memcmp(event + 3, bytes.data(), bytes.size()) == 0) return true;
+  song.undo.TakeEventUndo(song, selectedOffsets);
   uint32_t time = EventTime(event);
   BeginPatternChange(song, open);
   // The rest of the pattern, end marker included, moves to its new place.
@@ -103,7 +106,6 @@ bool ReplaceSysexEvent(Song& song, uint8_t* event, const std::vector<uint8_t>& b
   std::memcpy(event + 3, bytes.data(), bytes.size());
   edit.endOffset = uint32_t(newEnd);
   EndTrackChange(song);
-  ++song.selection.modifiedCount;
   return true;
 }
 

@@ -39,7 +39,10 @@ SysexParse ParseSysexText(std::string_view text);
 // pattern moves to fit. Message 7, and nothing changes, when the pattern
 // would outgrow the edit buffer; false also when `event` is not a system
 // exclusive event of the open pattern. This is the one place the editor
-// changes the song, so the undo snapshot of the open pattern belongs here.
-bool ReplaceSysexEvent(Song& song, uint8_t* event, const std::vector<uint8_t>& bytes);
+// changes the song, so it takes the event-level undo snapshot of the open
+// pattern (with `selectedOffsets`, the editor's selection, when given)
+// before a real change; the same bytes again are true and change nothing.
+bool ReplaceSysexEvent(Song& song, uint8_t* event, const std::vector<uint8_t>& bytes,
+                       const std::vector<uint32_t>* selectedOffsets = nullptr);
 
 }  // namespace tessera::editing

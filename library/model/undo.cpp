@@ -177,6 +177,13 @@ bool RestoreSongSnapshot(Song& song, const UndoStore::Snapshot& s) {
   std::copy(s.selectedPatterns.begin(), s.selectedPatterns.end(), sel.selectedPatterns.begin());
   sel.currentPattern = sel.selectedPatterns[0];
   sel.currentTrack = s.currentTrack;
+  // The recorder listens on the record track's port and channel, which the
+  // restored track table may have put back.
+  if (sel.recordTrack >= 0 && sel.recordTrack < kTrackCount) {
+    const TrackRecord& record = song.tracks[size_t(sel.recordTrack)];
+    sel.recordChannel = record.channel > 0 ? uint8_t(record.channel - 1) : 255;
+    sel.recordPort = record.port;
+  }
   return true;
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "editing/pattern_rig.h"
 #include "model/drum_kit.h"
 
@@ -136,6 +141,166 @@ TEST(InfoSettings, RenamingAPatternRenamesItsLinkedCopies) {
   EXPECT_EQ(song->patterns[size_t(parent)].pan, -65);
   EXPECT_EQ(song->patterns[size_t(child)].channel, 0);
   EXPECT_FALSE(StorePatternInfo(*song, 400, texts));  // not in use
+}
+
+// The track and pattern tables as bytes: what a song-level Undo must give back.
+std::vector<uint8_t> TablesOf(const Song& song) {
+  std::vector<uint8_t> image(sizeof song.tracks + sizeof song.patterns);
+  std::memcpy(image.data(), song.tracks.data(), sizeof song.tracks);
+  std::memcpy(image.data() + sizeof song.tracks, song.patterns.data(), sizeof song.patterns);
+  return image;
+}
+
+class InfoUndoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    song = MakeSong();
+    parent = test::AddPattern(*song, 0, 0, 192, {});
+    child = test::AddChild(*song, 1, parent, 384);
+    grandchild = test::AddChild(*song, 2, child, 768);
+    other = test::AddPattern(*song, 2, 0, 192, {});
+    SetName(song->patterns[size_t(parent)].name, "Verse");
+    SetName(song->patterns[size_t(child)].name, "Verse");
+    SetName(song->patterns[size_t(grandchild)].name, "Verse");
+    SetName(song->patterns[size_t(other)].name, "Other");
+  }
+  std::string NameOf(int16_t pattern) const {
+    return NameText(song->patterns[size_t(pattern)].name);
+  }
+
+  std::unique_ptr<Song> song;
+  int16_t parent = -1, child = -1, grandchild = -1, other = -1;
+};
+
+TEST_F(InfoUndoTest, EachSettingsChangeIsUndoneAndRedoneAtSongLevel) {
+  struct Case {
+    const char* what;
+    std::function<bool(Song&, int16_t child)> change;
+    int16_t program = -1;  // track 1's program before the change
+  };
+  const Case cases[] = {
+      {"track name and numbers",
+       [](Song& s, int16_t) {
+         InfoTexts t = TrackInfoTexts(s, 1);
+         t.name = "Strings";
+         t.numbers[kInfoVolume] = "off";
+         t.numbers[kInfoPan] = "-20";
+         t.numbers[kInfoTimeAdjust] = "1500";
+         return StoreTrackInfo(s, 1, t);
+       }},
+      {"track port only",
+       [](Song& s, int16_t) {
+         InfoTexts t = TrackInfoTexts(s, 1);
+         t.port = 5;
+         return StoreTrackInfo(s, 1, t);
+       }},
+      {"pattern name from a linked copy",
+       [](Song& s, int16_t c) {
+         InfoTexts t = PatternInfoTexts(s, c);
+         t.name = "Chorus";
+         return StorePatternInfo(s, c, t);
+       }},
+      {"pattern numbers",
+       [](Song& s, int16_t c) {
+         InfoTexts t = PatternInfoTexts(s, c);
+         t.numbers[kInfoTranspose] = "-200";
+         t.numbers[kInfoChannel] = "3";
+         return StorePatternInfo(s, c, t);
+       }},
+      {"program chosen by name", [](Song& s, int16_t) { return StoreTrackProgram(s, 1, 17); }},
+      {"program set to OFF", [](Song& s, int16_t) { return StoreTrackProgram(s, 1, -1); }, 9},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    song->tracks[1].program = c.program;
+    std::vector<uint8_t> before = TablesOf(*song);
+    int32_t counted = song->selection.modifiedCount;
+    ASSERT_TRUE(c.change(*song, child)) << c.what;
+    std::vector<uint8_t> after = TablesOf(*song);
+    ASSERT_NE(after, before) << c.what;
+    EXPECT_EQ(song->selection.modifiedCount, counted + 1) << c.what;
+    int32_t modified = song->selection.modifiedCount;
+    ASSERT_TRUE(song->undo.UndoExists(UndoKind::Song)) << c.what;
+
+    ASSERT_EQ(song->undo.Undo(*song, UndoKind::Song), UndoResult::Restored) << c.what;
+    EXPECT_EQ(TablesOf(*song), before) << c.what;
+    EXPECT_EQ(song->selection.modifiedCount, modified - 1) << c.what;
+    EXPECT_EQ(NameOf(parent), "Verse") << c.what;
+    EXPECT_EQ(NameOf(grandchild), "Verse") << c.what;
+
+    ASSERT_EQ(song->undo.Redo(*song, UndoKind::Song), UndoResult::Restored) << c.what;
+    EXPECT_EQ(TablesOf(*song), after) << c.what;
+    EXPECT_EQ(song->selection.modifiedCount, modified) << c.what;
+  }
+}
+
+TEST_F(InfoUndoTest, RenamingALinkedCopyIsUndoneForTheWholeFamily) {
+  int32_t modified = song->selection.modifiedCount;
+  InfoTexts texts = PatternInfoTexts(*song, grandchild);
+  texts.name = "Bridge";
+  ASSERT_TRUE(StorePatternInfo(*song, grandchild, texts));
+  EXPECT_EQ(song->selection.modifiedCount, modified + 1);
+  for (int16_t p : {parent, child, grandchild}) EXPECT_EQ(NameOf(p), "Bridge");
+  ASSERT_EQ(song->undo.Undo(*song, UndoKind::Song), UndoResult::Restored);
+  for (int16_t p : {parent, child, grandchild}) EXPECT_EQ(NameOf(p), "Verse");
+  EXPECT_EQ(NameOf(other), "Other");
+  EXPECT_EQ(song->selection.modifiedCount, modified);
+  ASSERT_EQ(song->undo.Redo(*song, UndoKind::Song), UndoResult::Restored);
+  for (int16_t p : {parent, child, grandchild}) EXPECT_EQ(NameOf(p), "Bridge");
+  EXPECT_EQ(NameOf(other), "Other");
+  EXPECT_EQ(song->selection.modifiedCount, modified + 1);
+}
+
+TEST_F(InfoUndoTest, AnOkThatChangesNothingTakesNoSnapshot) {
+  // A change, undone: its Redo must survive OKs that change nothing.
+  ASSERT_TRUE(StoreTrackProgram(*song, 1, 30));
+  ASSERT_EQ(song->undo.Undo(*song, UndoKind::Song), UndoResult::Restored);
+  std::vector<uint8_t> before = TablesOf(*song);
+  int32_t modified = song->selection.modifiedCount;
+
+  ASSERT_TRUE(StoreTrackInfo(*song, 1, TrackInfoTexts(*song, 1)));
+  ASSERT_TRUE(StorePatternInfo(*song, child, PatternInfoTexts(*song, child)));
+  // OK of a dialog counts as a change of the song even so; choosing the
+  // program the track already has does not.
+  EXPECT_EQ(song->selection.modifiedCount, modified + 2);
+  ASSERT_TRUE(StoreTrackProgram(*song, 1, song->tracks[1].program));
+  EXPECT_EQ(song->selection.modifiedCount, modified + 2);
+  EXPECT_EQ(TablesOf(*song), before);
+  EXPECT_FALSE(song->undo.UndoExists());
+  ASSERT_TRUE(song->undo.RedoExists(UndoKind::Song));
+  ASSERT_EQ(song->undo.Redo(*song, UndoKind::Song), UndoResult::Restored);
+  EXPECT_EQ(song->tracks[1].program, 30);
+}
+
+TEST_F(InfoUndoTest, RefusedStoresTakeNoSnapshot) {
+  int32_t modified = song->selection.modifiedCount;
+  InfoTexts texts = TrackInfoTexts(*song, 1);
+  texts.name = "Changed";
+  EXPECT_FALSE(StoreTrackInfo(*song, kTrackCount, texts));
+  EXPECT_FALSE(StorePatternInfo(*song, 400, texts));
+  EXPECT_FALSE(StoreTrackProgram(*song, 1, 128));
+  EXPECT_FALSE(StoreTrackProgram(*song, -1, 5));
+  EXPECT_FALSE(song->undo.UndoExists());
+  EXPECT_EQ(song->selection.modifiedCount, modified);
+}
+
+TEST_F(InfoUndoTest, UndoingTheRecordTracksChannelGivesTheRecorderItsOldChannel) {
+  SetRecordTrack(*song, 1);
+  song->tracks[1].channel = 2;
+  song->tracks[1].port = 1;
+  SetRecordTrack(*song, 1);
+  InfoTexts texts = TrackInfoTexts(*song, 1);
+  texts.numbers[kInfoChannel] = "9";
+  texts.port = 4;
+  ASSERT_TRUE(StoreTrackInfo(*song, 1, texts));
+  EXPECT_EQ(song->selection.recordChannel, 8);
+  EXPECT_EQ(song->selection.recordPort, 4);
+  ASSERT_EQ(song->undo.Undo(*song, UndoKind::Song), UndoResult::Restored);
+  EXPECT_EQ(song->selection.recordChannel, 1);
+  EXPECT_EQ(song->selection.recordPort, 1);
+  ASSERT_EQ(song->undo.Redo(*song, UndoKind::Song), UndoResult::Restored);
+  EXPECT_EQ(song->selection.recordChannel, 8);
+  EXPECT_EQ(song->selection.recordPort, 4);
 }
 
 TEST(InfoSettings, DrumOkReadsTheKeyFromItsNoteName) {

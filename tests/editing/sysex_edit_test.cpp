@@ -140,5 +140,57 @@ TEST_F(SysexReplaceTest, RefusesAnEventThatIsNotASystemExclusiveOfTheOpenPattern
   EXPECT_EQ(test::EventBytesOf(*song, pattern), note);
 }
 
+TEST_F(SysexReplaceTest, AReplacementIsUndoneAndRedoneAtEventLevel) {
+  Bytes before = NoteEvent(0, 0x90, 60);
+  Bytes sysex = Event(96, 0xF0, {0x41, 0x10, 0x42, 0x12, 0xF7});
+  Bytes after = NoteEvent(200, 0x90, 64);
+  OpenWith(Cat({before, sysex, after}));
+  Bytes original = test::EventBytesOf(*song, pattern);
+  int32_t modified = song->selection.modifiedCount;
+  // The note after the message is selected; its offset moves with the change.
+  std::vector<uint32_t> selected = {uint32_t(before.size() + sysex.size())};
+  std::vector<uint8_t> bytes = {0xF0, 0x43, 0xF7};
+  ASSERT_TRUE(ReplaceSysexEvent(*song, At(uint32_t(before.size())), bytes, &selected));
+  Bytes replaced = test::EventBytesOf(*song, pattern);
+  EXPECT_EQ(replaced, Cat({before, Event(96, 0xF0, {0x43, 0xF7}), after}));
+  EXPECT_EQ(song->selection.modifiedCount, modified + 1);
+  EXPECT_TRUE(song->undo.UndoExists(UndoKind::Event));
+  EXPECT_FALSE(song->undo.UndoExists(UndoKind::Song));
+
+  std::vector<uint32_t> restored;
+  ASSERT_EQ(song->undo.Undo(*song, UndoKind::Event, &restored), UndoResult::Restored);
+  EXPECT_EQ(test::EventBytesOf(*song, pattern), original);
+  EXPECT_EQ(song->edit.endOffset, original.size() + kEndMarkerSize);
+  EXPECT_EQ(restored, selected);
+  EXPECT_EQ(song->selection.modifiedCount, modified);
+
+  ASSERT_EQ(song->undo.Redo(*song, UndoKind::Event), UndoResult::Restored);
+  EXPECT_EQ(test::EventBytesOf(*song, pattern), replaced);
+  EXPECT_EQ(song->edit.endOffset, replaced.size() + kEndMarkerSize);
+  EXPECT_EQ(song->selection.modifiedCount, modified + 1);
+}
+
+TEST_F(SysexReplaceTest, TheSameBytesOrARefusalTakeNoSnapshot) {
+  Bytes sysex = Event(10, 0xF0, {0x43, 0x10, 0xF7});
+  Bytes note = NoteEvent(20, 0x90, 64);
+  OpenWith(Cat({sysex, note}));
+  int32_t modified = song->selection.modifiedCount;
+  // The same message again: the dialog closes, the song is as it was.
+  EXPECT_TRUE(ReplaceSysexEvent(*song, At(0), {0xF0, 0x43, 0x10, 0xF7}));
+  std::vector<uint8_t> huge(kMaxEditablePattern, 0x01);
+  huge.front() = 0xF0;
+  huge.back() = 0xF7;
+  EXPECT_FALSE(ReplaceSysexEvent(*song, At(0), huge));
+  EXPECT_FALSE(ReplaceSysexEvent(*song, At(uint32_t(sysex.size())), {0xF0, 0xF7}));
+  EXPECT_FALSE(song->undo.UndoExists());
+  EXPECT_EQ(song->selection.modifiedCount, modified);
+  EXPECT_EQ(test::EventBytesOf(*song, pattern), Cat({sysex, note}));
+
+  // A message of the same length with another byte is a change.
+  ASSERT_TRUE(ReplaceSysexEvent(*song, At(0), {0xF0, 0x43, 0x11, 0xF7}));
+  EXPECT_TRUE(song->undo.UndoExists(UndoKind::Event));
+  EXPECT_EQ(song->selection.modifiedCount, modified + 1);
+}
+
 }  // namespace
 }  // namespace tessera::editing
