@@ -89,7 +89,6 @@ void ShowLoaded(int16_t type) {
       break;
     case kDefinitionsType:
       ApplyDefinitionsToEngine();
-      ChangeDisplaySize(TheDefinitions().displaySize);
       for (int window : {kTrackWindow, kTransportWindow, kMixerWindow}) InvalidateWindow(window);
       break;
     case kLayoutType:

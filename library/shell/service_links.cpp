@@ -24,6 +24,7 @@
 #include "frame/shell_state.h"
 #include "model/play_change.h"
 #include "shell/commands.h"
+#include "shell/edit_commands.h"
 #include "shell/file_commands.h"
 #include "shell/main_frame.h"
 #include "shell/startup_files.h"
@@ -97,6 +98,7 @@ void RegisterViewsAndCommands() {
   RegisterFileCommands();
   RegisterTrackWindow();
   RegisterTransportWindows();
+  RegisterEditCommands();
   RegisterCommand(kCmdSynchronization, [](const CommandContext&) { RunSyncDialog(); });
   RegisterCommand(kCmdMidiSettings, [](const CommandContext&) { RunDefinitionDialog(); });
   RegisterCommand(kCmdPreferences, [](const CommandContext&) { RunPreferencesDialog(); });

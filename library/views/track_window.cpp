@@ -450,7 +450,7 @@ void TrackWindowView::Command(int number) {
       song.settings.gsReset = song.settings.gsReset ? 0 : 1;
       break;
     default:
-      ChildView::Command(number);
+      if (!RunTrackHeaderCommand(*this, number)) ChildView::Command(number);
       return;
   }
   RefreshToggleTexts();

@@ -146,7 +146,8 @@ TEST_F(MainFrameTest, AcceleratorsMapEveryKeyToItsCommand) {
       {"Del", 15},      {"Alt+Backspace", 10}, {"Ctrl+Z", 10},    {"Alt+Shift+Backspace", 11},
       {"Ctrl+T", 20},   {"Ctrl+H", 21},        {"Ctrl+L", 22},    {"Ctrl+U", 23},
       {"Ctrl+J", 24},   {"Ctrl+I", 25},        {"Ctrl+D", 26},    {"Ctrl+N", 27},
-      {"Shift+F5", 50}, {"Shift+F4", 51},      {"F1", 60},
+      {"Shift+F5", 50}, {"Shift+F4", 51},      {"F1", 60},        {"Ctrl+Y", 11},
+      {"Ctrl+Shift+Z", 11}, {"Ctrl+A", 16},    {"Q", 10023},
   };
   std::multiset<std::pair<std::string, int>> actual;
   for (QAction* a : frame().AcceleratorActions())
@@ -163,8 +164,10 @@ TEST_F(MainFrameTest, AcceleratorsMapEveryKeyToItsCommand) {
 }
 
 TEST_F(MainFrameTest, OnlyTheCommandsThatAreBuiltAreEnabledAtStart) {
-  const std::set<int> enabled = {1,  2,  3,  4,  5,  6,  7,  8,  9,  40, 42, 43,
-                                 44, 45, 50, 51, 52, 53, 60, 61, 62, 63, 64, 66};
+  // Undo and Redo stay grey until a command takes a snapshot.
+  const std::set<int> enabled = {1,  2,  3,  4,  5,  6,  7,  8,  9,  12, 13, 14, 15, 16, 17,
+                                 20, 21, 22, 23, 24, 25, 26, 27, 30, 31, 32, 33, 40, 42, 43,
+                                 44, 45, 50, 51, 52, 53, 60, 61, 62, 63, 64, 66, 10023};
   for (const ExpectedPopup& popup : kMainMenu)
     for (const ExpectedItem& item : popup.items) {
       if (item.command == 0) continue;
@@ -266,11 +269,13 @@ TEST_F(MainFrameTest, QuitYesDestroysTheFrameWithoutAskingToSave) {
 }
 
 TEST_F(MainFrameTest, CommandsRouteByTheActiveWindow) {
+  // A number no window has an action for yet (Copy has the track window's own now).
+  constexpr int kTestCommand = 10999;
   std::vector<std::string> ran;
-  RegisterCommand(kCmdCopy, [&](const CommandContext&) { ran.push_back("any"); });
-  RegisterWindowCommand(kCmdCopy, kNotepadWindow,
+  RegisterCommand(kTestCommand, [&](const CommandContext&) { ran.push_back("any"); });
+  RegisterWindowCommand(kTestCommand, kNotepadWindow,
                         [&](const CommandContext&) { ran.push_back("notepad"); });
-  frame().DispatchCommand(kCmdCopy);
+  frame().DispatchCommand(kTestCommand);
   EXPECT_EQ(ran, std::vector<std::string>{"any"});
   EXPECT_EQ(frame().CurrentContext().activeWindow, kTrackWindow);
 }
