@@ -201,7 +201,11 @@ class HelpModeTest : public ShellTest, public ::testing::WithParamInterface<bool
 
 TEST_P(HelpModeTest, F1OverQuantizeAsksForContext503AndOpensNothing) {
   int runs = 0;
-  if (GetParam()) RegisterCommand(kCmdQuantize, [&](const CommandContext&) { ++runs; });
+  // Quantize has its own action now: the greyed case greys it.
+  const bool on = GetParam();
+  CommandPredicate enabled = [on](const CommandContext&) { return on; };
+  RegisterCommand(
+      kCmdQuantize, [&](const CommandContext&) { ++runs; }, enabled);
   frame().RefreshMenuGreying();
   QMenu* options = frame().Popups()[2];
   options->popup(QPoint(10, 10));
