@@ -54,8 +54,8 @@ UserSettings ParseUserSettings(std::string_view text) {
 std::string FormatUserSettings(const UserSettings& settings) {
   return "# Tessera Pro preferences\n"
          "undo-levels = " +
-         std::to_string(settings.undoLevels) + "\ndisplay-size = " +
-         std::to_string(settings.displaySize) + "\n";
+         std::to_string(settings.undoLevels) +
+         "\ndisplay-size = " + std::to_string(settings.displaySize) + "\n";
 }
 
 UserSettings ReadUserSettings(const std::string& path) {

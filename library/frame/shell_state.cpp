@@ -33,7 +33,8 @@ bool SaveUserSettings() {
   const ShellState& s = Shell();
   if (s.userSettingsPath.empty()) return false;
   std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(s.userSettingsPath).parent_path(), error);
+  std::filesystem::create_directories(std::filesystem::path(s.userSettingsPath).parent_path(),
+                                      error);
   return WriteUserSettings(s.userSettingsPath, s.userSettings);
 }
 

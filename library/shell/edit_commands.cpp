@@ -196,7 +196,8 @@ void RunDialogCommand(const DialogCommand& command) {
 
 void RegisterOptionsAndProcedures() {
   for (const DialogCommand& command : kDialogCommands)
-    RegisterCommand(command.command, [command](const CommandContext&) { RunDialogCommand(command); });
+    RegisterCommand(command.command,
+                    [command](const CommandContext&) { RunDialogCommand(command); });
   RegisterCommand(kCmdDeleteIdentical, [](const CommandContext&) {
     if (CheckPatternOrTrack("Delete Identical Events"))
       RunEditOperation(EditParams{DeleteIdenticalEdit{}}, "Delete Identical Events");

@@ -187,7 +187,11 @@ class ShellFrameServices final : public FrameServices {
   void FocusTrackWindow() override { RestoreAndFocus(kTrackWindow); }
   void FocusNextEditor(ChildView* view) override { FocusEditorAfter(view); }
   void ApplyDisplaySize(int percent) override { ChangeDisplaySize(percent); }
-  void ClearUndoAndRedo() override { TheSong().undo.Clear(); }
+  void ClearUndoAndRedo() override {
+    TheSong().undo.Clear();
+    // Undo and Redo grey at once, whichever path cleared them.
+    if (MainFrame* frame = Frame()) frame->RefreshMenuGreying();
+  }
   bool UndoSnapshotExists() override { return TheSong().undo.UndoExists(UndoKind::Event); }
   // The overflowing edit is taken back at once and cannot be redone.
   void UndoLastEdit() override {

@@ -26,7 +26,9 @@ using namespace editing;
 
 std::string TextOf(const QLineEdit* field) { return field->text().toStdString(); }
 int NumberOf(const QLineEdit* field) { return NumberField(TextOf(field)); }
-void Show(QLineEdit* field, const std::string& text) { field->setText(QString::fromStdString(text)); }
+void Show(QLineEdit* field, const std::string& text) {
+  field->setText(QString::fromStdString(text));
+}
 void Show(QLineEdit* field, int number) { field->setText(QString::number(number)); }
 
 // The From/To fields with All and Range, as four of the dialogs have them.
@@ -123,8 +125,7 @@ QDialog* MakeTranspose(EditRunner run, QWidget* parent) {
   auto* semitones = FindControlAs<QLineEdit>(d, kTransposeSemitones);
   auto* up = FindControlAs<QRadioButton>(d, kTransposeUp);
   auto* down = FindControlAs<QRadioButton>(d, kTransposeDown);
-  PitchControls pitch =
-      FindPitch(d, kTransposeFrom, kTransposeTo, kTransposeAll, kTransposeRange);
+  PitchControls pitch = FindPitch(d, kTransposeFrom, kTransposeTo, kTransposeAll, kTransposeRange);
   if (!semitones || !up || !down || !pitch.Complete()) {
     delete d;
     return nullptr;
@@ -158,8 +159,7 @@ QDialog* MakeVelocity(EditRunner run, QWidget* parent) {
                                         FindControlAs<QRadioButton>(d, kVelocityDown),
                                         FindControlAs<QRadioButton>(d, kVelocityFixed)};
   PitchControls pitch = FindPitch(d, kVelocityFrom, kVelocityTo, kVelocityAll, kVelocityRange);
-  if (!amount || !minimum || !maximum || !modes[0] || !modes[1] || !modes[2] ||
-      !pitch.Complete()) {
+  if (!amount || !minimum || !maximum || !modes[0] || !modes[1] || !modes[2] || !pitch.Complete()) {
     delete d;
     return nullptr;
   }

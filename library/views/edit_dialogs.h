@@ -34,10 +34,9 @@ inline constexpr int kQuantizePercentage = 351, kQuantizeFrom = 352, kQuantizeTo
 inline constexpr int kMoveAmount = 1251, kMoveForward = 1252, kMoveBack = 1253, kMoveOk = 1258,
                      kMoveCancel = 1259;
 inline constexpr int kTimingPercentage = 1451, kTimingOk = 1452, kTimingCancel = 1453;
-inline constexpr int kDeleteNotes = 1101, kDeleteSysex = 1107, kDeleteFrom = 1108,
-                     kDeleteTo = 1109, kDeleteOk = 1110, kDeleteCancel = 1111, kDeleteAll = 1112,
-                     kDeleteRange = 1113, kDeleteController = 1114, kDeleteAllTypes = 1115,
-                     kDeleteSpecific = 1116;
+inline constexpr int kDeleteNotes = 1101, kDeleteSysex = 1107, kDeleteFrom = 1108, kDeleteTo = 1109,
+                     kDeleteOk = 1110, kDeleteCancel = 1111, kDeleteAll = 1112, kDeleteRange = 1113,
+                     kDeleteController = 1114, kDeleteAllTypes = 1115, kDeleteSpecific = 1116;
 inline constexpr int kThinKeyPressure = 1151, kThinPitchBend = 1154, kThinCount = 1155,
                      kThinOk = 1156, kThinCancel = 1157, kThinController = 1158,
                      kThinAllTypes = 1159, kThinSpecific = 1160;

@@ -33,8 +33,8 @@ int32_t ParseBarBeatTick(const Song& song, const std::string& text) {
   size_t begin = 0;
   for (int i = 0; i < 3 && begin <= text.size(); ++i) {
     size_t colon = text.find(':', begin);
-    fields[i] = NumberField(text.substr(begin, colon == std::string::npos ? std::string::npos
-                                                                           : colon - begin));
+    fields[i] = NumberField(
+        text.substr(begin, colon == std::string::npos ? std::string::npos : colon - begin));
     if (colon == std::string::npos) break;
     begin = colon + 1;
   }
@@ -78,8 +78,7 @@ QDialog* MakePatternDimensionsDialog(Song& song, QWidget* parent) {
       editing::ChangePatternDimensions(song, a, b, NumberField(s.blankBars), false);
       return;
     }
-    editing::ChangePatternDimensions(song, a, b, std::max(NumberField(s.blankBars), 0),
-                                     s.keepSize);
+    editing::ChangePatternDimensions(song, a, b, std::max(NumberField(s.blankBars), 0), s.keepSize);
     dialog->accept();
   });
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);

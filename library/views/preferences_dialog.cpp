@@ -54,8 +54,7 @@ QDialog* MakePreferencesDialog(engine::Transport& transport, QWidget* parent) {
   auto* displaySize = FindControlAs<QComboBox>(loaded, kPreferencesDisplaySize);
   auto* undoLevels = FindControlAs<QSpinBox>(loaded, kPreferencesUndoLevels);
   if (!dialog || !copyAsParents || !periodText || !bar || !ok || !cancel || !displaySize ||
-      !undoLevels ||
-      displaySize->count() != int(kDisplaySizes.size())) {
+      !undoLevels || displaySize->count() != int(kDisplaySizes.size())) {
     delete loaded;
     return nullptr;
   }
@@ -85,8 +84,8 @@ QDialog* MakePreferencesDialog(engine::Transport& transport, QWidget* parent) {
                    [dialog, copyAsParents, bar, displaySize, undoLevels, &transport] {
                      dialog->accept();
                      engine::ApplyPreferences(transport, copyAsParents->isChecked(), bar->value());
-                     int percent = kDisplaySizes[size_t(std::clamp(
-                         displaySize->currentIndex(), 0, int(kDisplaySizes.size()) - 1))];
+                     int percent = kDisplaySizes[size_t(std::clamp(displaySize->currentIndex(), 0,
+                                                                   int(kDisplaySizes.size()) - 1))];
                      int levels = std::clamp(undoLevels->value(), kMinUndoLevels, kMaxUndoLevels);
                      transport.engine->song->undo.SetLevels(levels);
                      // The definitions file has no place for these two: our own file keeps them.

@@ -415,7 +415,8 @@ void TrackWindowView::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     for (const ControlRecord& c : OwnDescriptor().laidOut)
       if (c.kind == kControlMenuButton && QRect(c.x, c.y, c.width, c.height).contains(at)) {
-        if (QMenu* popup = HeaderPopup()) popup->popup(event->globalPosition().toPoint() - QPoint(0, 1));
+        if (QMenu* popup = HeaderPopup())
+          popup->popup(event->globalPosition().toPoint() - QPoint(0, 1));
         return;
       }
   }

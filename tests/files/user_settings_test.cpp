@@ -19,9 +19,9 @@ TEST(UserSettings, ReadingGivesEachValueOrItsDefault) {
       {"undo-levels = 20\ndisplay-size = 150\n", 20, 150},
       {"display-size=200\r\nundo-levels=100\r\n", 100, 200},
       {"# a comment\n\n  undo-levels   =  7  \n", 7, 100},
-      {"undo-levels = 0\ndisplay-size = 0\n", 1, 100},        // out of range
-      {"undo-levels = 101\ndisplay-size = 137\n", 1, 100},    // out of range
-      {"undo-levels = 5x\ndisplay-size = -125\n", 1, 100},    // not whole numbers
+      {"undo-levels = 0\ndisplay-size = 0\n", 1, 100},         // out of range
+      {"undo-levels = 101\ndisplay-size = 137\n", 1, 100},     // out of range
+      {"undo-levels = 5x\ndisplay-size = -125\n", 1, 100},     // not whole numbers
       {"undo-levels\ndisplay-size 150\n=3\n", 1, 100},         // no value
       {"colour = blue\nundo-levels = 99999999999\n", 1, 100},  // unknown, too long
       {"undo-levels = 3\nundo-levels = 4\n", 4, 100},          // the last one counts

@@ -19,8 +19,8 @@
 #include "frame/child_view.h"
 #include "frame/frame_services.h"
 #include "frame/resources.h"
-#include "frame/window_descriptor.h"
 #include "frame/shell_state.h"
+#include "frame/window_descriptor.h"
 #include "gui/dialog_rig.h"
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
@@ -118,8 +118,8 @@ class EditDialogsTest : public test::ShellTest {
 };
 
 TEST_F(EditDialogsTest, VelocityMaximumBelowMinimumLowersTheMinimumAndIsRemembered) {
-  int16_t p = SelectedPattern(
-      Cat({NoteEvent(0, 0x90, 60, 100), NoteEvent(10, 0x90, 62, 20), test::Event(20, 0xA0, {60, 9})}));
+  int16_t p = SelectedPattern(Cat(
+      {NoteEvent(0, 0x90, 60, 100), NoteEvent(10, 0x90, 62, 20), test::Event(20, 0xA0, {60, 9})}));
   QString shownMinimum, shownMaximum;
   RunDialog(21, [&](QWidget* d) {
     EXPECT_EQ(d->windowTitle(), "Change Velocity");
@@ -220,8 +220,8 @@ TEST_F(EditDialogsTest, WithEventsSelectedInTheOpenPatternTheScopeControlsAreGre
 }
 
 TEST_F(EditDialogsTest, MoveForwardPastThePatternStartIsRefusedCaptionedWithThePatternsName) {
-  int16_t p = SelectedPattern(Cat({NoteEvent(5, 0x90, 60), NoteEvent(300, 0x90, 62)}), 0, 768,
-                              "Chorus B");
+  int16_t p =
+      SelectedPattern(Cat({NoteEvent(5, 0x90, 60), NoteEvent(300, 0x90, 62)}), 0, 768, "Chorus B");
   const Bytes before = EventsOf(p);
   test::MessageRecorder messages;
   RunDialog(24, [&](QWidget* d) {
