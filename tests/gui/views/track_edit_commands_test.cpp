@@ -9,11 +9,13 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <vector>
 
+#include "frame/busy_window.h"
 #include "frame/child_view.h"
 #include "frame/frame_services.h"
 #include "frame/resources.h"
@@ -96,6 +98,50 @@ TEST_F(TrackEditCommandsTest, CopyAndPasteKeysPlacePatternsAtTheSongPositionAsOn
   EXPECT_TRUE(Selected().empty());
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(UsedPatterns(), 4);
+}
+
+TEST_F(TrackEditCommandsTest, DescribeClipboardNamesWhatWasCopied) {
+  Song& song = TheSong();
+  test::AddPattern(song, 0, 0, 768, NoteEvent(0, 0x90, 60));
+  test::AddPattern(song, 1, 0, 768, NoteEvent(0, 0x90, 62));
+  auto describe = [&] {
+    QString caption, text;
+    test::OnNextModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      caption = box->windowTitle();
+      text = box->text();
+      box->button(QMessageBox::Ok)->click();
+    });
+    frame().DispatchCommand(kCmdDescribeClipboard);
+    test::CancelModalWatches();
+    EXPECT_EQ(caption, "Clipboard Contents");
+    return text;
+  };
+  EXPECT_EQ(describe(), "The Clipboard is Empty");
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Key(Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(describe(), "The Clipboard Contains 2 Patterns");
+}
+
+TEST_F(TrackEditCommandsTest, MergeMakesOneTrackUnderTheBusyWindowAndUndoTakesItAway) {
+  Song& song = TheSong();
+  test::AddPattern(song, 0, 0, 768, NoteEvent(0, 0x90, 60));
+  test::AddPattern(song, 1, 768, 1536, NoteEvent(0, 0x90, 62));
+  Key(Qt::Key_A, Qt::ControlModifier);
+  const int patterns = UsedPatterns();
+  frame().DispatchCommand(kCmdMergePatterns);
+  EXPECT_EQ(UsedPatterns(), patterns + 1);
+  int merged = -1;
+  for (int t = 0; t < kTrackCount; ++t)
+    if (song.tracks[size_t(t)].inUse && NameText(song.tracks[size_t(t)].name) == "Merged")
+      merged = t;
+  ASSERT_GE(merged, 0);
+  EXPECT_EQ(CurrentBusyWindow(), nullptr);  // closed again
+  EXPECT_TRUE(Enabled(kCmdUndo));
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(UsedPatterns(), patterns);
+  EXPECT_FALSE(song.tracks[size_t(merged)].inUse);
 }
 
 TEST_F(TrackEditCommandsTest, PastingAnEmptyClipboardSaysSoAndChangesNothing) {
