@@ -66,6 +66,16 @@ void DeselectAllPatterns(Song& song) {
   song.selection.currentPattern = -1;
 }
 
+void SelectAllPatterns(Song& song) {
+  for (PatternRecord& p : song.patterns) p.selected = 0;
+  for (const TrackRecord& t : song.tracks) {
+    if (!t.inUse) continue;
+    for (int16_t pattern : t.patterns)
+      if (ValidPattern(song, pattern)) song.patterns[size_t(pattern)].selected = 1;
+  }
+  RebuildSelectedPatterns(song);
+}
+
 int16_t MakeCurrentTrack(Song& song, int16_t track) {
   int16_t previous = song.selection.currentTrack;
   SetCurrentTrack(song, track >= 0 && track < kTrackCount ? track : int16_t(-1));

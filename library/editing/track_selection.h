@@ -25,6 +25,8 @@ int16_t TrackAtRow(const Song& song, int16_t firstTrack, int y);
 // pattern-index order and CurrentPattern is its first entry.
 void SelectPattern(Song& song, int16_t pattern, bool additive);
 void DeselectAllPatterns(Song& song);
+// Select All in the track window: every pattern that lies on a used track.
+void SelectAllPatterns(Song& song);
 // Moves the current mark; returns the track that had it (-1 for none) so
 // that both rows can be redrawn.
 int16_t MakeCurrentTrack(Song& song, int16_t track);

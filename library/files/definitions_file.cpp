@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::string_view kTag = "defi";
 constexpr size_t kHeaderSize = 32;
-constexpr size_t kDisplaySizeOffset = 6;  // the first reserved word of the header
 constexpr int kSettingWordCount = 35;
 constexpr int16_t kTimebases[] = {48, 72, 96, 120, 144, 168, 192, 224, 240, 384, 480, 720};
 constexpr int16_t kLongestRelocateDelay = 2000;
@@ -97,7 +96,6 @@ std::vector<uint8_t> BuildDefinitionsImage(const Definitions& d) {
   PutBytes(image, std::span<const char>(kTag.data(), kTag.size()));
   PutU8(image, 0x02);
   PutU8(image, 0x00);
-  PutI16LE(image, d.displaySize == kDefaultDisplaySize ? 0 : d.displaySize);
   PutZeros(image, kHeaderSize - image.size());
   for (const int16_t* word : SettingWords(d)) PutI16LE(image, *word);
   PutU32BE(image, uint32_t(d.leftLocator));
@@ -132,8 +130,6 @@ bool ParseDefinitionsImage(std::span<const uint8_t> image, Definitions& definiti
     return refuse();
   Definitions d;
   ByteReader in(image);
-  in.Seek(kDisplaySizeOffset);
-  in.ReadI16LE(d.displaySize);
   in.Seek(kHeaderSize);
   for (int16_t* word : SettingWords(d)) in.ReadI16LE(*word);
   uint32_t left = 0, right = 0;
@@ -164,10 +160,6 @@ bool ParseDefinitionsImage(std::span<const uint8_t> image, Definitions& definiti
 
 void LimitDefinitions(Definitions& d) {
   const Definitions defaults;
-  // Zero (a file from before the preference) and any unknown size draw at 100 %.
-  if (std::find(std::begin(kDisplaySizes), std::end(kDisplaySizes), d.displaySize) ==
-      std::end(kDisplaySizes))
-    d.displaySize = kDefaultDisplaySize;
   if (std::find(std::begin(kTimebases), std::end(kTimebases), d.timebase) == std::end(kTimebases))
     d.timebase = defaults.timebase;
   // The frame rate row decides all three of its values, so they always agree.

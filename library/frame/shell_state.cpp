@@ -1,5 +1,6 @@
 #include "frame/shell_state.h"
 
+#include <filesystem>
 #include <new>
 
 #include "engine/play_state.h"
@@ -27,6 +28,15 @@ EventIndex& TheEventIndex() { return *Shell().eventIndex; }
 Definitions& TheDefinitions() { return *Shell().definitions; }
 PatchListTable& ThePatchLists() { return *Shell().patchLists; }
 WindowLayout& TheWindowLayout() { return *Shell().layout; }
+
+bool SaveUserSettings() {
+  const ShellState& s = Shell();
+  if (s.userSettingsPath.empty()) return false;
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(s.userSettingsPath).parent_path(),
+                                      error);
+  return WriteUserSettings(s.userSettingsPath, s.userSettings);
+}
 
 TransportStates CurrentTransportStates() {
   const ShellState& s = Shell();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "files/layout_file.h"
+#include "files/user_settings.h"
 #include "frame/transport_states.h"
 #include "model/definitions.h"
 #include "model/drum_kit.h"
@@ -61,6 +62,10 @@ struct ShellState {
   std::string songFileName;  // the window titles' file name; the file commands set it
   std::string midiFileName;
   std::string drumKitFileName = "GM.DRM";
+  // The preferences of our own settings file; start-up reads them from
+  // `userSettingsPath` (empty: nothing is written).
+  UserSettings userSettings;
+  std::string userSettingsPath;
   // Set by the transport; until then the engine's active state.
   std::function<TransportStates()> transportStates;
 };
@@ -73,6 +78,8 @@ Definitions& TheDefinitions();
 PatchListTable& ThePatchLists();
 WindowLayout& TheWindowLayout();
 TransportStates CurrentTransportStates();
+// Writes the settings file at once, so a change survives whatever follows.
+bool SaveUserSettings();
 
 // Makes the fixed tables once; false (and nothing kept) when memory runs out.
 bool AllocateFixedMemory();

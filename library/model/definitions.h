@@ -80,9 +80,6 @@ struct Definitions {
   int16_t copyPatternsAsParents = 0;
   int16_t timerChoice = 5;   // the Preferences scroll bar position
   int16_t timerPeriod = 10;  // ms
-  // The Preferences' display size in percent (100, 125, 150 or 200); kept in
-  // the header's first reserved word, where 0 (every older file) means 100.
-  int16_t displaySize = 100;
 
   int32_t leftLocator = 0;
   int32_t rightLocator = 0;

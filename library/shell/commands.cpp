@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/play_state.h"
+#include "model/message_ids.h"
 #include "model/string_table.h"
 
 namespace tessera {
@@ -101,7 +102,7 @@ bool CloseRequestActsAsQuit(const TransportStates& transport) { return QuitAllow
 
 std::string FormatMemoryCheck(uint64_t freeBytes) {
   uint64_t kilobytes = std::min<uint64_t>(freeBytes / 1024, std::numeric_limits<unsigned>::max());
-  const char* format = StringText(1010);
+  const char* format = StringText(msg::kMemoryFreeFormat);
   std::string text = format ? format : "%7u K free";
   size_t at = text.find("%7u");
   if (at == std::string::npos) return text;

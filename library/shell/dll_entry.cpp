@@ -155,7 +155,7 @@ StartupResult StartApplication(const StartupOptions& options) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   frame->setGeometry(available);
-  // The definitions file, loaded last, brings the chosen display size.
+  // The settings file, read after the defaults, brings the chosen display size.
   SetDisplaySize(kDefaultDisplaySize);
   BuildFonts(frame);
   // The client's size is known once the frame has laid itself out.
@@ -188,6 +188,10 @@ StartupResult StartApplication(const StartupOptions& options) {
 
   if (options.handleSignals) WatchTerminationSignals();
   bool ok = LoadDefaultFiles();
+  shell.userSettingsPath = (ConfigDirectory() / kUserSettingsFile).string();
+  shell.userSettings = ReadUserSettings(shell.userSettingsPath);
+  TheSong().undo.SetLevels(shell.userSettings.undoLevels);
+  ChangeDisplaySize(shell.userSettings.displaySize);
   shell.minimumBusyMs = kBusyTimeInteractive;
   shell.quiet = false;
   CloseBusyWindow();
@@ -261,6 +265,8 @@ void ReleaseApplication() {
   shell.songFileName.clear();
   shell.midiFileName.clear();
   shell.drumKitFileName = kDefaultDrumKit;
+  shell.userSettings = UserSettings{};
+  shell.userSettingsPath.clear();
   ReleaseFixedMemory();
   RemoveMessageBoxSink();
   ReleaseStringResources();

@@ -92,7 +92,6 @@ void ShowLoaded(int16_t type) {
       break;
     case kDefinitionsType:
       ApplyDefinitionsToEngine();
-      ChangeDisplaySize(TheDefinitions().displaySize);
       ResetMixerFromDefinitions();
       for (int window : {kTrackWindow, kTransportWindow, kMixerWindow}) InvalidateWindow(window);
       break;

@@ -107,12 +107,17 @@ bool MainFrame::LoadMenus() {
   for (QAction* action : accelerators_) delete action;
   accelerators_.clear();
   std::map<int, QList<QKeySequence>> byCommand;
-  for (const AcceleratorRecord& key : keys)
+  std::map<int, bool> repeats;
+  for (const AcceleratorRecord& key : keys) {
     byCommand[key.command].append(
         QKeySequence::fromString(QString::fromStdString(key.key), QKeySequence::PortableText));
+    auto [at, added] = repeats.emplace(key.command, key.repeats);
+    if (!added) at->second = at->second && key.repeats;
+  }
   for (auto& [number, sequences] : byCommand) {
     auto* action = new QAction(this);
     action->setShortcuts(sequences);
+    action->setAutoRepeat(repeats[number]);
     action->setShortcutContext(Qt::WindowShortcut);
     action->setProperty(kCommandProperty, number);
     int command = number;

@@ -88,11 +88,13 @@ std::vector<AcceleratorRecord> ParseAcceleratorResource(std::string_view text, s
   std::vector<AcceleratorRecord> keys;
   bool ok = ForEachLine(text, error, [&](const std::vector<std::string_view>& f, std::string& why) {
     AcceleratorRecord key;
-    if (f.size() != 2 || f[0].empty() || !ParseCommand(f[1], key.command)) {
-      why = "an accelerator is a key and a command number";
+    if (f.size() < 2 || f.size() > 3 || f[0].empty() || !ParseCommand(f[1], key.command) ||
+        (f.size() == 3 && f[2] != "norepeat")) {
+      why = "an accelerator is a key, a command number and at most the flag \"norepeat\"";
       return false;
     }
     key.key = std::string(f[0]);
+    key.repeats = f.size() == 2;
     keys.push_back(std::move(key));
     return true;
   });

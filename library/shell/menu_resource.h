@@ -25,6 +25,7 @@ struct MenuPopupRecord {
 struct AcceleratorRecord {
   std::string key;  // portable key notation, "Ctrl+O"
   int command = 0;
+  bool repeats = true;  // false: the key's auto-repeat does not run the command again
 };
 
 // Parse errors name the line ("line 12: ...") in `error`; the result is then empty.

@@ -24,6 +24,7 @@
 #include "frame/shell_state.h"
 #include "model/play_change.h"
 #include "shell/commands.h"
+#include "shell/edit_commands.h"
 #include "shell/file_commands.h"
 #include "shell/main_frame.h"
 #include "shell/startup_files.h"
@@ -103,6 +104,7 @@ void RegisterViewsAndCommands() {
   RegisterTrackWindow();
   RegisterTransportWindows();
   RegisterMixerWindow();
+  RegisterEditCommands();
   RegisterCommand(kCmdSynchronization, [](const CommandContext&) { RunSyncDialog(); });
   RegisterCommand(kCmdMidiSettings, [](const CommandContext&) { RunDefinitionDialog(); });
   RegisterCommand(kCmdPreferences, [](const CommandContext&) { RunPreferencesDialog(); });
@@ -197,7 +199,11 @@ class ShellFrameServices final : public FrameServices {
   void FocusTrackWindow() override { RestoreAndFocus(kTrackWindow); }
   void FocusNextEditor(ChildView* view) override { FocusEditorAfter(view); }
   void ApplyDisplaySize(int percent) override { ChangeDisplaySize(percent); }
-  void ClearUndoAndRedo() override { TheSong().undo.Clear(); }
+  void ClearUndoAndRedo() override {
+    TheSong().undo.Clear();
+    // Undo and Redo grey at once, whichever path cleared them.
+    if (MainFrame* frame = Frame()) frame->RefreshMenuGreying();
+  }
   bool UndoSnapshotExists() override { return TheSong().undo.UndoExists(UndoKind::Event); }
   // The overflowing edit is taken back at once and cannot be redone.
   void UndoLastEdit() override {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <algorithm>
 #include <memory>
 
@@ -51,8 +52,9 @@ QDialog* MakePreferencesDialog(engine::Transport& transport, QWidget* parent) {
   auto* ok = FindControlAs<QPushButton>(loaded, kPreferencesOk);
   auto* cancel = FindControlAs<QPushButton>(loaded, kPreferencesCancel);
   auto* displaySize = FindControlAs<QComboBox>(loaded, kPreferencesDisplaySize);
+  auto* undoLevels = FindControlAs<QSpinBox>(loaded, kPreferencesUndoLevels);
   if (!dialog || !copyAsParents || !periodText || !bar || !ok || !cancel || !displaySize ||
-      displaySize->count() != int(kDisplaySizes.size())) {
+      !undoLevels || displaySize->count() != int(kDisplaySizes.size())) {
     delete loaded;
     return nullptr;
   }
@@ -76,16 +78,23 @@ QDialog* MakePreferencesDialog(engine::Transport& transport, QWidget* parent) {
   auto shown = std::find(kDisplaySizes.begin(), kDisplaySizes.end(), DisplaySize());
   displaySize->setCurrentIndex(shown != kDisplaySizes.end() ? int(shown - kDisplaySizes.begin())
                                                             : 0);
-  QObject::connect(
-      ok, &QPushButton::clicked, dialog, [dialog, copyAsParents, bar, displaySize, &transport] {
-        dialog->accept();
-        engine::ApplyPreferences(transport, copyAsParents->isChecked(), bar->value());
-        int percent = kDisplaySizes[size_t(
-            std::clamp(displaySize->currentIndex(), 0, int(kDisplaySizes.size()) - 1))];
-        // Kept with the other preferences, in the definitions file.
-        if (Shell().definitions) TheDefinitions().displaySize = int16_t(percent);
-        ApplyDisplaySize(percent);
-      });
+  undoLevels->setRange(kMinUndoLevels, kMaxUndoLevels);
+  undoLevels->setValue(e.song->undo.Levels());
+  QObject::connect(ok, &QPushButton::clicked, dialog,
+                   [dialog, copyAsParents, bar, displaySize, undoLevels, &transport] {
+                     dialog->accept();
+                     engine::ApplyPreferences(transport, copyAsParents->isChecked(), bar->value());
+                     int percent = kDisplaySizes[size_t(std::clamp(displaySize->currentIndex(), 0,
+                                                                   int(kDisplaySizes.size()) - 1))];
+                     int levels = std::clamp(undoLevels->value(), kMinUndoLevels, kMaxUndoLevels);
+                     transport.engine->song->undo.SetLevels(levels);
+                     // The definitions file has no place for these two: our own file keeps them.
+                     UserSettings& kept = Shell().userSettings;
+                     kept.displaySize = percent;
+                     kept.undoLevels = levels;
+                     SaveUserSettings();
+                     ApplyDisplaySize(percent);
+                   });
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   return dialog;
 }

@@ -1,8 +1,9 @@
 // The "Preferences" dialog (PREFERENCES_DLG): copied patterns as parents,
 // the timer period chosen on an 11-position scroll bar whose period is
-// shown beside it, and the display size. OK stores the first two through
-// the engine, stopping and restarting a transport that is engaged, and the
-// display size in the definitions, drawing every window at it.
+// shown beside it, the display size and the undo levels. OK stores the
+// first two through the engine, stopping and restarting a transport that is
+// engaged, and the last two in the settings file, drawing every window at
+// the display size.
 #pragma once
 
 class QDialog;
@@ -20,6 +21,7 @@ inline constexpr int kPreferencesTimerBar = 1403;
 inline constexpr int kPreferencesOk = 1404;
 inline constexpr int kPreferencesCancel = 1405;
 inline constexpr int kPreferencesDisplaySize = 1406;  // the choices of kDisplaySizes in order
+inline constexpr int kPreferencesUndoLevels = 1407;   // 1..100
 
 QDialog* MakePreferencesDialog(engine::Transport& transport, QWidget* parent = nullptr);
 

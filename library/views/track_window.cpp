@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -410,6 +411,17 @@ void TrackWindowView::UpdateTrackRow(int16_t track) {
 }
 
 void TrackWindowView::mousePressEvent(QMouseEvent* event) {
+  // The menu button pops up the window's command list with its top-left
+  // corner at the pointer, one pixel up.
+  if (event->button() == Qt::LeftButton) {
+    const QPoint at = event->position().toPoint();
+    for (const ControlRecord& c : OwnDescriptor().laidOut)
+      if (c.kind == kControlMenuButton && QRect(c.x, c.y, c.width, c.height).contains(at)) {
+        if (QMenu* popup = HeaderPopup())
+          popup->popup(event->globalPosition().toPoint() - QPoint(0, 1));
+        return;
+      }
+  }
   // Boxes from before a scroll or resize are stale until the next paint.
   if (!boxesFresh_ || event->button() != Qt::LeftButton || portList_) {
     ChildView::mousePressEvent(event);
@@ -452,7 +464,7 @@ void TrackWindowView::Command(int number) {
       song.settings.gsReset = song.settings.gsReset ? 0 : 1;
       break;
     default:
-      ChildView::Command(number);
+      if (!RunTrackHeaderCommand(*this, number)) ChildView::Command(number);
       return;
   }
   RefreshToggleTexts();

@@ -35,6 +35,14 @@ inline constexpr int kCmdMultitrackRecording = 10029;
 inline constexpr int kCmdGmReset = 10030;
 inline constexpr int kCmdGsReset = 10031;
 inline constexpr int kSnapBar = 4;
+// The header popup's commands.
+inline constexpr int kCmdAddTrack = 2;
+inline constexpr int kCmdCopyTrack = 3;
+inline constexpr int kCmdDeleteTrack = 4;
+inline constexpr int kCmdDeleteAllTracks = 5;
+inline constexpr int kCmdInsertBetweenLocators = 6;
+inline constexpr int kCmdDeleteBetweenLocators = 7;
+inline constexpr int kCmdPatternDimensions = 19;
 
 // The kinds of the window's own controls.
 enum TrackControlKind : int16_t {
@@ -176,5 +184,8 @@ class TrackWindowView : public ChildView {
 
 // The open track window, or nullptr.
 TrackWindowView* TrackWindow();
+
+// A header popup command (track_window_commands.cpp); false for another number.
+bool RunTrackHeaderCommand(TrackWindowView& window, int number);
 
 }  // namespace tessera

@@ -115,3 +115,26 @@ TEST_F(TrackSelectionTest, MakeCurrentTrackMovesTheMarkAndTellsWhereItWas) {
 
 }  // namespace
 }  // namespace tessera::editing
+
+namespace tessera::editing {
+namespace {
+
+TEST_F(TrackSelectionTest, SelectAllTakesEveryPatternOnAUsedTrackInIndexOrder) {
+  int16_t a = Place(2, 0, {0, 0, 10, 10});
+  int16_t b = Place(0, 768, {0, 0, 10, 10});
+  int16_t c = Place(1, 0, {0, 0, 10, 10});
+  // A record in use that lies on no used track is left out.
+  song_->tracks[1].inUse = 0;
+  SelectAllPatterns(*song_);
+  EXPECT_EQ(Selected(), (std::vector<int16_t>{a, b}));
+  EXPECT_EQ(song_->selection.currentPattern, a);
+  EXPECT_FALSE(song_->patterns[size_t(c)].selected);
+  // Again after a partial selection: the same list, nothing doubled.
+  DeselectAllPatterns(*song_);
+  SelectPattern(*song_, b, false);
+  SelectAllPatterns(*song_);
+  EXPECT_EQ(Selected(), (std::vector<int16_t>{a, b}));
+}
+
+}  // namespace
+}  // namespace tessera::editing

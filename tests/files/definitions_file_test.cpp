@@ -146,36 +146,20 @@ TEST(DefinitionsImage, BuildThenParseGivesTheSameDefinitions) {
   }
 }
 
-TEST(DefinitionsImage, TheDisplaySizeIsTheHeadersFirstReservedWord) {
-  // 100 % writes nothing, so files stay as they were; a zero or unknown word reads as 100 %.
-  const struct {
-    int16_t written;
-    uint8_t low, high;
-  } kWritten[] = {{100, 0, 0}, {125, 125, 0}, {150, 150, 0}, {200, 200, 0}};
-  for (const auto& c : kWritten) {
-    Definitions d = Sample();
-    d.displaySize = c.written;
-    std::vector<uint8_t> image = BuildDefinitionsImage(d);
-    ASSERT_EQ(image.size(), kDefinitionsFileSize);
-    EXPECT_EQ(image[6], c.low) << c.written;
-    EXPECT_EQ(image[7], c.high) << c.written;
-    for (size_t i = 8; i < 32; ++i) EXPECT_EQ(image[i], 0) << i;
-    Definitions back;
-    ASSERT_TRUE(ParseDefinitionsImage(image, back, "A.DEF"));
-    EXPECT_EQ(back.displaySize, c.written);
-  }
-  const struct {
-    uint8_t low, high;
-    int16_t read;
-  } kRead[] = {{0, 0, 100}, {137, 0, 100}, {200, 1, 100}, {0xFF, 0xFF, 100}, {150, 0, 150}};
-  for (const auto& c : kRead) {
-    std::vector<uint8_t> image = BuildDefinitionsImage(Sample());
-    image[6] = c.low;
-    image[7] = c.high;
-    Definitions back;
-    ASSERT_TRUE(ParseDefinitionsImage(image, back, "A.DEF"));
-    EXPECT_EQ(back.displaySize, c.read) << int(c.low) << " " << int(c.high);
-  }
+TEST(DefinitionsImage, TheHeadersReservedWordsAreWrittenAsZeroAndNeverRead) {
+  // The display size once lived in the first reserved word; the settings file
+  // keeps it now, so every header is written as the original layout has it.
+  std::vector<uint8_t> image = BuildDefinitionsImage(Sample());
+  ASSERT_EQ(image.size(), kDefinitionsFileSize);
+  for (size_t i = 6; i < 32; ++i) EXPECT_EQ(image[i], 0) << i;
+  // A file that carries a value there reads the same as one that does not.
+  std::vector<uint8_t> marked = image;
+  marked[6] = 150;
+  marked[7] = 0;
+  Definitions plain, withWord;
+  ASSERT_TRUE(ParseDefinitionsImage(image, plain, "A.DEF"));
+  ASSERT_TRUE(ParseDefinitionsImage(marked, withWord, "A.DEF"));
+  EXPECT_EQ(BuildDefinitionsImage(withWord), BuildDefinitionsImage(plain));
 }
 
 TEST(DefinitionsImage, ShortOrForeignImagesAreRefused) {

@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "engine/play_state.h"
+#include "files/file_io.h"
 #include "frame/child_view.h"
 #include "frame/display_size.h"
 #include "frame/drawing_objects.h"
@@ -230,20 +231,20 @@ TEST_F(FileCommandsGuiTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
   EXPECT_EQ(ReadText(path), "old");
 }
 
-TEST_F(FileCommandsGuiTest, ADefinitionsFileBringsItsDisplaySize) {
+TEST_F(FileCommandsGuiTest, ADefinitionsFileNoLongerCarriesTheDisplaySize) {
+  // Saved at 150 % and loaded at 100 %: the size stays where it is and the
+  // file's reserved header words are zero, as in every older file.
   const std::string path = (dir / "BIG.DEF").string();
-  const int unitAt100 = MetricsOf(0).charWidth;
-  TheDefinitions().displaySize = 150;
+  ApplyDisplaySize(150);
+  ASSERT_EQ(DisplaySize(), 150);
   ASSERT_TRUE(SaveFileOfTypeQuietly(kDefinitionsType, path));
-  TheDefinitions().displaySize = 100;
-  ASSERT_EQ(DisplaySize(), 100);
-  ASSERT_TRUE(LoadFileOfTypeQuietly(kDefinitionsType, path));
-  EXPECT_EQ(TheDefinitions().displaySize, 150);
-  EXPECT_EQ(DisplaySize(), 150);
-  EXPECT_GT(MetricsOf(0).charWidth, unitAt100);
-  EXPECT_GT(TrackWindow()->Area().rowHeight, 0);
+  std::vector<uint8_t> image;
+  ASSERT_EQ(ReadWholeFile(path, image), FileResult::Ok);
+  ASSERT_GE(image.size(), 32u);
+  for (size_t i = 6; i < 32; ++i) EXPECT_EQ(image[i], 0) << i;
   ApplyDisplaySize(kDefaultDisplaySize);
-  EXPECT_EQ(MetricsOf(0).charWidth, unitAt100);
+  ASSERT_TRUE(LoadFileOfTypeQuietly(kDefinitionsType, path));
+  EXPECT_EQ(DisplaySize(), kDefaultDisplaySize);
 }
 
 TEST_F(FileCommandsGuiTest, QuietLoadsShowNothingAndLoudOnesSayWhy) {

@@ -141,12 +141,13 @@ TEST_F(MainFrameTest, MenuBarHoldsTheSevenPopupsWithEveryItem) {
 
 TEST_F(MainFrameTest, AcceleratorsMapEveryKeyToItsCommand) {
   const std::vector<std::pair<const char*, int>> keys = {
-      {"Ctrl+O", 2},    {"Ctrl+S", 3},         {"Shift+Del", 13}, {"Ctrl+X", 13},
-      {"Ctrl+Ins", 12}, {"Ctrl+C", 12},        {"Shift+Ins", 14}, {"Ctrl+V", 14},
-      {"Del", 15},      {"Alt+Backspace", 10}, {"Ctrl+Z", 10},    {"Alt+Shift+Backspace", 11},
-      {"Ctrl+T", 20},   {"Ctrl+H", 21},        {"Ctrl+L", 22},    {"Ctrl+U", 23},
-      {"Ctrl+J", 24},   {"Ctrl+I", 25},        {"Ctrl+D", 26},    {"Ctrl+N", 27},
-      {"Shift+F5", 50}, {"Shift+F4", 51},      {"F1", 60},
+      {"Ctrl+O", 2},        {"Ctrl+S", 3},         {"Shift+Del", 13}, {"Ctrl+X", 13},
+      {"Ctrl+Ins", 12},     {"Ctrl+C", 12},        {"Shift+Ins", 14}, {"Ctrl+V", 14},
+      {"Del", 15},          {"Alt+Backspace", 10}, {"Ctrl+Z", 10},    {"Alt+Shift+Backspace", 11},
+      {"Ctrl+T", 20},       {"Ctrl+H", 21},        {"Ctrl+L", 22},    {"Ctrl+U", 23},
+      {"Ctrl+J", 24},       {"Ctrl+I", 25},        {"Ctrl+D", 26},    {"Ctrl+N", 27},
+      {"Shift+F5", 50},     {"Shift+F4", 51},      {"F1", 60},        {"Ctrl+Y", 11},
+      {"Ctrl+Shift+Z", 11}, {"Ctrl+A", 16},        {"Q", 10023},
   };
   std::multiset<std::pair<std::string, int>> actual;
   for (QAction* a : frame().AcceleratorActions())
@@ -163,8 +164,10 @@ TEST_F(MainFrameTest, AcceleratorsMapEveryKeyToItsCommand) {
 }
 
 TEST_F(MainFrameTest, OnlyTheCommandsThatAreBuiltAreEnabledAtStart) {
-  const std::set<int> enabled = {1,  2,  3,  4,  5,  6,  7,  8,  9,  40, 42, 43, 44,
-                                 45, 46, 50, 51, 52, 53, 60, 61, 62, 63, 64, 65, 66};
+  // Undo and Redo stay grey until a command takes a snapshot.
+  const std::set<int> enabled = {1,  2,  3,  4,  5,  6,  7,  8,  9,  12, 13, 14, 15, 16, 17, 20,
+                                 21, 22, 23, 24, 25, 26, 27, 30, 31, 32, 33, 40, 42, 43, 44, 45,
+                                 46, 50, 51, 52, 53, 60, 61, 62, 63, 64, 65, 66, 10023};
   for (const ExpectedPopup& popup : kMainMenu)
     for (const ExpectedItem& item : popup.items) {
       if (item.command == 0) continue;
@@ -198,7 +201,11 @@ class HelpModeTest : public ShellTest, public ::testing::WithParamInterface<bool
 
 TEST_P(HelpModeTest, F1OverQuantizeAsksForContext503AndOpensNothing) {
   int runs = 0;
-  if (GetParam()) RegisterCommand(kCmdQuantize, [&](const CommandContext&) { ++runs; });
+  // Quantize has its own action now: the greyed case greys it.
+  const bool on = GetParam();
+  CommandPredicate enabled = [on](const CommandContext&) { return on; };
+  RegisterCommand(
+      kCmdQuantize, [&](const CommandContext&) { ++runs; }, enabled);
   frame().RefreshMenuGreying();
   QMenu* options = frame().Popups()[2];
   options->popup(QPoint(10, 10));
@@ -266,11 +273,13 @@ TEST_F(MainFrameTest, QuitYesDestroysTheFrameWithoutAskingToSave) {
 }
 
 TEST_F(MainFrameTest, CommandsRouteByTheActiveWindow) {
+  // A number no window has an action for yet (Copy has the track window's own now).
+  constexpr int kTestCommand = 10999;
   std::vector<std::string> ran;
-  RegisterCommand(kCmdCopy, [&](const CommandContext&) { ran.push_back("any"); });
-  RegisterWindowCommand(kCmdCopy, kNotepadWindow,
+  RegisterCommand(kTestCommand, [&](const CommandContext&) { ran.push_back("any"); });
+  RegisterWindowCommand(kTestCommand, kNotepadWindow,
                         [&](const CommandContext&) { ran.push_back("notepad"); });
-  frame().DispatchCommand(kCmdCopy);
+  frame().DispatchCommand(kTestCommand);
   EXPECT_EQ(ran, std::vector<std::string>{"any"});
   EXPECT_EQ(frame().CurrentContext().activeWindow, kTrackWindow);
 }

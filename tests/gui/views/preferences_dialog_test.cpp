@@ -6,17 +6,22 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <filesystem>
 #include <memory>
 
 #include "engine/midi_settings.h"
+#include "files/user_settings.h"
 #include "frame/display_size.h"
 #include "frame/drawing_objects.h"
 #include "frame/engine_link.h"
+#include "frame/frame_services.h"
 #include "frame/shell_state.h"
 #include "frame/window_descriptor.h"
 #include "gui/dialog_rig.h"
 #include "gui/gui_fixture.h"
 #include "shell/commands.h"
+#include "shell/dll_entry.h"
 #include "support/test_support.h"
 
 namespace tessera {
@@ -158,7 +163,7 @@ TEST_F(PreferencesCommandTest, CommandOpensTheDialogOnTheProgramsTransport) {
   EXPECT_EQ(TheEngine()->timing.periodMs, 20);
 }
 
-TEST_F(PreferencesCommandTest, TheDisplaySizeIsKeptInTheDefinitionsAndRedrawsTheWindows) {
+TEST_F(PreferencesCommandTest, TheDisplaySizeIsKeptInTheSettingsFileAndRedrawsTheWindows) {
   const int unitAt100 = MetricsOf(0).charWidth;
   const int transportWidthAt100 = DescriptorRect(kTransportWindow).width;
   const struct {
@@ -183,7 +188,7 @@ TEST_F(PreferencesCommandTest, TheDisplaySizeIsKeptInTheDefinitionsAndRedrawsThe
     // The dialog opens at the size in use.
     EXPECT_EQ(kDisplaySizes[size_t(shownIndex)], before);
     EXPECT_EQ(DisplaySize(), c.percent);
-    EXPECT_EQ(TheDefinitions().displaySize, c.percent);
+    EXPECT_EQ(ReadUserSettings(Shell().userSettingsPath).displaySize, c.percent);
     if (c.percent == 100) {
       EXPECT_EQ(MetricsOf(0).charWidth, unitAt100);
       EXPECT_EQ(DescriptorRect(kTransportWindow).width, transportWidthAt100);
@@ -194,14 +199,56 @@ TEST_F(PreferencesCommandTest, TheDisplaySizeIsKeptInTheDefinitionsAndRedrawsThe
   }
 }
 
-TEST_F(PreferencesCommandTest, CancelKeepsTheDisplaySize) {
+TEST_F(PreferencesCommandTest, CancelKeepsTheDisplaySizeAndTheUndoLevels) {
   test::OnNextModal([&](QWidget* modal) {
     FindControlAs<QComboBox>(modal, kPreferencesDisplaySize)->setCurrentIndex(3);
+    FindControlAs<QSpinBox>(modal, kPreferencesUndoLevels)->setValue(40);
     test::Press(qobject_cast<QDialog*>(modal), kPreferencesCancel);
   });
   frame().DispatchCommand(kCmdPreferences);
   EXPECT_EQ(DisplaySize(), 100);
-  EXPECT_EQ(TheDefinitions().displaySize, 100);
+  EXPECT_EQ(TheSong().undo.Levels(), 1);
+  // Nothing was written.
+  EXPECT_FALSE(std::filesystem::exists(Shell().userSettingsPath));
+}
+
+TEST_F(PreferencesCommandTest, UndoLevelsAndTheDisplaySizeSurviveARestart) {
+  int shownLevels = 0;
+  test::OnNextModal([&](QWidget* modal) {
+    auto* levels = FindControlAs<QSpinBox>(modal, kPreferencesUndoLevels);
+    ASSERT_NE(levels, nullptr);
+    shownLevels = levels->value();
+    EXPECT_EQ(levels->minimum(), 1);
+    EXPECT_EQ(levels->maximum(), 100);
+    levels->setValue(25);
+    FindControlAs<QComboBox>(modal, kPreferencesDisplaySize)->setCurrentIndex(2);
+    test::Press(qobject_cast<QDialog*>(modal), kPreferencesOk);
+  });
+  frame().DispatchCommand(kCmdPreferences);
+  EXPECT_EQ(shownLevels, 1);  // the default
+  EXPECT_EQ(TheSong().undo.Levels(), 25);
+  ASSERT_EQ(DisplaySize(), 150);
+  const std::string path = Shell().userSettingsPath;
+  EXPECT_EQ(std::filesystem::path(path).parent_path(),
+            std::filesystem::path(config_.path().toStdString()) / "tessera-pro");
+
+  // The same configuration directory on the next start brings both back.
+  ReleaseApplication();
+  ASSERT_EQ(DisplaySize(), 150);  // nothing resets the fonts by itself
+  SetDisplaySize(kDefaultDisplaySize);
+  StartupOptions options;
+  options.greeting = false;
+  ASSERT_EQ(StartApplication(options), StartupResult::Ready);
+  EXPECT_EQ(DisplaySize(), 150);
+  EXPECT_EQ(TheSong().undo.Levels(), 25);
+  int reopened = 0;
+  test::OnNextModal([&](QWidget* modal) {
+    reopened = FindControlAs<QSpinBox>(modal, kPreferencesUndoLevels)->value();
+    test::Press(qobject_cast<QDialog*>(modal), kPreferencesCancel);
+  });
+  frame().DispatchCommand(kCmdPreferences);
+  EXPECT_EQ(reopened, 25);
+  ApplyDisplaySize(kDefaultDisplaySize);
 }
 
 }  // namespace
