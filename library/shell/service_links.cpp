@@ -30,6 +30,7 @@
 #include "shell/window_manager.h"
 #include "instruments/patch_dialog.h"
 #include "shell/instrument_commands.h"
+#include "views/piano_roll_window.h"
 #include "views/about_dialog.h"
 #include "views/definition_dialog.h"
 #include "views/devices_dialog.h"
@@ -109,6 +110,7 @@ void RegisterViewsAndCommands() {
   RegisterCommand(kCmdMetronome, [](const CommandContext&) { RunMetronomeDialog(); });
   RegisterCommand(kCmdDevices, [](const CommandContext&) { RunDevicesDialog(); });
   RegisterNotepadWindow();
+  RegisterPianoRollWindow();
   RegisterInstrumentCommands(Directories());
   RegisterCommand(kCmdAbout, [](const CommandContext&) { RunAboutDialog(); });
 }
