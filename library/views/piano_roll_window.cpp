@@ -257,16 +257,22 @@ void PianoRollPanel::DrawKeyboard(QPainter& painter) {
   painter.setClipRect(area);
   painter.fillRect(area, Qt::white);
   painter.setFont(FontOf(verticalZoom == 0 ? 2 : 0));
-  for (int pitch = 0; pitch < editing::kKeyCount; ++pitch) {
-    auto [top, bottom] = RowPixels(pitch);
-    if (bottom < area.top() || top > area.bottom()) continue;
-    bool pressed = pitch == soundingKey_;
-    if (editing::IsBlackKey(pitch)) {
-      QRect key(0, top, kKeyboardWidth / 2, bottom - top + 1);
-      painter.fillRect(key, pressed ? QColor(128, 128, 128) : Qt::black);
-      painter.setPen(QColor(192, 192, 192));
-      painter.drawLine(key.topRight(), key.bottomRight());
-    } else {
+  // White keys first: the black keys lie over their edges.
+  for (bool black : {false, true})
+    for (int pitch = 0; pitch < editing::kKeyCount; ++pitch) {
+      if (editing::IsBlackKey(pitch) != black) continue;
+      auto [top, bottom] = RowPixels(pitch);
+      if (bottom < area.top() || top > area.bottom()) continue;
+      bool pressed = pitch == soundingKey_;
+      if (black) {
+        QRect key(0, top, kKeyboardWidth / 2, bottom - top + 1);
+        painter.fillRect(key, pressed ? QColor(128, 128, 128) : Qt::black);
+        painter.setPen(QColor(192, 192, 192));
+        painter.drawLine(key.left(), key.top() + 1, key.right() - 1, key.top() + 1);
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawLine(key.right(), key.top(), key.right(), key.bottom());
+        continue;
+      }
       if (pressed)
         painter.fillRect(QRect(0, top, kKeyboardWidth - 4, bottom - top + 1),
                          QColor(192, 192, 192));
@@ -278,7 +284,6 @@ void PianoRollPanel::DrawKeyboard(QPainter& painter) {
                          Qt::AlignRight | Qt::AlignVCenter, QString("C%1").arg(pitch / 12 - 2));
       }
     }
-  }
   painter.setPen(QColor(192, 192, 192));
   painter.drawLine(kKeyboardWidth - 3, area.top(), kKeyboardWidth - 3, area.bottom());
   painter.drawLine(kKeyboardWidth - 2, area.top(), kKeyboardWidth - 2, area.bottom());

@@ -1,0 +1,168 @@
+#include "views/piano_roll_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "editing/piano_roll_geometry.h"
+#include "engine/host/midi.h"
+#include "engine/host/virtual_midi.h"
+#include "engine/play_state.h"
+#include "frame/engine_link.h"
+#include "frame/shell_state.h"
+#include "gui/gui_fixture.h"
+#include "model/patterns.h"
+#include "model/song.h"
+#include "shell/window_manager.h"
+#include "support/event_bytes.h"
+#include "support/pattern_builder.h"
+
+namespace tessera {
+namespace {
+
+using test::Bytes;
+
+class PianoRollWindowTest : public test::ShellTest {
+ protected:
+  void Open(const Bytes& events) {
+    Song& song = TheSong();
+    song.tracks[0].inUse = 1;
+    pattern_ = test::AddPattern(song, 0, 0, 768 * 2, events);
+    ASSERT_GE(pattern_, 0);
+    ClearPatternSelection(song);
+    SelectPattern(song, pattern_);
+    ASSERT_EQ(OpenWindow(kPianoRollWindow), OpenResult::Opened);
+    view_ = qobject_cast<PianoRollWindow*>(OpenView(kPianoRollWindow));
+    ASSERT_NE(view_, nullptr);
+    view_->SubWindow()->resize(760, 560);
+    test::ProcessQueuedEvents();
+  }
+  PianoRollPanel* panel() { return view_->Panel(); }
+  Bytes Events() {
+    const Song& song = TheSong();
+    return Bytes(song.edit.buffer.get(), song.edit.buffer.get() + song.edit.endOffset - 4);
+  }
+  // A point on the pitch's note row at a song time.
+  QPoint At(int32_t time, int pitch) {
+    return {panel()->XOfTime(time), panel()->RowPixels(pitch).second - 1};
+  }
+  void Move(QPoint to) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), panel()->mapToGlobal(QPointF(to)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel(), &move);
+  }
+  void Drag(QPoint from, QPoint to) {
+    QTest::mousePress(panel(), Qt::LeftButton, {}, from);
+    Move((from + to) / 2);
+    Move(to);
+    QTest::mouseRelease(panel(), Qt::LeftButton, {}, to);
+  }
+  int16_t pattern_ = -1;
+  PianoRollWindow* view_ = nullptr;
+};
+
+TEST_F(PianoRollWindowTest, DrawMoveResizeAndEraseANoteWithTheMouse) {
+  Open({});
+  TheSong().undo.SetLevels(10);
+  const Bytes empty = Events();
+  panel()->tool = PianoTool::Pencil;
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, At(100, 60));
+  ASSERT_EQ(Events(), test::NoteEvent(96, 0x90, 60, 96, 48));
+  // The drawn bar is black-framed white at the note's place.
+  QRect bar = panel()->NoteBar(0);
+  ASSERT_FALSE(bar.isEmpty());
+  QImage shot = panel()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(bar.left(), bar.center().y())), QColor(Qt::black));
+
+  // Arrow: drag the bar one quarter later and two keys up.
+  panel()->tool = PianoTool::Arrow;
+  QPoint grab = bar.center();
+  int dx = panel()->XOfTime(96 + 192) - panel()->XOfTime(96);
+  int dy = panel()->RowPixels(62).second - panel()->RowPixels(60).second;
+  Drag(grab, grab + QPoint(dx, dy));
+  ASSERT_EQ(Events(), test::NoteEvent(288, 0x90, 62, 96, 48));
+
+  // Pencil on the bar's right half: the end follows the pointer.
+  panel()->tool = PianoTool::Pencil;
+  bar = panel()->NoteBar(0);
+  Drag(QPoint(bar.right() - 1, bar.center().y()),
+       QPoint(panel()->XOfTime(288 + 200), bar.center().y()));
+  ASSERT_EQ(Events(), test::NoteEvent(288, 0x90, 62, 96, 192));
+
+  panel()->tool = PianoTool::Eraser;
+  bar = panel()->NoteBar(0);
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, bar.center());
+  EXPECT_EQ(Events(), Bytes{});
+  // Each gesture took its own snapshot: undone in turn they give back every step.
+  Song& song = TheSong();
+  const Bytes steps[] = {test::NoteEvent(288, 0x90, 62, 96, 192),
+                         test::NoteEvent(288, 0x90, 62, 96, 48),
+                         test::NoteEvent(96, 0x90, 60, 96, 48), empty};
+  for (const Bytes& step : steps) {
+    ASSERT_EQ(song.undo.Undo(song, UndoKind::Event), UndoResult::Restored);
+    EXPECT_EQ(Events(), step);
+  }
+}
+
+TEST_F(PianoRollWindowTest, ALaneDragLeavingTheLaneWritesOnlyDataBytes) {
+  Open({});
+  panel()->tool = PianoTool::Pencil;
+  panel()->display = {editing::LaneKind::Controller, 7};
+  QRect lane = panel()->LaneArea();
+  QPoint start(lane.left() + 10, lane.center().y());
+  QTest::mousePress(panel(), Qt::LeftButton, {}, start);
+  for (int i = 1; i <= 8; ++i) Move(start + QPoint(i * 6, i % 2 ? -400 : 400));
+  QTest::mouseRelease(panel(), Qt::LeftButton, {}, start + QPoint(54, 400));
+  Bytes events = Events();
+  ASSERT_FALSE(events.empty());
+  ASSERT_EQ(events.size() % 6, 0u);
+  std::vector<int> values;
+  for (size_t i = 0; i < events.size(); i += 6) {
+    EXPECT_EQ(events[i + 3], 0xB0);
+    EXPECT_EQ(events[i + 4], 7);
+    values.push_back(events[i + 5]);
+  }
+  EXPECT_NE(std::find(values.begin(), values.end(), 127), values.end());
+  EXPECT_NE(std::find(values.begin(), values.end(), 0), values.end());
+  for (int v : values) EXPECT_LE(v, 127);
+}
+
+TEST_F(PianoRollWindowTest, AKeyClickSoundsTheKeyOnTheTracksPort) {
+  Open({});
+  auto* backend = dynamic_cast<host::VirtualMidiBackend*>(TheEngine()->midi->Backend(0));
+  ASSERT_NE(backend, nullptr);
+  backend->ClearCapture();
+  QRect keys = panel()->KeyboardArea();
+  auto [top, bottom] = panel()->RowPixels(60);
+  QPoint key(keys.right() - 6, bottom - 1);  // the white part of C3
+  QTest::mousePress(panel(), Qt::LeftButton, {}, key);
+  EXPECT_TRUE(panel()->keyDown());
+  QTest::mouseRelease(panel(), Qt::LeftButton, {}, key);
+  std::vector<uint32_t> sent;
+  for (const auto& m : backend->Capture()) sent.push_back(m.packed);
+  EXPECT_EQ(sent,
+            (std::vector<uint32_t>{host::PackShort(0x90, 60, 96), host::PackShort(0x90, 60, 0)}));
+}
+
+TEST_F(PianoRollWindowTest, SelectedNotesAreFilledBlackAndVelocitiesDrawnGrey) {
+  Open(test::Cat({test::NoteEvent(0, 0x90, 60, 127, 192), test::NoteEvent(192, 0x90, 64, 64, 96),
+                  test::NoteEvent(384, 0x90, 67, 30, 384)}));
+  panel()->selection = {8};
+  panel()->update();
+  QImage shot = panel()->grab().toImage();
+  QRect selected = panel()->NoteBar(8), plain = panel()->NoteBar(0);
+  EXPECT_EQ(QColor(shot.pixel(selected.center())), QColor(Qt::black));
+  EXPECT_EQ(QColor(shot.pixel(plain.center())), QColor(Qt::white));
+  // Velocity 127 reaches the lane's top; the bar is mid grey.
+  QRect lane = panel()->LaneArea();
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(0), lane.top() + 1)), QColor(128, 128, 128));
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(384), lane.top() + 1)), QColor(Qt::white));
+  if (const char* path = std::getenv("TESSERA_PIANO_ROLL_SHOT")) view_->grab().save(QString(path));
+}
+
+}  // namespace
+}  // namespace tessera
