@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -163,15 +164,19 @@ std::optional<size_t> PianoRollPanel::BarAt(QPoint p, bool lane) const {
   return std::nullopt;
 }
 
-void PianoRollPanel::paintEvent(QPaintEvent*) {
+void PianoRollPanel::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);
+  // The moving song-position line repaints a strip 3 pixels wide: only what
+  // lies in the exposed part is drawn.
+  exposed_ = event->rect();
+  painter.setClipRect(exposed_);
+  painter.fillRect(exposed_, Qt::white);
   BuildIndex();
-  DrawInfo(painter);
+  if (exposed_.intersects(InfoArea())) DrawInfo(painter);
   DrawRuler(painter);
-  DrawKeyboard(painter);
+  if (exposed_.intersects(KeyboardArea())) DrawKeyboard(painter);
   DrawNotes(painter);
-  DrawLane(painter);
+  if (exposed_.intersects(LaneArea())) DrawLane(painter);
 }
 
 void PianoRollPanel::DrawInfo(QPainter& painter) {
@@ -254,7 +259,7 @@ void PianoRollPanel::DrawRuler(QPainter& painter) {
 void PianoRollPanel::DrawKeyboard(QPainter& painter) {
   QRect area = KeyboardArea();
   painter.save();
-  painter.setClipRect(area);
+  painter.setClipRect(area & exposed_);
   painter.fillRect(area, Qt::white);
   painter.setFont(FontOf(verticalZoom == 0 ? 2 : 0));
   // White keys first: the black keys lie over their edges.
@@ -293,7 +298,7 @@ void PianoRollPanel::DrawKeyboard(QPainter& painter) {
 void PianoRollPanel::DrawNotes(QPainter& painter) {
   QRect area = NoteArea();
   painter.save();
-  painter.setClipRect(area);
+  painter.setClipRect(area & exposed_);
   painter.setPen(QColor(194, 194, 194));
   for (int pitch = 0; pitch < editing::kKeyCount; ++pitch) {
     if (editing::IsBlackKey(pitch)) continue;
@@ -302,7 +307,9 @@ void PianoRollPanel::DrawNotes(QPainter& painter) {
       painter.drawLine(area.left(), bottom, area.right(), bottom);
   }
   for (const Bar& b : bars_) {
-    if (b.note.isEmpty() || !b.note.intersects(area)) continue;
+    if (b.note.isEmpty() || !b.note.intersects(area) ||
+        !b.note.adjusted(0, 0, 1, 1).intersects(exposed_))
+      continue;
     bool selected = std::binary_search(selection.begin(), selection.end(), b.offset);
     painter.setPen(Qt::black);
     painter.setBrush(selected ? Qt::black : Qt::white);
@@ -326,13 +333,13 @@ void PianoRollPanel::DrawNotes(QPainter& painter) {
 void PianoRollPanel::DrawLane(QPainter& painter) {
   QRect area = LaneArea();
   painter.save();
-  painter.setClipRect(area);
+  painter.setClipRect(area & exposed_);
   painter.fillRect(area, Qt::white);
   painter.setPen(QColor(192, 192, 192));
   painter.drawLine(area.left(), area.top() + 24, area.right(), area.top() + 24);
   QColor colour = LaneColour(display.kind);
   for (const Bar& b : bars_) {
-    if (b.lane.isEmpty()) continue;
+    if (b.lane.isEmpty() || !b.lane.intersects(exposed_)) continue;
     bool selected = std::binary_search(selection.begin(), selection.end(), b.offset);
     painter.fillRect(
         b.lane,

@@ -82,6 +82,7 @@ class PianoRollPanel : public QWidget {
   void Changed();
 
   std::vector<Bar> bars_;
+  QRect exposed_;
   enum class Drag { None, Band, NewNote, GrabStart, GrabEnd, Move, Lane, Key } drag_ = Drag::None;
   QPoint press_;
   QPoint last_;
