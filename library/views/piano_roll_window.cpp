@@ -5,7 +5,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolButton>
 #include <algorithm>
+#include <functional>
 
 #include "editing/piano_roll_geometry.h"
 #include "editing/piano_roll_gestures.h"
@@ -544,6 +546,22 @@ PianoRollWindow::PianoRollWindow() : ChildView(kPianoRollWindow) {
                             : editing::LaneDisplay{LaneKind::Controller, i - 4};
     panel_->update();
   });
+  struct Zoom {
+    const char* text;
+    int x;
+    std::function<void()> run;
+  };
+  const Zoom zooms[] = {{"+", 113, [this] { ZoomHorizontally(true); }},
+                        {"-", 132, [this] { ZoomHorizontally(false); }},
+                        {"V+", 151, [this] { ZoomVertically(+1); }},
+                        {"V-", 170, [this] { ZoomVertically(-1); }}};
+  for (const Zoom& z : zooms) {
+    auto* button = new QToolButton(this);
+    button->setText(z.text);
+    button->setObjectName(QString("zoom") + z.text);
+    button->setGeometry(z.x, 0, 18, 18);
+    connect(button, &QToolButton::clicked, this, z.run);
+  }
   tool_ = new QComboBox(this);
   for (const char* name : kToolNames) tool_->addItem(name);
   tool_->setCurrentIndex(int(panel_->tool));
@@ -560,6 +578,18 @@ void PianoRollWindow::Command(int number) {
     return;
   }
   ChildView::Command(number);
+}
+
+void PianoRollWindow::ZoomHorizontally(bool in) {
+  panel_->zoom = in ? editing::ZoomIn(panel_->zoom) : editing::ZoomOut(panel_->zoom);
+  panel_->update();
+}
+
+void PianoRollWindow::ZoomVertically(int step) {
+  int next = editing::ClampVerticalZoom(panel_->verticalZoom + step);
+  if (next == panel_->verticalZoom) return;
+  panel_->verticalZoom = next;
+  panel_->update();
 }
 
 void PianoRollWindow::TransportUpdated(const engine::TransportUpdate& update) {

@@ -16,6 +16,7 @@
 #include "frame/child_view.h"
 
 class QComboBox;
+class QToolButton;
 
 namespace tessera {
 
@@ -99,6 +100,10 @@ class PianoRollWindow : public ChildView {
  public:
   PianoRollWindow();
   PianoRollPanel* Panel() const { return panel_; }
+  // The header's zoom buttons: horizontal through the zoom values, vertical
+  // through the key-height steps 0..4.
+  void ZoomHorizontally(bool in);
+  void ZoomVertically(int step);
   void Command(int number) override;
   void TransportUpdated(const engine::TransportUpdate& update) override;
 

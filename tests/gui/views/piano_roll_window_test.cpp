@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QMdiSubWindow>
@@ -162,6 +163,33 @@ TEST_F(PianoRollWindowTest, SelectedNotesAreFilledBlackAndVelocitiesDrawnGrey) {
   EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(0), lane.top() + 1)), QColor(128, 128, 128));
   EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(384), lane.top() + 1)), QColor(Qt::white));
   if (const char* path = std::getenv("TESSERA_PIANO_ROLL_SHOT")) view_->grab().save(QString(path));
+}
+
+TEST_F(PianoRollWindowTest, ZoomButtonsStepThroughKeyHeightsAndStopAtTheEnds) {
+  Open(test::NoteEvent(0, 0x90, 60, 100, 192));
+  auto* in = view_->findChild<QAbstractButton*>("zoomV+");
+  auto* out = view_->findChild<QAbstractButton*>("zoomV-");
+  ASSERT_TRUE(in && out);
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(out, Qt::LeftButton);
+  EXPECT_EQ(panel()->verticalZoom, 0);
+  const int white[] = {6, 8, 10, 12, 14};
+  for (int step = 0; step <= 4; ++step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(panel()->verticalZoom, step);
+    // An octave is w x 21 / 2 pixels on the screen.
+    EXPECT_EQ(panel()->RowPixels(60).second - panel()->RowPixels(72).second, white[step] * 21 / 2);
+    if (const char* dir = std::getenv("TESSERA_PIANO_ROLL_SHOTS"))
+      view_->grab().save(QString("%1/zoom%2.png").arg(dir).arg(step));
+    QTest::mouseClick(in, Qt::LeftButton);
+  }
+  EXPECT_EQ(panel()->verticalZoom, 4);
+  // Horizontally: 24 pixels per quarter by default, 32 after one step in.
+  auto* hin = view_->findChild<QAbstractButton*>("zoom+");
+  ASSERT_TRUE(hin);
+  int before = panel()->XOfTime(192) - panel()->XOfTime(0);
+  QTest::mouseClick(hin, Qt::LeftButton);
+  EXPECT_EQ(before, 24);
+  EXPECT_EQ(panel()->XOfTime(192) - panel()->XOfTime(0), 32);
 }
 
 }  // namespace
