@@ -1,11 +1,14 @@
 #include "views/piano_roll_window.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <functional>
 
@@ -71,11 +74,12 @@ PianoRollPanel::PianoRollPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("PianoRollPanel");
   setMouseTracking(false);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  if (HasOpen()) {
-    KeyRange range = NoteRange(TheSong(), TheSong().selection.openPattern);
-    int visible = 40;
-    topKey = 127 - editing::InitialKeyScroll(range.highest, range.lowest, 768, visible);
-  }
+}
+
+int32_t PianoRollPanel::ViewStart() const {
+  if (!HasOpen()) return 0;
+  const Song& song = TheSong();
+  return OpenRecord().start + firstBar * std::max(BarLengthOf(song, song.settings.timeSig), 1);
 }
 
 QRect PianoRollPanel::InfoArea() const { return {0, 0, width(), kInfoHeight}; }
@@ -96,13 +100,13 @@ QRect PianoRollPanel::LaneArea() const {
 }
 
 int PianoRollPanel::XOfTime(int32_t songTime) const {
-  int32_t start = HasOpen() ? OpenRecord().start : 0;
+  int32_t start = ViewStart();
   return NoteArea().left() + kDataInset +
          int(editing::TicksToPixels(songTime - start, TheSong().settings.timebase, zoom));
 }
 
 int32_t PianoRollPanel::TimeAtX(int x) const {
-  int32_t start = HasOpen() ? OpenRecord().start : 0;
+  int32_t start = ViewStart();
   int dx = x - NoteArea().left() - kDataInset;
   return start + int32_t(editing::PixelsToTicks(dx, TheSong().settings.timebase, zoom));
 }
@@ -582,14 +586,14 @@ void PianoRollWindow::Command(int number) {
 
 void PianoRollWindow::ZoomHorizontally(bool in) {
   panel_->zoom = in ? editing::ZoomIn(panel_->zoom) : editing::ZoomOut(panel_->zoom);
-  panel_->update();
+  UpdateScrollBars();
 }
 
 void PianoRollWindow::ZoomVertically(int step) {
   int next = editing::ClampVerticalZoom(panel_->verticalZoom + step);
   if (next == panel_->verticalZoom) return;
   panel_->verticalZoom = next;
-  panel_->update();
+  UpdateScrollBars();
 }
 
 void PianoRollWindow::TransportUpdated(const engine::TransportUpdate& update) {
@@ -611,6 +615,44 @@ void PianoRollWindow::resizeEvent(QResizeEvent* event) {
   tool_->setGeometry(604, 0, 70, kHeaderHeight);
   panel_->setGeometry(client.left(), client.top() + kHeaderHeight, client.width(),
                       std::max(client.height() - kHeaderHeight, 0));
+  UpdateScrollBars();
+}
+
+void PianoRollWindow::UpdateScrollBars() {
+  if (!HasOpen()) return;
+  const Song& song = TheSong();
+  int visibleKeys =
+      panel_->KeyboardArea().height() * 12 / editing::OctaveHeight(panel_->verticalZoom);
+  if (!placed_ && panel_->KeyboardArea().height() > 0) {
+    // The first position centres the pattern's notes, limited to the scroll range.
+    placed_ = true;
+    KeyRange range = NoteRange(song, song.selection.openPattern);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    int screenHeight = screen ? screen->size().height() : 768;
+    SetScrollPosition(Qt::Vertical, editing::InitialKeyScroll(range.highest, range.lowest,
+                                                              screenHeight, visibleKeys));
+  }
+  SetScrollBar(Qt::Vertical, visibleKeys, editing::kKeyCount);
+  int32_t barTicks = std::max(BarLengthOf(song, song.settings.timeSig), 1);
+  const PatternRecord& p = OpenRecord();
+  int bars = int((p.end - p.start + barTicks - 1) / barTicks);
+  int64_t shownTicks =
+      editing::PixelsToTicks(panel_->NoteArea().width(), song.settings.timebase, panel_->zoom);
+  int visibleBars = std::max(int(shownTicks / barTicks) - 1, 1);
+  SetScrollBar(Qt::Horizontal, visibleBars, std::max(bars + 1, visibleBars + 1));
+  panel_->topKey = 127 - ScrollState(Qt::Vertical).position;
+  panel_->firstBar = ScrollState(Qt::Horizontal).position;
+  panel_->update();
+}
+
+void PianoRollWindow::Scrolled(Qt::Orientation, const ScrollResult&) { UpdateScrollBars(); }
+
+void PianoRollWindow::wheelEvent(QWheelEvent* event) {
+  int steps = event->angleDelta().y() / 120;
+  if (steps == 0) return;
+  Qt::Orientation bar = event->modifiers() & Qt::ShiftModifier ? Qt::Horizontal : Qt::Vertical;
+  SetScrollPosition(bar, std::max(ScrollState(bar).position - steps * 3, 0));
+  UpdateScrollBars();
 }
 
 void PianoRollWindow::EndEditing() { panel_->selection.clear(); }

@@ -54,7 +54,9 @@ class PianoRollPanel : public QWidget {
   int gridChoice = editing::kNoteLengthSixteenth;
   int zoom = 25;
   int verticalZoom = 1;
-  int topKey = 84;  // the key at the keyboard's top
+  int topKey = 84;   // the key at the keyboard's top
+  int firstBar = 0;  // the horizontal scroll position: bars from the pattern's start
+  int32_t ViewStart() const;
   editing::LaneDisplay display;
   editing::EventSelection selection;
   int32_t songPosition = 0;
@@ -110,12 +112,16 @@ class PianoRollWindow : public ChildView {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void EndEditing() override;
+  void Scrolled(Qt::Orientation bar, const ScrollResult& result) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   PianoRollPanel* panel_ = nullptr;
   QComboBox* grid_ = nullptr;
   QComboBox* display_ = nullptr;
   QComboBox* tool_ = nullptr;
+  bool placed_ = false;  // the first vertical position is set once
+  void UpdateScrollBars();
 };
 
 }  // namespace tessera

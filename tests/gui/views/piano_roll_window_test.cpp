@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "editing/piano_roll_geometry.h"
 #include "engine/host/midi.h"
@@ -190,6 +191,25 @@ TEST_F(PianoRollWindowTest, ZoomButtonsStepThroughKeyHeightsAndStopAtTheEnds) {
   QTest::mouseClick(hin, Qt::LeftButton);
   EXPECT_EQ(before, 24);
   EXPECT_EQ(panel()->XOfTime(192) - panel()->XOfTime(0), 32);
+}
+
+TEST_F(PianoRollWindowTest, VeryHighNotesOpenInsideTheScrollRange) {
+  Open(test::Cat({test::NoteEvent(0, 0x90, 120), test::NoteEvent(0, 0x90, 127)}));
+  const ScrollBarState& v = view_->ScrollState(Qt::Vertical);
+  EXPECT_GE(v.position, 0);
+  EXPECT_LE(v.position, v.maximum);
+  QRect keys = panel()->KeyboardArea();
+  EXPECT_GE(panel()->RowPixels(127).first, keys.top());
+  EXPECT_LE(panel()->RowPixels(120).second, keys.bottom());
+  // A wheel step down shows lower keys; the top stays at 127 when scrolled back past it.
+  QWheelEvent down(QPointF(50, 200), view_->mapToGlobal(QPointF(50, 200)), {}, QPoint(0, -120),
+                   Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view_, &down);
+  EXPECT_EQ(panel()->topKey, 124);
+  QWheelEvent up(QPointF(50, 200), view_->mapToGlobal(QPointF(50, 200)), {}, QPoint(0, 600),
+                 Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view_, &up);
+  EXPECT_EQ(panel()->topKey, 127);
 }
 
 }  // namespace
