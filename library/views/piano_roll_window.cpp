@@ -523,7 +523,11 @@ void RegisterPianoRollWindow() {
   close.width = 42;
   close.height = 18;
   close.command = kCmdPianoRollClose;
-  d.controls = {close};
+  ControlRecord recall = close;
+  recall.text = "Recall";
+  recall.x = 287;
+  recall.command = kCmdPianoRollRecall;
+  d.controls = {close, recall};
   RegisterViewFactory(kPianoRollWindow, [] { return new PianoRollWindow; });
 }
 
@@ -579,6 +583,17 @@ void PianoRollWindow::Command(int number) {
       sub->close();
     else
       close();
+    return;
+  }
+  if (number == kCmdPianoRollRecall && HasOpen()) {
+    // Back to the last committed state; the edits so far stay one Undo away.
+    Song& song = TheSong();
+    int16_t open = song.selection.openPattern;
+    std::sort(panel_->selection.begin(), panel_->selection.end());
+    song.undo.TakeEventUndo(song, &panel_->selection);
+    if (ClosePatternEdit(song, open, false)) OpenPatternForEdit(song, open);
+    panel_->selection.clear();
+    panel_->update();
     return;
   }
   ChildView::Command(number);

@@ -23,6 +23,7 @@ namespace tessera {
 inline constexpr int kCmdPianoRollDisplay = 10003;
 inline constexpr int kCmdPianoRollGrid = 10004;
 inline constexpr int kCmdPianoRollClose = 10012;
+inline constexpr int kCmdPianoRollRecall = 10013;
 
 enum class PianoTool { Arrow, Pencil, Eraser, Modify, Knife, Glue };
 

@@ -212,5 +212,18 @@ TEST_F(PianoRollWindowTest, VeryHighNotesOpenInsideTheScrollRange) {
   EXPECT_EQ(panel()->topKey, 127);
 }
 
+TEST_F(PianoRollWindowTest, RecallGoesBackToTheCommittedPatternAndUndoBringsTheEdit) {
+  const Bytes committed = test::NoteEvent(0, 0x90, 60, 100, 192);
+  Open(committed);
+  panel()->tool = PianoTool::Eraser;
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, panel()->NoteBar(0).center());
+  ASSERT_EQ(Events(), Bytes{});
+  view_->Command(kCmdPianoRollRecall);
+  EXPECT_EQ(Events(), committed);
+  EXPECT_EQ(TheSong().selection.openPattern, pattern_);
+  ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Event), UndoResult::Restored);
+  EXPECT_EQ(Events(), Bytes{});
+}
+
 }  // namespace
 }  // namespace tessera
