@@ -225,5 +225,21 @@ TEST_F(PianoRollWindowTest, RecallGoesBackToTheCommittedPatternAndUndoBringsTheE
   EXPECT_EQ(Events(), Bytes{});
 }
 
+TEST_F(PianoRollWindowTest, GridSixteenAtSixPixelsPerQuarterIsDrawnAsQuarters) {
+  Open({});
+  panel()->zoom = 1;  // 6 pixels per quarter: 16ths 1.5 and 8ths 3 pixels apart
+  panel()->gridChoice = editing::kNoteLengthSixteenth;
+  QImage shot = panel()->grab().toImage();
+  int y = panel()->RowPixels(61).first + 1;  // between the white keys' lines
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(192 + 96), y)), QColor(Qt::white));
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(192 + 48), y)), QColor(Qt::white));
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(192), y)), QColor(128, 128, 128));
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(768), y)), QColor(Qt::black));
+  // At 24 pixels per quarter the 16th lines are there, light grey.
+  panel()->zoom = 25;
+  shot = panel()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(192 + 48), y)), QColor(192, 192, 192));
+}
+
 }  // namespace
 }  // namespace tessera
