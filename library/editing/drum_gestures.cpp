@@ -105,6 +105,12 @@ std::optional<uint32_t> DrumAddHit(Song& song, const DrumKit& kit, int drum, int
   return std::nullopt;
 }
 
+int HitBrushStep(int drumVelocity, int hitVelocity) {
+  int step = 0;
+  for (int v = drumVelocity; step < 7 && hitVelocity < v; v -= 10) ++step;
+  return step;
+}
+
 int DrumRowOf(const DrumKit& kit, int key) {
   if (key < 0 || key >= kDrumKeyCount) return -1;
   int drum = kit.keyMap[size_t(key)].drum;

@@ -38,6 +38,9 @@ bool DrumToolOnHit(Song& song, const DrumKit& kit, int drum, uint32_t offset, Dr
 // offset after the sort.
 std::optional<uint32_t> DrumAddHit(Song& song, const DrumKit& kit, int drum, int32_t pointerTime,
                                    DrumTool tool, EventSelection& selection);
+// The brush step (0..7) of a hit: how many times 10 can be taken from the
+// drum's velocity while the hit's velocity stays below it.
+int HitBrushStep(int drumVelocity, int hitVelocity);
 // The row of a hit (the drum of its key), -1 when no drum in use has it.
 int DrumRowOf(const DrumKit& kit, int key);
 // Note drag in the drum grid: the selected hits move by rowOffset rows

@@ -102,5 +102,14 @@ TEST(DrumGestures, ADragNeverLandsBeyondTheLastDrumInUse) {
   r.ExpectUndoRestores();
 }
 
+TEST(DrumGestures, HitBrushStepsCountTensBelowTheDrumsVelocity) {
+  struct Case {
+    int drum, hit, step;
+  };
+  const Case cases[] = {{100, 100, 0}, {100, 127, 0}, {100, 95, 1}, {100, 90, 1},
+                        {100, 89, 2},  {100, 80, 2},  {100, 30, 7}, {100, 1, 7}};
+  for (const Case& c : cases) EXPECT_EQ(editing::HitBrushStep(c.drum, c.hit), c.step) << c.hit;
+}
+
 }  // namespace
 }  // namespace tessera
