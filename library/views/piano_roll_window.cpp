@@ -45,6 +45,12 @@ const PatternRecord& OpenRecord() {
   return TheSong().patterns[size_t(TheSong().selection.openPattern)];
 }
 uint8_t* EventAt(uint32_t offset) { return TheSong().edit.buffer.get() + offset; }
+// Whether a selected offset still names a note (an Undo elsewhere may have
+// shortened the pattern since it was selected).
+bool NoteAt(uint32_t offset) {
+  return HasOpen() && offset + kNoteEventSize + kEndMarkerSize <= TheSong().edit.endOffset &&
+         IsNote(EventStatus(EventAt(offset)));
+}
 
 QColor LaneColour(editing::LaneKind kind) {
   switch (kind) {
@@ -191,8 +197,7 @@ void PianoRollPanel::DrawInfo(QPainter& painter) {
   painter.setPen(Qt::black);
   if (!HasOpen() || selection.size() != 1) return;
   uint32_t offset = selection.front();
-  if (offset + kNoteEventSize > TheSong().edit.endOffset || !IsNote(EventStatus(EventAt(offset))))
-    return;
+  if (!NoteAt(offset)) return;
   const uint8_t* e = EventAt(offset);
   const Song& song = TheSong();
   int32_t time = OpenRecord().start + int32_t(EventTime(e));
@@ -395,8 +400,7 @@ void PianoRollPanel::mousePressEvent(QMouseEvent* event) {
                                                          : editing::LaneMode::Draw;
     if (tool != PianoTool::Modify && tool != PianoTool::Eraser && tool != PianoTool::Pencil) return;
     std::optional<int> pitch;
-    if (selection.size() == 1 && IsNote(EventStatus(EventAt(selection.front()))))
-      pitch = EventAt(selection.front())[4];
+    if (selection.size() == 1 && NoteAt(selection.front())) pitch = EventAt(selection.front())[4];
     if (!stroke_.Begin(song, display, mode, pitch, &selection)) return;
     drag_ = Drag::Lane;
     mouseMoveEvent(event);
@@ -490,7 +494,7 @@ void PianoRollPanel::mouseReleaseEvent(QMouseEvent* event) {
       QPoint d = p - press_;
       int highest = 0;
       for (uint32_t o : selection)
-        if (IsNote(EventStatus(EventAt(o)))) highest = std::max<int>(highest, EventAt(o)[4]);
+        if (NoteAt(o)) highest = std::max<int>(highest, EventAt(o)[4]);
       int target = PitchAtY(dragRect_.top() + d.y() + 4);
       int offset = target >= 0 ? target - highest : 0;
       editing::DragNotes(song, selection, TimeAtX(dragRect_.left() + d.x()), offset, copy_,
