@@ -295,4 +295,50 @@ bool SetNoteVelocity(Song& song, uint32_t offset, int velocity, EventSelection& 
   return true;
 }
 
+bool StepInfoField(Song& song, EventSelection& selection, InfoField field, int delta) {
+  if (selection.size() != 1 || !IsNoteAt(song, selection.front())) return false;
+  const uint8_t* e = At(song, selection.front());
+  int64_t now = 0, low = 0, high = 0;
+  switch (field) {
+    case InfoField::Position:
+      now = EventTime(e), high = OpenPatternLastTick(song);
+      break;
+    case InfoField::Channel:
+      now = (EventStatus(e) & 0x0F) + 1, low = 1, high = 16;
+      break;
+    case InfoField::Pitch:
+      now = e[4], high = 127;
+      break;
+    case InfoField::Velocity:
+      now = e[5], low = 1, high = 127;
+      break;
+    case InfoField::Length:
+      now = NoteLength(e), low = 1, high = 32767;
+      break;
+  }
+  int64_t next = std::clamp<int64_t>(now + delta, low, high);
+  if (next == now) return false;
+  Snapshot(song, selection);
+  uint8_t* w = At(song, selection.front());
+  switch (field) {
+    case InfoField::Position:
+      SetEventTime(w, uint32_t(next));
+      break;
+    case InfoField::Channel:
+      w[3] = uint8_t((w[3] & 0xF0) | (next - 1));
+      break;
+    case InfoField::Pitch:
+      w[4] = uint8_t(next);
+      break;
+    case InfoField::Velocity:
+      w[5] = uint8_t(next);
+      break;
+    case InfoField::Length:
+      SetNoteLength(w, uint32_t(next));
+      break;
+  }
+  Sort(song, selection);
+  return true;
+}
+
 }  // namespace tessera::editing

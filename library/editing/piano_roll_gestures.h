@@ -69,4 +69,12 @@ bool DragNotes(Song& song, EventSelection& selection, int32_t leftEdgeTime, int 
 // Modify in the velocity lane or the value-step on a note: 1..127.
 bool SetNoteVelocity(Song& song, uint32_t offset, int velocity, EventSelection& selection);
 
+// The information line's value steps on the single selected note: one step
+// of `delta` on a field, kept within the field's range (Position 0 .. the
+// pattern's last tick, moving by ticks; Chan 1..16; Pitch 0..127; Vel
+// 1..127; Length 1..32767). Sorted keeping the selection; false when the
+// value was at its limit already.
+enum class InfoField { Position, Channel, Pitch, Velocity, Length };
+bool StepInfoField(Song& song, EventSelection& selection, InfoField field, int delta);
+
 }  // namespace tessera::editing

@@ -38,6 +38,10 @@ constexpr int kKeyVelocity = 96;
 
 const char* const kNoteNames[12] = {"C ", "C#", "D ", "Eb", "E ", "F ",
                                     "F#", "G ", "G#", "A ", "Bb", "B "};
+// The information line's fields below its headings: position, channel,
+// pitch, velocity and length.
+const QRect kInfoFields[5] = {QRect(0, 0, 119, 21), QRect(120, 0, 59, 21), QRect(180, 0, 69, 21),
+                              QRect(250, 0, 54, 21), QRect(305, 0, 84, 21)};
 const char* const kToolNames[] = {"Arrow", "Pencil", "Eraser", "Modify", "Knife", "Glue"};
 
 bool HasOpen() { return TheSong().selection.openPattern >= 0; }
@@ -201,18 +205,39 @@ void PianoRollPanel::DrawInfo(QPainter& painter) {
   const uint8_t* e = EventAt(offset);
   const Song& song = TheSong();
   int32_t time = OpenRecord().start + int32_t(EventTime(e));
-  int32_t bar = BarLengthOf(song, song.settings.timeSig);
+  int32_t bar = std::max(BarLengthOf(song, song.settings.timeSig), 1);
   int32_t beat = std::max<int32_t>(1, song.settings.timebase);
-  QString text = QString("%1:%2:%3   Ch %4   %5%6   Vel %7   Len %8")
-                     .arg(time / std::max(bar, 1) + 1)
-                     .arg((time % std::max(bar, 1)) / beat + 1, 2, 10, QChar('0'))
-                     .arg(time % beat, 3, 10, QChar('0'))
-                     .arg((EventStatus(e) & 0x0F) + 1)
-                     .arg(kNoteNames[e[4] % 12])
-                     .arg(e[4] / 12 - 2)
-                     .arg(e[5])
-                     .arg(NoteLength(e));
-  painter.drawText(area.adjusted(6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+  const QString texts[] = {QString("%1:%2:%3")
+                               .arg(time / bar + 1)
+                               .arg((time % bar) / beat + 1, 2, 10, QChar('0'))
+                               .arg(time % beat, 3, 10, QChar('0')),
+                           QString::number((EventStatus(e) & 0x0F) + 1),
+                           QString("%1%2").arg(kNoteNames[e[4] % 12]).arg(e[4] / 12 - 2),
+                           QString::number(e[5]), QString::number(NoteLength(e))};
+  for (size_t i = 0; i < 5; ++i)
+    painter.drawText(kInfoFields[i].adjusted(0, 0, -6, 0), Qt::AlignVCenter | Qt::AlignRight,
+                     texts[i]);
+}
+
+// A press on a field steps its value: right +1, left -1, Shift ten times as
+// far; the Position field steps bars, beats or ticks by where it is pressed.
+void PianoRollPanel::StepInfo(QPoint p, Qt::MouseButton button, bool shift) {
+  Song& song = TheSong();
+  for (size_t i = 0; i < 5; ++i) {
+    if (!kInfoFields[i].contains(p)) continue;
+    int delta = (button == Qt::RightButton ? 1 : -1) * (shift ? 10 : 1);
+    auto field = editing::InfoField(i);
+    if (field == editing::InfoField::Position) {
+      int third = (p.x() - kInfoFields[i].left()) * 3 / kInfoFields[i].width();
+      int32_t unit = third == 0   ? BarLengthOf(song, song.settings.timeSig)
+                     : third == 1 ? std::max<int32_t>(song.settings.timebase, 1)
+                                  : 1;
+      delta *= unit;
+    }
+    editing::StepInfoField(song, selection, field, delta);
+    Changed();
+    return;
+  }
 }
 
 void PianoRollPanel::DrawRuler(QPainter& painter) {
@@ -378,9 +403,14 @@ void PianoRollPanel::Changed() {
 }
 
 void PianoRollPanel::mousePressEvent(QMouseEvent* event) {
-  if (!HasOpen() || event->button() != Qt::LeftButton) return;
-  Song& song = TheSong();
+  if (!HasOpen()) return;
   QPoint p = event->position().toPoint();
+  if (InfoArea().contains(p)) {
+    StepInfo(p, event->button(), event->modifiers() & Qt::ShiftModifier);
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  Song& song = TheSong();
   press_ = last_ = p;
   bool shift = event->modifiers() & Qt::ShiftModifier;
   copy_ = event->modifiers() & Qt::ControlModifier;

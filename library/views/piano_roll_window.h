@@ -82,6 +82,7 @@ class PianoRollPanel : public QWidget {
   void DrawNotes(QPainter& painter);
   void DrawLane(QPainter& painter);
   void DrawInfo(QPainter& painter);
+  void StepInfo(QPoint p, Qt::MouseButton button, bool shift);
   void SendKey(int pitch, int velocity);
   void Changed();
 

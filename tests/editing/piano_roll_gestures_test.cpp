@@ -206,5 +206,40 @@ TEST(PianoRollModify, VelocityStaysOneTo127) {
   }
 }
 
+TEST(PianoRollInfoFields, StepsStayInsideEachFieldsRange) {
+  using editing::InfoField;
+  struct Case {
+    InfoField field;
+    int delta;
+    bool changes;
+    Bytes expected;
+  };
+  const Bytes note = NoteEvent(10, 0x90, 60, 100, 48);
+  const Case cases[] = {
+      {InfoField::Position, -10, true, NoteEvent(0, 0x90, 60, 100, 48)},
+      {InfoField::Position, -11, true, NoteEvent(0, 0x90, 60, 100, 48)},
+      {InfoField::Position, 5000, true, NoteEvent(767, 0x90, 60, 100, 48)},
+      {InfoField::Channel, 20, true, NoteEvent(10, 0x9F, 60, 100, 48)},
+      {InfoField::Channel, -1, false, note},
+      {InfoField::Pitch, 100, true, NoteEvent(10, 0x90, 127, 100, 48)},
+      {InfoField::Velocity, 10, true, NoteEvent(10, 0x90, 60, 110, 48)},
+      {InfoField::Velocity, -200, true, NoteEvent(10, 0x90, 60, 1, 48)},
+      {InfoField::Length, -100, true, NoteEvent(10, 0x90, 60, 100, 1)},
+      {InfoField::Length, 40000, true, NoteEvent(10, 0x90, 60, 100, 32767)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.field) * 1000 + c.delta);
+    OpenRig r(note);
+    r.selection = {0};
+    EXPECT_EQ(editing::StepInfoField(r.song(), r.selection, c.field, c.delta), c.changes);
+    EXPECT_EQ(r.Now(), c.expected);
+    if (c.changes) r.ExpectUndoRestores();
+  }
+  // Only with exactly one selected note.
+  OpenRig r(Cat({note, NoteEvent(20, 0x90, 62)}));
+  r.selection = {0, 8};
+  EXPECT_FALSE(editing::StepInfoField(r.song(), r.selection, InfoField::Pitch, 1));
+}
+
 }  // namespace
 }  // namespace tessera

@@ -241,5 +241,16 @@ TEST_F(PianoRollWindowTest, GridSixteenAtSixPixelsPerQuarterIsDrawnAsQuarters) {
   EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(192 + 48), y)), QColor(192, 192, 192));
 }
 
+TEST_F(PianoRollWindowTest, InfoFieldPressesStepTheSelectedNote) {
+  Open(test::NoteEvent(0, 0x90, 60, 100, 192));
+  panel()->selection = {0};
+  QTest::mouseClick(panel(), Qt::RightButton, {}, QPoint(270, 10));                // Vel + 1
+  QTest::mouseClick(panel(), Qt::LeftButton, Qt::ShiftModifier, QPoint(200, 10));  // Pitch - 10
+  QTest::mouseClick(panel(), Qt::RightButton, {}, QPoint(60, 10));  // Position: one beat on
+  EXPECT_EQ(Events(), test::NoteEvent(192, 0x90, 50, 101, 192));
+  QImage shot = panel()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(2, 2)), QColor(192, 192, 192));
+}
+
 }  // namespace
 }  // namespace tessera
