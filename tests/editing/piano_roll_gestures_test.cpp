@@ -195,6 +195,23 @@ TEST(PianoRollDrag, NotesStayInsideThePatternAndTheKeyRange) {
   r.ExpectUndoRestores();
 }
 
+TEST(PianoRollPencil, AFullPatternRefusesTheNoteWithOneMessage) {
+  // 6,274 notes: 50,192 bytes + the end marker; one more note would pass 50,199.
+  Bytes events;
+  for (int i = 0; i < 6274; ++i) {
+    Bytes e = NoteEvent(uint32_t(i % 700), 0x90, 60);
+    events.insert(events.end(), e.begin(), e.end());
+  }
+  OpenRig r(events);
+  test::MessageRecorder messages;
+  EXPECT_FALSE(editing::PencilNewNote(r.song(), 60, 100, 100, kGrid16, r.selection));
+  EXPECT_FALSE(editing::KnifeNote(r.song(), 0, 24, 1, r.selection));
+  EXPECT_EQ(messages.Ids(),
+            (std::vector<int>{msg::kPatternTooLargeToAdd, msg::kPatternTooLargeToAdd}));
+  EXPECT_EQ(r.Now(), events);
+  EXPECT_FALSE(r.song().undo.UndoExists(UndoKind::Event));
+}
+
 TEST(PianoRollModify, VelocityStaysOneTo127) {
   OpenRig r(NoteEvent(0, 0x90, 60, 50));
   struct Case {
