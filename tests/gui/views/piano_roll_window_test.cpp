@@ -49,8 +49,14 @@ class PianoRollWindowTest : public test::ShellTest {
     return Bytes(song.edit.buffer.get(), song.edit.buffer.get() + song.edit.endOffset - 4);
   }
   // A point on the pitch's note row at a song time.
+  // (Rows of white keys lie partly under their black neighbours': the point
+  // is one that the key itself owns.)
   QPoint At(int32_t time, int pitch) {
-    return {panel()->XOfTime(time), panel()->RowPixels(pitch).second - 1};
+    auto [top, bottom] = panel()->RowPixels(pitch);
+    for (int y = bottom; y >= top; --y)
+      if (panel()->PitchAtY(y) == pitch) return {panel()->XOfTime(time), y};
+    ADD_FAILURE() << "no pixel row of key " << pitch;
+    return {};
   }
   void Move(QPoint to) {
     QMouseEvent move(QEvent::MouseMove, QPointF(to), panel()->mapToGlobal(QPointF(to)),
@@ -250,6 +256,19 @@ TEST_F(PianoRollWindowTest, InfoFieldPressesStepTheSelectedNote) {
   EXPECT_EQ(Events(), test::NoteEvent(192, 0x90, 50, 101, 192));
   QImage shot = panel()->grab().toImage();
   EXPECT_EQ(QColor(shot.pixel(2, 2)), QColor(192, 192, 192));
+}
+
+TEST_F(PianoRollWindowTest, CloseCommitsTheDrawnNotesToThePattern) {
+  Open({});
+  panel()->tool = PianoTool::Pencil;
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, At(200, 64));
+  view_->Command(kCmdPianoRollClose);
+  test::ProcessQueuedEvents();
+  Song& song = TheSong();
+  EXPECT_EQ(song.selection.openPattern, -1);
+  const PatternRecord& p = song.patterns[size_t(pattern_)];
+  ASSERT_GE(p.dataSize, 12);
+  EXPECT_EQ(Bytes(p.events, p.events + 8), test::NoteEvent(192, 0x90, 64, 96, 48));
 }
 
 }  // namespace
