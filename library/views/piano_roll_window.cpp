@@ -17,6 +17,7 @@
 #include "engine/host/midi.h"
 #include "engine/play_state.h"
 #include "engine/ports.h"
+#include "engine/transport.h"
 #include "engine/transport_view.h"
 #include "frame/drawing_objects.h"
 #include "frame/engine_link.h"
@@ -411,6 +412,17 @@ void PianoRollPanel::mousePressEvent(QMouseEvent* event) {
   }
   if (event->button() != Qt::LeftButton) return;
   Song& song = TheSong();
+  if (RulerArea().contains(p)) {
+    // Ctrl moves the song position to the snapped time under the pointer.
+    engine::Transport* transport = TheTransport();
+    if (!(event->modifiers() & Qt::ControlModifier) || !transport) return;
+    int32_t grid = editing::NoteLengthTicks(gridChoice, song.settings.timebase);
+    int32_t time = std::max(editing::SnapToGrid(TimeAtX(p.x()), grid), 0);
+    engine::Locate(*transport, time);
+    songPosition = time;
+    update();
+    return;
+  }
   press_ = last_ = p;
   bool shift = event->modifiers() & Qt::ShiftModifier;
   copy_ = event->modifiers() & Qt::ControlModifier;

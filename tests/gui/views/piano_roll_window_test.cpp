@@ -271,5 +271,15 @@ TEST_F(PianoRollWindowTest, CloseCommitsTheDrawnNotesToThePattern) {
   EXPECT_EQ(Bytes(p.events, p.events + 8), test::NoteEvent(192, 0x90, 64, 96, 48));
 }
 
+TEST_F(PianoRollWindowTest, CtrlOnTheRulerMovesTheSongPositionToTheGrid) {
+  Open({});
+  QPoint on(panel()->XOfTime(400), panel()->RulerArea().center().y());
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, on);  // without Ctrl: nothing
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).songPosition, 0);
+  QTest::mouseClick(panel(), Qt::LeftButton, Qt::ControlModifier, on);
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).songPosition, 384);
+  EXPECT_EQ(panel()->songPosition, 384);
+}
+
 }  // namespace
 }  // namespace tessera
