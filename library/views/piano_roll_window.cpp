@@ -660,6 +660,20 @@ void PianoRollWindow::ZoomVertically(int step) {
 void PianoRollWindow::TransportUpdated(const engine::TransportUpdate& update) {
   int32_t position = update.view.markerPosition;
   if (position == panel_->songPosition) return;
+  if (update.view.followScrolls && HasOpen()) {
+    // Follow: when the line leaves the note area, the grid turns to the bar
+    // that holds it.
+    int x = panel_->XOfTime(position);
+    QRect notes = panel_->NoteArea();
+    if (x < notes.left() || x > notes.right()) {
+      const Song& song = TheSong();
+      int32_t bar = std::max(BarLengthOf(song, song.settings.timeSig), 1);
+      SetScrollPosition(Qt::Horizontal, std::max((position - OpenRecord().start) / bar, 0));
+      panel_->songPosition = position;
+      UpdateScrollBars();
+      return;
+    }
+  }
   // Only the strips the old and the new line cover are painted again.
   int oldX = panel_->XOfTime(panel_->songPosition), newX = panel_->XOfTime(position);
   panel_->songPosition = position;

@@ -14,6 +14,7 @@
 #include "engine/host/midi.h"
 #include "engine/host/virtual_midi.h"
 #include "engine/play_state.h"
+#include "engine/transport_view.h"
 #include "frame/engine_link.h"
 #include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
@@ -279,6 +280,25 @@ TEST_F(PianoRollWindowTest, CtrlOnTheRulerMovesTheSongPositionToTheGrid) {
   QTest::mouseClick(panel(), Qt::LeftButton, Qt::ControlModifier, on);
   EXPECT_EQ(engine::ReadPosition(*TheEngine()).songPosition, 384);
   EXPECT_EQ(panel()->songPosition, 384);
+}
+
+TEST_F(PianoRollWindowTest, FollowTurnsTheGridToTheBarOfTheSongPosition) {
+  Song& song = TheSong();
+  song.tracks[0].inUse = 1;
+  Open({});
+  // A long pattern: 40 bars.
+  song.patterns[size_t(pattern_)].end = 768 * 40;
+  view_->SubWindow()->resize(400, 400);
+  test::ProcessQueuedEvents();
+  engine::TransportUpdate update;
+  update.view.markerPosition = 768 * 3;
+  view_->TransportUpdated(update);  // no follow: the grid stays
+  EXPECT_EQ(panel()->firstBar, 0);
+  update.view.markerPosition = 768 * 30 + 10;
+  update.view.followScrolls = true;
+  view_->TransportUpdated(update);
+  EXPECT_EQ(panel()->firstBar, 30);
+  EXPECT_EQ(panel()->songPosition, 768 * 30 + 10);
 }
 
 }  // namespace
