@@ -31,6 +31,8 @@
 #include "shell/window_manager.h"
 #include "instruments/patch_dialog.h"
 #include "shell/instrument_commands.h"
+#include "views/drum_window.h"
+#include "views/piano_roll_window.h"
 #include "views/about_dialog.h"
 #include "views/definition_dialog.h"
 #include "views/devices_dialog.h"
@@ -111,6 +113,8 @@ void RegisterViewsAndCommands() {
   RegisterCommand(kCmdMetronome, [](const CommandContext&) { RunMetronomeDialog(); });
   RegisterCommand(kCmdDevices, [](const CommandContext&) { RunDevicesDialog(); });
   RegisterNotepadWindow();
+  RegisterPianoRollWindow();
+  RegisterDrumWindow();
   RegisterInstrumentCommands(Directories());
   RegisterCommand(kCmdAbout, [](const CommandContext&) { RunAboutDialog(); });
 }

@@ -1,0 +1,129 @@
+// The piano roll ("Piano Roll"): the open pattern's notes as bars on a
+// pitch-by-time grid with a keyboard at the left, a bar-and-beat ruler with
+// the song position and locators on top, the information line of the single
+// selected note, and the lane of velocities or one kind of continuous data
+// at the bottom. The panel only draws and turns pixels into the gesture
+// calls of editing/piano_roll_gestures.h and editing/lane_strokes.h.
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "editing/edit_operations.h"
+#include "editing/lane_strokes.h"
+#include "frame/child_view.h"
+
+class QComboBox;
+class QToolButton;
+
+namespace tessera {
+
+inline constexpr int kCmdPianoRollDisplay = 10003;
+inline constexpr int kCmdPianoRollGrid = 10004;
+inline constexpr int kCmdPianoRollClose = 10012;
+inline constexpr int kCmdPianoRollRecall = 10013;
+
+enum class PianoTool { Arrow, Pencil, Eraser, Modify, Knife, Glue };
+
+void RegisterPianoRollWindow();
+
+class PianoRollPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PianoRollPanel(QWidget* parent);
+
+  // Layout in panel pixels.
+  QRect InfoArea() const;
+  QRect RulerArea() const;
+  QRect KeyboardArea() const;
+  QRect NoteArea() const;
+  QRect LaneArea() const;
+
+  // Pixel conversions the gestures and the tests use.
+  int XOfTime(int32_t songTime) const;
+  int32_t TimeAtX(int x) const;
+  int PitchAtY(int y) const;
+  // The note row of a key in panel pixels (top and bottom inclusive).
+  std::pair<int, int> RowPixels(int pitch) const;
+  // The drawn bar of the note at this offset; empty when it is not shown.
+  QRect NoteBar(uint32_t offset) const;
+
+  PianoTool tool = PianoTool::Pencil;
+  int gridChoice = editing::kNoteLengthSixteenth;
+  int zoom = 25;
+  int verticalZoom = 1;
+  int topKey = 84;   // the key at the keyboard's top
+  int firstBar = 0;  // the horizontal scroll position: bars from the pattern's start
+  int32_t ViewStart() const;
+  editing::LaneDisplay display;
+  editing::EventSelection selection;
+  int32_t songPosition = 0;
+  bool keyDown() const { return soundingKey_ >= 0; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  struct Bar {
+    uint32_t offset;
+    QRect note;
+    QRect lane;  // empty when the event has no bar in the lane's display
+  };
+  void BuildIndex();
+  std::optional<size_t> BarAt(QPoint p, bool lane) const;
+  void DrawRuler(class QPainter& painter);
+  void DrawKeyboard(QPainter& painter);
+  void DrawNotes(QPainter& painter);
+  void DrawLane(QPainter& painter);
+  void DrawInfo(QPainter& painter);
+  void StepInfo(QPoint p, Qt::MouseButton button, bool shift);
+  void SendKey(int pitch, int velocity);
+  void Changed();
+
+  std::vector<Bar> bars_;
+  QRect exposed_;
+  enum class Drag { None, Band, NewNote, GrabStart, GrabEnd, Move, Lane, Key } drag_ = Drag::None;
+  QPoint press_;
+  QPoint last_;
+  bool copy_ = false;
+  std::optional<uint32_t> grabbed_;
+  QRect dragRect_;
+  editing::LaneStroke stroke_;
+  int soundingKey_ = -1;
+};
+
+class PianoRollWindow : public ChildView {
+  Q_OBJECT
+
+ public:
+  PianoRollWindow();
+  PianoRollPanel* Panel() const { return panel_; }
+  // The header's zoom buttons: horizontal through the zoom values, vertical
+  // through the key-height steps 0..4.
+  void ZoomHorizontally(bool in);
+  void ZoomVertically(int step);
+  void Command(int number) override;
+  void TransportUpdated(const engine::TransportUpdate& update) override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void EndEditing() override;
+  void Scrolled(Qt::Orientation bar, const ScrollResult& result) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  PianoRollPanel* panel_ = nullptr;
+  QComboBox* grid_ = nullptr;
+  QComboBox* display_ = nullptr;
+  QComboBox* tool_ = nullptr;
+  bool placed_ = false;  // the first vertical position is set once
+  void UpdateScrollBars();
+};
+
+}  // namespace tessera

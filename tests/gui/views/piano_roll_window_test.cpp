@@ -1,0 +1,305 @@
+#include "views/piano_roll_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "editing/piano_roll_geometry.h"
+#include "engine/host/midi.h"
+#include "engine/host/virtual_midi.h"
+#include "engine/play_state.h"
+#include "engine/transport_view.h"
+#include "frame/engine_link.h"
+#include "frame/shell_state.h"
+#include "gui/gui_fixture.h"
+#include "model/patterns.h"
+#include "model/song.h"
+#include "shell/window_manager.h"
+#include "support/event_bytes.h"
+#include "support/pattern_builder.h"
+
+namespace tessera {
+namespace {
+
+using test::Bytes;
+
+class PianoRollWindowTest : public test::ShellTest {
+ protected:
+  void Open(const Bytes& events) {
+    Song& song = TheSong();
+    song.tracks[0].inUse = 1;
+    pattern_ = test::AddPattern(song, 0, 0, 768 * 2, events);
+    ASSERT_GE(pattern_, 0);
+    ClearPatternSelection(song);
+    SelectPattern(song, pattern_);
+    ASSERT_EQ(OpenWindow(kPianoRollWindow), OpenResult::Opened);
+    view_ = qobject_cast<PianoRollWindow*>(OpenView(kPianoRollWindow));
+    ASSERT_NE(view_, nullptr);
+    view_->SubWindow()->resize(760, 560);
+    test::ProcessQueuedEvents();
+  }
+  PianoRollPanel* panel() { return view_->Panel(); }
+  Bytes Events() {
+    const Song& song = TheSong();
+    return Bytes(song.edit.buffer.get(), song.edit.buffer.get() + song.edit.endOffset - 4);
+  }
+  // A point on the pitch's note row at a song time.
+  // (Rows of white keys lie partly under their black neighbours': the point
+  // is one that the key itself owns.)
+  QPoint At(int32_t time, int pitch) {
+    auto [top, bottom] = panel()->RowPixels(pitch);
+    for (int y = bottom; y >= top; --y)
+      if (panel()->PitchAtY(y) == pitch) return {panel()->XOfTime(time), y};
+    ADD_FAILURE() << "no pixel row of key " << pitch;
+    return {};
+  }
+  void Move(QPoint to) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), panel()->mapToGlobal(QPointF(to)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel(), &move);
+  }
+  void Drag(QPoint from, QPoint to) {
+    QTest::mousePress(panel(), Qt::LeftButton, {}, from);
+    Move((from + to) / 2);
+    Move(to);
+    QTest::mouseRelease(panel(), Qt::LeftButton, {}, to);
+  }
+  int16_t pattern_ = -1;
+  PianoRollWindow* view_ = nullptr;
+};
+
+TEST_F(PianoRollWindowTest, DrawMoveResizeAndEraseANoteWithTheMouse) {
+  Open({});
+  TheSong().undo.SetLevels(10);
+  const Bytes empty = Events();
+  panel()->tool = PianoTool::Pencil;
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, At(100, 60));
+  ASSERT_EQ(Events(), test::NoteEvent(96, 0x90, 60, 96, 48));
+  // The drawn bar is black-framed white at the note's place.
+  QRect bar = panel()->NoteBar(0);
+  ASSERT_FALSE(bar.isEmpty());
+  QImage shot = panel()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(bar.left(), bar.center().y())), QColor(Qt::black));
+
+  // Arrow: drag the bar one quarter later and two keys up.
+  panel()->tool = PianoTool::Arrow;
+  QPoint grab = bar.center();
+  int dx = panel()->XOfTime(96 + 192) - panel()->XOfTime(96);
+  int dy = panel()->RowPixels(62).second - panel()->RowPixels(60).second;
+  Drag(grab, grab + QPoint(dx, dy));
+  ASSERT_EQ(Events(), test::NoteEvent(288, 0x90, 62, 96, 48));
+
+  // Pencil on the bar's right half: the end follows the pointer.
+  panel()->tool = PianoTool::Pencil;
+  bar = panel()->NoteBar(0);
+  Drag(QPoint(bar.right() - 1, bar.center().y()),
+       QPoint(panel()->XOfTime(288 + 200), bar.center().y()));
+  ASSERT_EQ(Events(), test::NoteEvent(288, 0x90, 62, 96, 192));
+
+  panel()->tool = PianoTool::Eraser;
+  bar = panel()->NoteBar(0);
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, bar.center());
+  EXPECT_EQ(Events(), Bytes{});
+  // Each gesture took its own snapshot: undone in turn they give back every step.
+  Song& song = TheSong();
+  const Bytes steps[] = {test::NoteEvent(288, 0x90, 62, 96, 192),
+                         test::NoteEvent(288, 0x90, 62, 96, 48),
+                         test::NoteEvent(96, 0x90, 60, 96, 48), empty};
+  for (const Bytes& step : steps) {
+    ASSERT_EQ(song.undo.Undo(song, UndoKind::Event), UndoResult::Restored);
+    EXPECT_EQ(Events(), step);
+  }
+}
+
+TEST_F(PianoRollWindowTest, ALaneDragLeavingTheLaneWritesOnlyDataBytes) {
+  Open({});
+  panel()->tool = PianoTool::Pencil;
+  panel()->display = {editing::LaneKind::Controller, 7};
+  QRect lane = panel()->LaneArea();
+  QPoint start(lane.left() + 10, lane.center().y());
+  QTest::mousePress(panel(), Qt::LeftButton, {}, start);
+  for (int i = 1; i <= 8; ++i) Move(start + QPoint(i * 6, i % 2 ? -400 : 400));
+  QTest::mouseRelease(panel(), Qt::LeftButton, {}, start + QPoint(54, 400));
+  Bytes events = Events();
+  ASSERT_FALSE(events.empty());
+  ASSERT_EQ(events.size() % 6, 0u);
+  std::vector<int> values;
+  for (size_t i = 0; i < events.size(); i += 6) {
+    EXPECT_EQ(events[i + 3], 0xB0);
+    EXPECT_EQ(events[i + 4], 7);
+    values.push_back(events[i + 5]);
+  }
+  EXPECT_NE(std::find(values.begin(), values.end(), 127), values.end());
+  EXPECT_NE(std::find(values.begin(), values.end(), 0), values.end());
+  for (int v : values) EXPECT_LE(v, 127);
+}
+
+TEST_F(PianoRollWindowTest, AKeyClickSoundsTheKeyOnTheTracksPort) {
+  Open({});
+  auto* backend = dynamic_cast<host::VirtualMidiBackend*>(TheEngine()->midi->Backend(0));
+  ASSERT_NE(backend, nullptr);
+  backend->ClearCapture();
+  QRect keys = panel()->KeyboardArea();
+  auto [top, bottom] = panel()->RowPixels(60);
+  QPoint key(keys.right() - 6, bottom - 1);  // the white part of C3
+  QTest::mousePress(panel(), Qt::LeftButton, {}, key);
+  EXPECT_TRUE(panel()->keyDown());
+  QTest::mouseRelease(panel(), Qt::LeftButton, {}, key);
+  std::vector<uint32_t> sent;
+  for (const auto& m : backend->Capture()) sent.push_back(m.packed);
+  EXPECT_EQ(sent,
+            (std::vector<uint32_t>{host::PackShort(0x90, 60, 96), host::PackShort(0x90, 60, 0)}));
+}
+
+TEST_F(PianoRollWindowTest, SelectedNotesAreFilledBlackAndVelocitiesDrawnGrey) {
+  Open(test::Cat({test::NoteEvent(0, 0x90, 60, 127, 192), test::NoteEvent(192, 0x90, 64, 64, 96),
+                  test::NoteEvent(384, 0x90, 67, 30, 384)}));
+  panel()->selection = {8};
+  panel()->update();
+  QImage shot = panel()->grab().toImage();
+  QRect selected = panel()->NoteBar(8), plain = panel()->NoteBar(0);
+  EXPECT_EQ(QColor(shot.pixel(selected.center())), QColor(Qt::black));
+  EXPECT_EQ(QColor(shot.pixel(plain.center())), QColor(Qt::white));
+  // Velocity 127 reaches the lane's top; the bar is mid grey.
+  QRect lane = panel()->LaneArea();
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(0), lane.top() + 1)), QColor(128, 128, 128));
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(384), lane.top() + 1)), QColor(Qt::white));
+  if (const char* path = std::getenv("TESSERA_PIANO_ROLL_SHOT")) view_->grab().save(QString(path));
+}
+
+TEST_F(PianoRollWindowTest, ZoomButtonsStepThroughKeyHeightsAndStopAtTheEnds) {
+  Open(test::NoteEvent(0, 0x90, 60, 100, 192));
+  auto* in = view_->findChild<QAbstractButton*>("zoomV+");
+  auto* out = view_->findChild<QAbstractButton*>("zoomV-");
+  ASSERT_TRUE(in && out);
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(out, Qt::LeftButton);
+  EXPECT_EQ(panel()->verticalZoom, 0);
+  const int white[] = {6, 8, 10, 12, 14};
+  for (int step = 0; step <= 4; ++step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(panel()->verticalZoom, step);
+    // An octave is w x 21 / 2 pixels on the screen.
+    EXPECT_EQ(panel()->RowPixels(60).second - panel()->RowPixels(72).second, white[step] * 21 / 2);
+    if (const char* dir = std::getenv("TESSERA_PIANO_ROLL_SHOTS"))
+      view_->grab().save(QString("%1/zoom%2.png").arg(dir).arg(step));
+    QTest::mouseClick(in, Qt::LeftButton);
+  }
+  EXPECT_EQ(panel()->verticalZoom, 4);
+  // Horizontally: 24 pixels per quarter by default, 32 after one step in.
+  auto* hin = view_->findChild<QAbstractButton*>("zoom+");
+  ASSERT_TRUE(hin);
+  int before = panel()->XOfTime(192) - panel()->XOfTime(0);
+  QTest::mouseClick(hin, Qt::LeftButton);
+  EXPECT_EQ(before, 24);
+  EXPECT_EQ(panel()->XOfTime(192) - panel()->XOfTime(0), 32);
+}
+
+TEST_F(PianoRollWindowTest, VeryHighNotesOpenInsideTheScrollRange) {
+  Open(test::Cat({test::NoteEvent(0, 0x90, 120), test::NoteEvent(0, 0x90, 127)}));
+  const ScrollBarState& v = view_->ScrollState(Qt::Vertical);
+  EXPECT_GE(v.position, 0);
+  EXPECT_LE(v.position, v.maximum);
+  QRect keys = panel()->KeyboardArea();
+  EXPECT_GE(panel()->RowPixels(127).first, keys.top());
+  EXPECT_LE(panel()->RowPixels(120).second, keys.bottom());
+  // A wheel step down shows lower keys; the top stays at 127 when scrolled back past it.
+  QWheelEvent down(QPointF(50, 200), view_->mapToGlobal(QPointF(50, 200)), {}, QPoint(0, -120),
+                   Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view_, &down);
+  EXPECT_EQ(panel()->topKey, 124);
+  QWheelEvent up(QPointF(50, 200), view_->mapToGlobal(QPointF(50, 200)), {}, QPoint(0, 600),
+                 Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view_, &up);
+  EXPECT_EQ(panel()->topKey, 127);
+}
+
+TEST_F(PianoRollWindowTest, RecallGoesBackToTheCommittedPatternAndUndoBringsTheEdit) {
+  const Bytes committed = test::NoteEvent(0, 0x90, 60, 100, 192);
+  Open(committed);
+  panel()->tool = PianoTool::Eraser;
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, panel()->NoteBar(0).center());
+  ASSERT_EQ(Events(), Bytes{});
+  view_->Command(kCmdPianoRollRecall);
+  EXPECT_EQ(Events(), committed);
+  EXPECT_EQ(TheSong().selection.openPattern, pattern_);
+  ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Event), UndoResult::Restored);
+  EXPECT_EQ(Events(), Bytes{});
+}
+
+TEST_F(PianoRollWindowTest, GridSixteenAtSixPixelsPerQuarterIsDrawnAsQuarters) {
+  Open({});
+  panel()->zoom = 1;  // 6 pixels per quarter: 16ths 1.5 and 8ths 3 pixels apart
+  panel()->gridChoice = editing::kNoteLengthSixteenth;
+  QImage shot = panel()->grab().toImage();
+  int y = panel()->RowPixels(61).first + 1;  // between the white keys' lines
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(192 + 96), y)), QColor(Qt::white));
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(192 + 48), y)), QColor(Qt::white));
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(192), y)), QColor(128, 128, 128));
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(768), y)), QColor(Qt::black));
+  // At 24 pixels per quarter the 16th lines are there, light grey.
+  panel()->zoom = 25;
+  shot = panel()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(192 + 48), y)), QColor(192, 192, 192));
+}
+
+TEST_F(PianoRollWindowTest, InfoFieldPressesStepTheSelectedNote) {
+  Open(test::NoteEvent(0, 0x90, 60, 100, 192));
+  panel()->selection = {0};
+  QTest::mouseClick(panel(), Qt::RightButton, {}, QPoint(270, 10));                // Vel + 1
+  QTest::mouseClick(panel(), Qt::LeftButton, Qt::ShiftModifier, QPoint(200, 10));  // Pitch - 10
+  QTest::mouseClick(panel(), Qt::RightButton, {}, QPoint(60, 10));  // Position: one beat on
+  EXPECT_EQ(Events(), test::NoteEvent(192, 0x90, 50, 101, 192));
+  QImage shot = panel()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(2, 2)), QColor(192, 192, 192));
+}
+
+TEST_F(PianoRollWindowTest, CloseCommitsTheDrawnNotesToThePattern) {
+  Open({});
+  panel()->tool = PianoTool::Pencil;
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, At(200, 64));
+  view_->Command(kCmdPianoRollClose);
+  test::ProcessQueuedEvents();
+  Song& song = TheSong();
+  EXPECT_EQ(song.selection.openPattern, -1);
+  const PatternRecord& p = song.patterns[size_t(pattern_)];
+  ASSERT_GE(p.dataSize, 12);
+  EXPECT_EQ(Bytes(p.events, p.events + 8), test::NoteEvent(192, 0x90, 64, 96, 48));
+}
+
+TEST_F(PianoRollWindowTest, CtrlOnTheRulerMovesTheSongPositionToTheGrid) {
+  Open({});
+  QPoint on(panel()->XOfTime(400), panel()->RulerArea().center().y());
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, on);  // without Ctrl: nothing
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).songPosition, 0);
+  QTest::mouseClick(panel(), Qt::LeftButton, Qt::ControlModifier, on);
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).songPosition, 384);
+  EXPECT_EQ(panel()->songPosition, 384);
+}
+
+TEST_F(PianoRollWindowTest, FollowTurnsTheGridToTheBarOfTheSongPosition) {
+  Song& song = TheSong();
+  song.tracks[0].inUse = 1;
+  Open({});
+  // A long pattern: 40 bars.
+  song.patterns[size_t(pattern_)].end = 768 * 40;
+  view_->SubWindow()->resize(400, 400);
+  test::ProcessQueuedEvents();
+  engine::TransportUpdate update;
+  update.view.markerPosition = 768 * 3;
+  view_->TransportUpdated(update);  // no follow: the grid stays
+  EXPECT_EQ(panel()->firstBar, 0);
+  update.view.markerPosition = 768 * 30 + 10;
+  update.view.followScrolls = true;
+  view_->TransportUpdated(update);
+  EXPECT_EQ(panel()->firstBar, 30);
+  EXPECT_EQ(panel()->songPosition, 768 * 30 + 10);
+}
+
+}  // namespace
+}  // namespace tessera
