@@ -198,10 +198,9 @@ TEST_F(TrackInfoClicksTest, APatternDoubleClickOpensItsSettingsAndSendsThemUnles
     bool sent;
   };
   const Case cases[] = {
-      {false, 3000, true},  // stopped: always sent
-      {true, 0, true},      // playing before the pattern
-      {true, 767, true},
-      {true, 768, false},  // playing at or past its start: the player sends it
+      {false, 3000, true},                      // stopped: always sent
+      {true, 0, true},                          // playing before the pattern
+      {true, 767, true},   {true, 768, false},  // playing at or past its start: the player sends it
       {true, 2000, false},
   };
   int n = 0;
