@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "editing/record_tracks.h"
 #include "model/drum_kit.h"
 #include "model/patterns.h"
 #include "model/settings_table.h"
@@ -83,11 +84,9 @@ bool StoreTrackInfo(Song& song, int16_t track, const InfoTexts& texts) {
     song.undo.TakeSongUndo(song, UndoScope::None);
     t = next;
   }
-  // The recorder listens on the record track's port and channel.
-  if (song.selection.recordTrack == track) {
-    song.selection.recordChannel = t.channel > 0 ? uint8_t(t.channel - 1) : 255;
-    song.selection.recordPort = t.port;
-  }
+  // The recorder listens on the record track's port and channel; the input
+  // thread reads them, so they change inside the track bracket.
+  FollowRecordTrack(song, track);
   return true;
 }
 

@@ -14,6 +14,15 @@ void AssignTrackPort(Song& song, int16_t track, int16_t port) {
   EndTrackChange(song);
 }
 
+void FollowRecordTrack(Song& song, int16_t track) {
+  if (track < 0 || track >= kTrackCount || song.selection.recordTrack != track) return;
+  const TrackRecord& t = song.tracks[size_t(track)];
+  BeginTrackChange(song, track);
+  song.selection.recordChannel = t.channel > 0 ? uint8_t(t.channel - 1) : 255;
+  song.selection.recordPort = t.port;
+  EndTrackChange(song);
+}
+
 std::vector<int16_t> KeepFirstRecordTrack(Song& song) {
   int16_t keep = -1;
   std::vector<int16_t> cleared;

@@ -17,6 +17,10 @@ namespace tessera::editing {
 // track. A track or port out of range changes nothing.
 void AssignTrackPort(Song& song, int16_t track, int16_t port);
 
+// A track's settings changed (its dialog's OK): when it is the record
+// track, the recorder listens on its channel and port from now on.
+void FollowRecordTrack(Song& song, int16_t track);
+
 // Multitrack recording switched off: only the first track with its Rec flag
 // keeps it and becomes the record track (none when no track had one).
 // Returns the tracks whose flags were cleared, in track order, so that the

@@ -12,8 +12,11 @@
 
 #include "editing/record_tracks.h"
 #include "editing/track_selection.h"
+#include "engine/instrument_settings.h"
 #include "engine/play_state.h"
 #include "engine/ports.h"
+#include "engine/scheduler.h"
+#include "engine/transforms.h"
 #include "engine/transport.h"
 #include "engine/transport_view.h"
 #include "frame/drawing_objects.h"
@@ -145,6 +148,24 @@ TrackWindowLinks EngineLinks() {
   links.patchLists = Shell().patchLists.get();
   links.trackPortChanged = [](int16_t track, int16_t port) { TrackPortChanged(track, port); };
   links.recordRoutingChanged = [] { RecordRoutingChanged(TrackSettings().multitrackRecording); };
+  links.transportRunning = [] {
+    return CurrentTransportStates().activeState != engine::ActiveState::Stopped;
+  };
+  links.playerTrackRouting = [](int16_t track, int16_t port, int16_t channel) {
+    engine::Engine* e = TheEngine();
+    if (!e || track < 0 || track >= kTrackCount) return;
+    // The timer sends through the engine's copy of the track.
+    InterruptsOff off(*e->song);
+    e->tracks[size_t(track)].port = port;
+    e->tracks[size_t(track)].channel = engine::TrackChannelCopy(channel);
+  };
+  links.sendTrackSettings = [](int16_t track) {
+    if (engine::Engine* e = TheEngine())
+      engine::SendTrackSettings(*e, track, engine::TrackSetting::All);
+  };
+  links.sendPatternSettings = [](int16_t pattern) {
+    if (engine::Engine* e = TheEngine()) engine::SendPatternSettings(*e, pattern);
+  };
   links.allNotesOff = [](int16_t port, int16_t channel) {
     engine::Engine* e = TheEngine();
     if (!e || channel < 1 || channel > 16) return;
@@ -437,14 +458,47 @@ void TrackWindowView::mousePressEvent(QMouseEvent* event) {
   }
   if (at.x() < columnWidth_ && at.y() >= area_.rowsTop) {
     int16_t track = editing::TrackAtRow(song, FirstTrack(), at.y());
-    if (track >= 0 && TrackColumnAt(TrackSettings().columns, at.x()) == kColumnName) {
+    const int column = TrackColumnAt(TrackSettings().columns, at.x());
+    if (track >= 0 && column == kColumnName) {
       int16_t previous = editing::MakeCurrentTrack(song, track);
       UpdateTrackRow(previous);
       UpdateTrackRow(track);
+    } else if (track >= 0 && column == kColumnInfo) {
+      OpenTrackSettings(track, event->globalPosition().toPoint());
     }
     return;
   }
   ChildView::mousePressEvent(event);
+}
+
+void TrackWindowView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A double click arrives after its first press and release, which already
+  // made the track current or selected the pattern.
+  if (event->button() != Qt::LeftButton || !boxesFresh_ || portList_) {
+    ChildView::mouseDoubleClickEvent(event);
+    return;
+  }
+  Song& song = TheSong();
+  const QPoint at = event->position().toPoint();
+  const QPoint global = event->globalPosition().toPoint();
+  if (PatternArea().contains(at)) {
+    int16_t pattern = editing::PatternAtPoint(song, FirstTrack(), at.x(), at.y());
+    // While a pattern is open in the editors a press only switches the open pattern.
+    if (pattern >= 0 && song.selection.openPattern < 0) {
+      OpenPatternSettings(pattern, global);
+      return;
+    }
+    mousePressEvent(event);
+    return;
+  }
+  if (at.x() < columnWidth_ && at.y() >= area_.rowsTop) {
+    int16_t track = editing::TrackAtRow(song, FirstTrack(), at.y());
+    if (track >= 0 && TrackColumnAt(TrackSettings().columns, at.x()) == kColumnName) {
+      OpenTrackSettings(track, global);
+      return;
+    }
+  }
+  mousePressEvent(event);
 }
 
 void TrackWindowView::Command(int number) {

@@ -75,6 +75,13 @@ struct TrackWindowLinks {
   std::function<void(int16_t port, int16_t channel)> allNotesOff;
   // The channel-to-track table of multitrack recording is out of date.
   std::function<void()> recordRoutingChanged;
+  // Whether the transport plays or records.
+  std::function<bool()> transportRunning;
+  // While it runs: the player's copy of a track takes its port and channel.
+  std::function<void(int16_t track, int16_t port, int16_t channel)> playerTrackRouting;
+  // A track's or a pattern's set values sent on its port and channel.
+  std::function<void(int16_t track)> sendTrackSettings;
+  std::function<void(int16_t pattern)> sendPatternSettings;
 };
 TrackWindowLinks& TrackLinks();
 
@@ -124,6 +131,11 @@ class TrackWindowView : public ChildView {
   // when there is no open output port) when it did not open.
   PortList* OpenPortList(int16_t track, QPoint at);
   PortList* CurrentPortList() const { return portList_; }
+  // The settings dialogs of a track (its "Info..." cell, a double click on
+  // its name) and of a pattern (a double click on its block), with what
+  // follows their OK; the pointer is a screen point. True on OK.
+  bool OpenTrackSettings(int16_t track, QPoint globalPos);
+  bool OpenPatternSettings(int16_t pattern, QPoint globalPos);
   // The largest zoom at which the whole song fits the pattern area.
   void FitZoomToSong();
   QComboBox* SnapBox() const { return snap_; }
@@ -137,6 +149,7 @@ class TrackWindowView : public ChildView {
   bool ExtendsPastEnd(Qt::Orientation bar) const override { return bar == Qt::Horizontal; }
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

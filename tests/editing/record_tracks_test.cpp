@@ -66,5 +66,31 @@ TEST(RecordTracksTest, OnlyTheFirstRecordingTrackKeepsItsFlagInsideTheBracket) {
   }
 }
 
+TEST(RecordTracksTest, OnlyTheRecordTracksSettingsBecomeTheRecordingChannelAndPort) {
+  auto song = MakeSong();
+  song->tracks[2].channel = 5;
+  SetRecordTrack(*song, 2);
+  song->tracks[2].channel = 11;
+  song->tracks[2].port = 3;
+  song->tracks[6].channel = 1;
+  song->tracks[6].port = 7;
+  test::BracketWatch watch(*song, [&] { return int(song->selection.recordChannel); });
+  FollowRecordTrack(*song, 6);  // not the record track
+  FollowRecordTrack(*song, -1);
+  FollowRecordTrack(*song, kTrackCount);
+  EXPECT_TRUE(watch.tracks.empty());
+  EXPECT_EQ(song->selection.recordChannel, 4);
+  FollowRecordTrack(*song, 2);
+  EXPECT_EQ(song->selection.recordChannel, 10);
+  EXPECT_EQ(song->selection.recordPort, 3);
+  EXPECT_EQ(watch.atBegin, std::vector<int>{4});
+  EXPECT_EQ(watch.atEnd, std::vector<int>{10});
+  EXPECT_EQ(watch.lockedAtEnd, std::vector<bool>{true});
+  // A channel of 0 keeps each event's own channel: the recorder takes any.
+  song->tracks[2].channel = 0;
+  FollowRecordTrack(*song, 2);
+  EXPECT_EQ(song->selection.recordChannel, 255);
+}
+
 }  // namespace
 }  // namespace tessera::editing
