@@ -35,6 +35,7 @@
 #include "views/devices_dialog.h"
 #include "views/metronome_dialog.h"
 #include "views/mixer_window.h"
+#include "views/event_list_window.h"
 #include "views/notepad_window.h"
 #include "views/preferences_dialog.h"
 #include "views/sync_dialog.h"
@@ -109,6 +110,7 @@ void RegisterViewsAndCommands() {
   RegisterCommand(kCmdMetronome, [](const CommandContext&) { RunMetronomeDialog(); });
   RegisterCommand(kCmdDevices, [](const CommandContext&) { RunDevicesDialog(); });
   RegisterNotepadWindow();
+  RegisterEventListWindow();
   RegisterInstrumentCommands(Directories());
   RegisterCommand(kCmdAbout, [](const CommandContext&) { RunAboutDialog(); });
 }
