@@ -2,14 +2,17 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <memory>
 
 #include "engine/play_state.h"
 #include "engine/transport_view.h"
@@ -17,6 +20,9 @@
 #include "frame/engine_link.h"
 #include "frame/frame_services.h"
 #include "frame/shell_state.h"
+#include "instruments/sysex_dialog.h"
+#include "model/message_ids.h"
+#include "model/messages.h"
 #include "model/pattern_memory.h"
 #include "model/song.h"
 
@@ -196,7 +202,25 @@ editing::ValueHeadings EventListPanel::Headings() const {
 }
 
 void EventListPanel::Reload() {
-  auto built = editing::BuildEventListRows(TheSong(), filter_);
+  Song& song = TheSong();
+  auto built = editing::BuildEventListRows(song, filter_);
+  if (built.tooLarge) {
+    // The last change made the pattern outgrow the list: it is taken back;
+    // a pattern that never fitted cannot be edited here at all.
+    if (song.undo.UndoExists(UndoKind::Event)) {
+      ShowMessage(msg::kTooLargeToEdit, {}, MessageIcon::Warning);
+      song.undo.Undo(song, UndoKind::Event, &selection_);
+      song.undo.ClearRedo();
+      built = editing::BuildEventListRows(song, filter_);
+    } else {
+      ShowMessage(msg::kPatternTooLarge, {}, MessageIcon::Warning);
+      // Closed once the window is in place: the check also runs while it is made.
+      if (auto* window = qobject_cast<ChildView*>(parentWidget()))
+        QTimer::singleShot(0, window, [window] {
+          if (window->SubWindow()) window->SubWindow()->close();
+        });
+    }
+  }
   rows_ = std::move(built.rows);
   // A selection keeps only events that still exist; the current event is
   // dropped rather than left pointing at bytes that now hold another event.
@@ -361,6 +385,31 @@ void EventListPanel::mousePressEvent(QMouseEvent* event) {
   stepped_ |=
       editing::StepCell(TheSong(), offset, column, delta, editing::PositionPartAt(character));
   Reload();
+}
+
+void EventListPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+  QPoint at = event->position().toPoint();
+  if (at.y() < RowsTop() || event->button() != Qt::LeftButton) return;
+  int row = top_ + (at.y() - RowsTop()) / RowHeight();
+  if (row >= int(rows_.size()) || ColumnAt(at.x(), nullptr) != EventListColumn::Event) return;
+  if (rows_[size_t(row)].kind != EventKind::Sysex) return;
+  // System exclusive bytes are edited only as a whole, in their own editor.
+  Song& song = TheSong();
+  std::unique_ptr<QDialog> dialog(
+      MakeSysexDialog(song, song.edit.buffer.get() + rows_[size_t(row)].offset, this));
+  if (!dialog) return;
+  selection_ = {rows_[size_t(row)].offset};
+  current_ = rows_[size_t(row)].offset;
+  // The editor replaces the bytes itself, so the snapshot comes first; a
+  // cancelled edit gives it back at once and leaves no undo step.
+  song.undo.TakeEventUndo(song, &selection_);
+  if (dialog->exec() != QDialog::Accepted) {
+    song.undo.Undo(song, UndoKind::Event, &selection_);
+    song.undo.ClearRedo();
+    return;
+  }
+  Reload();
+  RepaintAllWindows();
 }
 
 void EventListPanel::mouseReleaseEvent(QMouseEvent*) {

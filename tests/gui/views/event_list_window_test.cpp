@@ -5,12 +5,15 @@
 #include <QComboBox>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "frame/frame_services.h"
+#include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
+#include "instruments/sysex_dialog.h"
 #include "model/message_ids.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
@@ -198,6 +201,47 @@ TEST_F(EventListWindowTest, CloneWithoutASelectionSaysSelectOneEvent) {
   Click(1, EventListColumn::Event);
   QTest::mouseClick(view_->Button(kCmdEventClone), Qt::LeftButton);
   EXPECT_EQ(panel()->Rows().size(), 5u);
+}
+
+TEST_F(EventListWindowTest, ADoubleClickOnASysexRowOpensItsEditorAndOkIsOneUndoStep) {
+  Open(kMixed);
+  ClickFilter(EventKind::Sysex);
+  const int row = 4;  // notes, program, bend, then the message
+  ASSERT_EQ(panel()->Rows()[row].name, "SysEx Yamaha");
+  Bytes before = Buffer();
+  for (int button : {kSysexCancel, kSysexOk}) {
+    int depth = TheSong().undo.UndoDepth();
+    test::OnNextModal([&](QWidget* modal) {
+      auto* text = FindControlAs<QPlainTextEdit>(modal, kSysexText);
+      ASSERT_NE(text, nullptr);
+      text->setPlainText("F0,43,10,4C,00,F7");
+      QTest::mouseClick(FindControlAs<QPushButton>(modal, button), Qt::LeftButton);
+    });
+    QTest::mouseDClick(panel(), Qt::LeftButton, {},
+                       panel()->CellCentre(row, EventListColumn::Event));
+    if (button == kSysexCancel) {
+      EXPECT_EQ(Buffer(), before);
+      EXPECT_EQ(TheSong().undo.UndoDepth(), depth);
+    } else {
+      EXPECT_EQ(panel()->Rows()[row].name, "SysEx Yamaha");
+      EXPECT_EQ(Buffer().size(), before.size() + 1);
+      ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Event), UndoResult::Restored);
+      EXPECT_EQ(Buffer(), before);
+    }
+  }
+}
+
+TEST_F(EventListWindowTest, APatternWithMoreRowsThanTheListHoldsSaysSoAndCloses) {
+  Bytes events;
+  for (uint32_t i = 0; i < uint32_t(editing::kMaxEventListRows); ++i) {
+    Bytes e = Event(i / 8, 0xC0, {uint8_t(i % 128)});
+    events.insert(events.end(), e.begin(), e.end());
+  }
+  test::MessageRecorder messages;
+  Open(events);
+  test::ProcessQueuedEvents();
+  EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kPatternTooLarge});
+  EXPECT_EQ(OpenView(kEventWindow), nullptr);
 }
 
 }  // namespace
