@@ -35,6 +35,7 @@
 #include "views/devices_dialog.h"
 #include "views/metronome_dialog.h"
 #include "views/mixer_window.h"
+#include "views/conductor_window.h"
 #include "views/event_list_window.h"
 #include "views/notepad_window.h"
 #include "views/preferences_dialog.h"
@@ -111,6 +112,7 @@ void RegisterViewsAndCommands() {
   RegisterCommand(kCmdDevices, [](const CommandContext&) { RunDevicesDialog(); });
   RegisterNotepadWindow();
   RegisterEventListWindow();
+  RegisterConductorWindow();
   RegisterInstrumentCommands(Directories());
   RegisterCommand(kCmdAbout, [](const CommandContext&) { RunAboutDialog(); });
 }

@@ -30,7 +30,8 @@ TEST_F(EditorsBarTest, SitsRightOfTheTransportWithItsEightButtons) {
     // Only the editors that are built can be opened.
     int type = EditorsBarButtonAt(i).windowType;
     EXPECT_EQ(bar->Button(i)->isEnabled(), type == kTrackWindow || type == kNotepadWindow ||
-                                               type == kMixerWindow || type == kEventWindow)
+                                               type == kMixerWindow || type == kEventWindow ||
+                                               type == kConductorWindow)
         << i;
   }
 }
