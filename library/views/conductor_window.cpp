@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cstdio>
 
 #include "editing/conductor_edit.h"
 #include "frame/drawing_objects.h"
@@ -61,8 +62,50 @@ void ConductorPanel::SetZoom(int zoom) {
 }
 
 int ConductorPanel::Margin() const { return 4 * fontMetrics().averageCharWidth(); }
+namespace {
+constexpr int kFieldChars[][2] = {{7, 12}, {27, 5}, {42, 7}, {55, 3}};  // x and width
+const char* const kFieldNames[] = {"Position", "Tempo", "TimeSig", "Key"};
+}  // namespace
+
+QRect ConductorPanel::Field(int field) const {
+  int cw = fontMetrics().averageCharWidth();
+  return QRect(kFieldChars[field][0] * cw, 2, kFieldChars[field][1] * cw,
+               fontMetrics().height() + 2);
+}
+
+QString ConductorPanel::FieldText(int field) const {
+  const Song& song = TheSong();
+  ConductorListId lane;
+  int index = -1;
+  if (!editing::FieldLane(song, lane, index)) return {};
+  const ConductorList& list = song.conductor.List(lane);
+  int value = list.values[size_t(index)];
+  char text[32] = "";
+  switch (field) {
+    case 0: {
+      BarBeatTick at = TicksToBarBeatTick(song, list.times[size_t(index)]);
+      std::snprintf(text, sizeof text, "%5d:%02d:%03d", at.bar, at.beat, at.tick);
+      break;
+    }
+    case 1:
+      if (lane == ConductorListId::Tempo) std::snprintf(text, sizeof text, "  %3d", value);
+      break;
+    case 2:
+      if (lane == ConductorListId::TimeSig) {
+        TimeSignature sig = TimeSigTable(value);
+        std::snprintf(text, sizeof text, "  %2d / %2d", sig.numerator, sig.denominator);
+      }
+      break;
+    case 3:
+      if (lane == ConductorListId::KeySig) std::snprintf(text, sizeof text, "  %s", KeyName(value));
+      break;
+  }
+  return QString::fromLatin1(text);
+}
+
 QRect ConductorPanel::Ruler() const {
-  return QRect(Margin(), 0, width() - Margin(), fontMetrics().height());
+  int top = Field(0).bottom() + 4;
+  return QRect(Margin(), top, width() - Margin(), fontMetrics().height());
 }
 QRect ConductorPanel::TimeSigStrip() const { return Ruler().translated(0, Ruler().height()); }
 QRect ConductorPanel::KeyStrip() const { return TimeSigStrip().translated(0, Ruler().height()); }
@@ -114,6 +157,16 @@ void ConductorPanel::Changed(ConductorListId lane) {
 void ConductorPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const Song& song = TheSong();
+  // Information fields of the one selected entry.
+  for (int f = 0; f < 4; ++f) {
+    QRect box = Field(f);
+    int labelWidth = fontMetrics().horizontalAdvance(kFieldNames[f]) + 4;
+    p.setPen(Qt::black);
+    p.drawText(QRect(box.left() - labelWidth, box.top(), labelWidth, box.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, kFieldNames[f]);
+    p.fillRect(box, QColor(192, 192, 192));
+    p.drawText(box.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, FieldText(f));
+  }
   // Ruler: bar numbers every bar that has room.
   QRect ruler = Ruler();
   p.setPen(Qt::black);
@@ -192,6 +245,7 @@ void ConductorPanel::paintEvent(QPaintEvent*) {
 void ConductorPanel::mousePressEvent(QMouseEvent* event) {
   QPoint at = event->position().toPoint();
   Song& song = TheSong();
+  if (PressField(event)) return;
   if (event->button() == Qt::RightButton) {
     if (ToolPalette* palette = ToolPalette::Open(this, kConductorWindow, at, tool_))
       connect(palette, &ToolPalette::released, this, [this](int tool) {
@@ -254,7 +308,37 @@ void ConductorPanel::mousePressEvent(QMouseEvent* event) {
   update();
 }
 
+bool ConductorPanel::PressField(QMouseEvent* event) {
+  QPoint at = event->position().toPoint();
+  int field = -1;
+  for (int f = 0; f < 4; ++f)
+    if (Field(f).contains(at)) field = f;
+  if (field < 0) return false;
+  Song& song = TheSong();
+  ConductorListId lane;
+  int index = -1;
+  if (!editing::FieldLane(song, lane, index)) return true;
+  bool value = field > 0;
+  if (value && field != 1 + int(lane)) return true;  // the field of another kind
+  // Left lowers, right raises, Shift by ten.
+  int delta = (event->button() == Qt::RightButton ? 1 : -1) *
+              (event->modifiers() & Qt::ShiftModifier ? 10 : 1);
+  int character = (at.x() - Field(field).left() - 2) / fontMetrics().averageCharWidth();
+  if (!fieldStep_) fieldStep_ = editing::BeginFieldStep(song);
+  editing::StepConductorField(
+      song, value ? editing::ConductorField::Value : editing::ConductorField::Position, delta,
+      editing::ConductorPositionPartAt(character));
+  update();
+  return true;
+}
+
 void ConductorPanel::mouseReleaseEvent(QMouseEvent* event) {
+  if (fieldStep_) {
+    fieldStep_ = false;
+    editing::EndFieldStep(TheSong());
+    Changed(ConductorListId::Tempo);
+    return;
+  }
   if (!dragging_) return;
   dragging_ = false;
   QPoint at = event->position().toPoint();

@@ -28,6 +28,9 @@ class ConductorPanel : public QWidget {
 
   // Geometry, for the window and the tests.
   int Margin() const;
+  // The information fields: 0 position, 1 tempo, 2 time signature, 3 key.
+  QRect Field(int field) const;
+  QString FieldText(int field) const;
   QRect Ruler() const;
   QRect TimeSigStrip() const;
   QRect KeyStrip() const;
@@ -44,6 +47,7 @@ class ConductorPanel : public QWidget {
 
  private:
   int HitEntry(ConductorListId lane, QPoint at) const;
+  bool PressField(QMouseEvent* event);
   void Changed(ConductorListId lane);
 
   int tool_ = kConductorArrow;
@@ -54,6 +58,7 @@ class ConductorPanel : public QWidget {
   ConductorListId dragLane_ = ConductorListId::Tempo;
   int dragEntry_ = -1;
   QPoint pressAt_;
+  bool fieldStep_ = false;  // a field's value step runs until the release
 };
 
 class ConductorWindow : public ChildView {

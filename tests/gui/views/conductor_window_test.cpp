@@ -127,3 +127,29 @@ TEST_F(ConductorWindowTest, PencilOnTheTimeSignatureStripAddsFourFourOnABar) {
 
 }  // namespace
 }  // namespace tessera
+
+namespace tessera {
+namespace {
+
+TEST_F(ConductorWindowTest, FieldsShowAndStepTheOneSelectedEntry) {
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  SetTempos({{0, 120}, {bar, 245}});
+  EXPECT_EQ(panel()->FieldText(1), "");
+  QTest::mouseClick(panel(), Qt::LeftButton, {},
+                    panel()->Marker(ConductorListId::Tempo, 1).center());
+  EXPECT_EQ(panel()->FieldText(0), "    2:01:000");
+  EXPECT_EQ(panel()->FieldText(1), "  245");
+  EXPECT_EQ(panel()->FieldText(2), "");  // no time signature selected
+  QTest::mouseClick(panel(), Qt::RightButton, Qt::ShiftModifier, panel()->Field(1).center());
+  EXPECT_EQ(Tempos()[1].value, 250);  // stops at the limit
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, panel()->Field(1).center());
+  EXPECT_EQ(Tempos()[1].value, 249);
+  // A press on the bar digits moves the entry by a bar.
+  QTest::mouseClick(panel(), Qt::RightButton, {}, panel()->Field(0).topLeft() + QPoint(4, 4));
+  EXPECT_EQ(Tempos()[1].time, 2 * bar);
+  ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Conductor), UndoResult::Restored);
+  EXPECT_EQ(Tempos()[1].time, bar);
+}
+
+}  // namespace
+}  // namespace tessera
