@@ -274,6 +274,32 @@ void EventListPanel::Clone() {
   RepaintAllWindows();
 }
 
+bool EventListPanel::Copy(editing::Clipboard& clip) {
+  return editing::CopyEvents(TheSong(), selection_, clip);
+}
+
+bool EventListPanel::Cut(editing::Clipboard& clip) {
+  if (!editing::CutEvents(TheSong(), selection_, clip)) return false;
+  current_ = -1;
+  Reload();
+  RepaintAllWindows();
+  return true;
+}
+
+bool EventListPanel::Paste(const editing::Clipboard& clip) {
+  if (!editing::PasteEvents(TheSong(), clip, SongPositionNow(), &selection_)) return false;
+  current_ = selection_.empty() ? -1 : int64_t(selection_.front());
+  Reload();
+  RepaintAllWindows();
+  return true;
+}
+
+void EventListPanel::SelectAll() {
+  selection_.clear();
+  for (const auto& row : rows_) selection_.push_back(row.offset);
+  update();
+}
+
 void EventListPanel::FollowSongPosition(int32_t songPosition) {
   int row = editing::RowAtSongPosition(TheSong(), rows_, songPosition);
   if (row < 0) return;

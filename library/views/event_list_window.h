@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "editing/clipboard.h"
 #include "editing/event_list.h"
 #include "frame/child_view.h"
 
@@ -64,6 +65,12 @@ class EventListPanel : public QWidget {
   void Delete();
   void Clone();
   void FollowSongPosition(int32_t songPosition);
+  // The Edit menu's commands in the list, on the clipboard the frame holds:
+  // copies of the selected events, pasted at the song position.
+  bool Copy(editing::Clipboard& clip);
+  bool Cut(editing::Clipboard& clip);
+  bool Paste(const editing::Clipboard& clip);
+  void SelectAll();
 
   const std::vector<editing::EventListRow>& Rows() const { return rows_; }
   const editing::EventSelection& Selection() const { return selection_; }

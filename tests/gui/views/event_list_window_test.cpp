@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "engine/scheduler.h"
+#include "frame/engine_link.h"
 #include "frame/frame_services.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
@@ -242,6 +244,23 @@ TEST_F(EventListWindowTest, APatternWithMoreRowsThanTheListHoldsSaysSoAndCloses)
   test::ProcessQueuedEvents();
   EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kPatternTooLarge});
   EXPECT_EQ(OpenView(kEventWindow), nullptr);
+}
+
+TEST_F(EventListWindowTest, PasteLandsAtTheSongPosition) {
+  Open(Cat({NoteEvent(0, 0x90, 60), NoteEvent(50, 0x90, 64)}), 768);
+  panel()->SelectAll();
+  editing::Clipboard clip;
+  ASSERT_TRUE(panel()->Copy(clip));
+  engine::SetSongPosition(*TheEngine(), 768 + 300);
+  Bytes before = Buffer();
+  ASSERT_TRUE(panel()->Paste(clip));
+  const auto& rows = panel()->Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[2].songTime, 768 + 300);
+  EXPECT_EQ(rows[3].songTime, 768 + 350);
+  EXPECT_EQ(panel()->Selection().size(), 2u);
+  ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Event), UndoResult::Restored);
+  EXPECT_EQ(Buffer(), before);
 }
 
 }  // namespace
