@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "engine/play_state.h"
+#include "engine/transport.h"
 #include "engine/transport_view.h"
 #include "frame/drawing_objects.h"
 #include "frame/engine_link.h"
@@ -402,7 +403,11 @@ void EventListPanel::mousePressEvent(QMouseEvent* event) {
     }
     return;
   }
-  if (column == EventListColumn::Margin) return;
+  if (column == EventListColumn::Margin) {
+    if ((event->modifiers() & Qt::ControlModifier) && TheTransport())
+      engine::Locate(*TheTransport(), rows_[size_t(row)].songTime);
+    return;
+  }
   if (!editing::CellSteps(TheSong(), offset, column)) return;
   // A value step: left lowers, right raises, Shift by ten.
   int delta = (event->button() == Qt::RightButton ? 1 : -1) * (shift ? 10 : 1);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "engine/play_state.h"
 #include "engine/scheduler.h"
 #include "frame/engine_link.h"
 #include "frame/frame_services.h"
@@ -261,6 +262,15 @@ TEST_F(EventListWindowTest, PasteLandsAtTheSongPosition) {
   EXPECT_EQ(panel()->Selection().size(), 2u);
   ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Event), UndoResult::Restored);
   EXPECT_EQ(Buffer(), before);
+}
+
+TEST_F(EventListWindowTest, CtrlOnTheMarginMovesTheSongPositionToTheEvent) {
+  Open(Cat({NoteEvent(0, 0x90, 60), NoteEvent(50, 0x90, 64)}), 768);
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, panel()->CellCentre(1, EventListColumn::Margin));
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).songPosition, 0);
+  QTest::mouseClick(panel(), Qt::LeftButton, Qt::ControlModifier,
+                    panel()->CellCentre(1, EventListColumn::Margin));
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).songPosition, 768 + 50);
 }
 
 }  // namespace
