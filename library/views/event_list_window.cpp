@@ -151,6 +151,15 @@ EventListPanel::EventListPanel(QWidget* parent) : QWidget(parent) {
   connect(bar_, &QScrollBar::valueChanged, this, [this](int v) {
     if (v != top_) SetTop(v);
   });
+  repeat_ = new QTimer(this);
+  connect(repeat_, &QTimer::timeout, this, [this] {
+    if (stepping_ < 0) return repeat_->stop();
+    repeat_->start(50);
+    if (editing::StepCell(TheSong(), uint32_t(stepping_), stepColumn_, stepDelta_, stepPart_)) {
+      stepped_ = true;
+      Reload();
+    }
+  });
 }
 
 int EventListPanel::RowHeight() const { return fontMetrics().height(); }
@@ -444,6 +453,7 @@ void EventListPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void EventListPanel::mouseReleaseEvent(QMouseEvent*) {
+  repeat_->stop();
   if (stepping_ < 0) return;
   if (stepped_) {
     int64_t now = editing::EndCellStep(TheSong(), uint32_t(stepping_), selection_);

@@ -13,6 +13,7 @@
 class QComboBox;
 class QPushButton;
 class QScrollBar;
+class QTimer;
 
 namespace tessera {
 
@@ -114,6 +115,11 @@ class EventListPanel : public QWidget {
   // A value step in progress: the stepped event and whether it changed.
   int64_t stepping_ = -1;
   bool stepped_ = false;
+  // A held button repeats its step: after 350 ms, then every 50 ms.
+  QTimer* repeat_ = nullptr;
+  editing::EventListColumn stepColumn_ = editing::EventListColumn::Margin;
+  int stepDelta_ = 0;
+  editing::PositionPart stepPart_ = editing::PositionPart::Tick;
 };
 
 }  // namespace tessera

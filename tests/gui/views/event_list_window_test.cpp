@@ -273,5 +273,21 @@ TEST_F(EventListWindowTest, CtrlOnTheMarginMovesTheSongPositionToTheEvent) {
   EXPECT_EQ(engine::ReadPosition(*TheEngine()).songPosition, 768 + 50);
 }
 
+TEST_F(EventListWindowTest, AHeldButtonRepeatsTheStepAndReleaseIsOneUndoStep) {
+  Open(NoteEvent(0, 0x90, 60, 100, 48));
+  Bytes before = Buffer();
+  QPoint cell = panel()->CellCentre(0, EventListColumn::Key);
+  QTest::mousePress(panel(), Qt::RightButton, {}, cell);
+  EXPECT_EQ(TheSong().edit.buffer[4], 61);
+  // The first repeat comes after 350 ms, then one every 50 ms.
+  QTRY_VERIFY_WITH_TIMEOUT(TheSong().edit.buffer[4] >= 63, 3000);
+  QTest::mouseRelease(panel(), Qt::RightButton, {}, cell);
+  int key = TheSong().edit.buffer[4];
+  QTest::qWait(120);
+  EXPECT_EQ(TheSong().edit.buffer[4], key);  // the release stopped it
+  ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Event), UndoResult::Restored);
+  EXPECT_EQ(Buffer(), before);
+}
+
 }  // namespace
 }  // namespace tessera
