@@ -6,11 +6,16 @@
 #include <cstdio>
 
 #include "editing/conductor_edit.h"
+#include "engine/play_state.h"
+#include "engine/scheduler.h"
+#include "engine/song_position.h"
 #include "frame/drawing_objects.h"
+#include "frame/engine_link.h"
 #include "frame/frame_services.h"
 #include "frame/shell_state.h"
 #include "frame/tool_palette.h"
 #include "model/conductor.h"
+#include "model/play_change.h"
 #include "model/song.h"
 
 namespace tessera {
@@ -149,7 +154,14 @@ int ConductorPanel::HitEntry(ConductorListId lane, QPoint at) const {
 }
 
 void ConductorPanel::Changed(ConductorListId lane) {
-  (void)lane;
+  Song& song = TheSong();
+  engine::Engine* e = TheEngine();
+  if (e && song.conductor.conductorOn && lane != ConductorListId::KeySig) {
+    // The tempo and signature in force at the song position are taken up again.
+    InterruptsOff off(song);
+    engine::RefindConductor(*e);
+    engine::ComputeBarBeatTick(e->pos, song, e->pos.songPosition);
+  }
   update();
   RepaintAllWindows();
 }
@@ -255,12 +267,16 @@ void ConductorPanel::mousePressEvent(QMouseEvent* event) {
   }
   if (event->button() != Qt::LeftButton) return;
   ConductorListId lane;
-  // The graph's bottom edge line counts as the lane: it stands for tempo 8.
-  if (TempoBox().adjusted(0, 0, 0, 1).contains(at))
+  // Lanes by height: a marker may reach into the margin, and the graph's
+  // bottom edge line counts as the lane (it stands for tempo 8).
+  auto within = [&](const QRect& r, int extra) {
+    return at.y() >= r.top() && at.y() <= r.bottom() + extra;
+  };
+  if (within(TempoBox(), 1))
     lane = ConductorListId::Tempo;
-  else if (TimeSigStrip().contains(at))
+  else if (within(TimeSigStrip(), 0))
     lane = ConductorListId::TimeSig;
-  else if (KeyStrip().contains(at))
+  else if (within(KeyStrip(), 0))
     lane = ConductorListId::KeySig;
   else
     return;
@@ -336,7 +352,10 @@ void ConductorPanel::mouseReleaseEvent(QMouseEvent* event) {
   if (fieldStep_) {
     fieldStep_ = false;
     editing::EndFieldStep(TheSong());
-    Changed(ConductorListId::Tempo);
+    ConductorListId lane = ConductorListId::Tempo;
+    int index = 0;
+    editing::FieldLane(TheSong(), lane, index);
+    Changed(lane);
     return;
   }
   if (!dragging_) return;

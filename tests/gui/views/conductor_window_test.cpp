@@ -6,6 +6,8 @@
 #include <QTest>
 #include <vector>
 
+#include "engine/play_state.h"
+#include "frame/engine_link.h"
 #include "frame/frame_services.h"
 #include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
@@ -149,6 +151,16 @@ TEST_F(ConductorWindowTest, FieldsShowAndStepTheOneSelectedEntry) {
   EXPECT_EQ(Tempos()[1].time, 2 * bar);
   ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Conductor), UndoResult::Restored);
   EXPECT_EQ(Tempos()[1].time, bar);
+}
+
+TEST_F(ConductorWindowTest, ChangingTheFirstTempoChangesTheTempoAtTheSongPosition) {
+  SetTempos({{0, 120}});
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).tempo, 120);
+  QTest::mouseClick(panel(), Qt::LeftButton, {},
+                    panel()->Marker(ConductorListId::Tempo, 0).center());
+  QTest::mouseClick(panel(), Qt::RightButton, Qt::ShiftModifier, panel()->Field(1).center());
+  EXPECT_EQ(Tempos()[0].value, 130);
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).tempo, 130);
 }
 
 }  // namespace
