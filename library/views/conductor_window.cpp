@@ -9,6 +9,7 @@
 #include "engine/play_state.h"
 #include "engine/scheduler.h"
 #include "engine/song_position.h"
+#include "engine/transport.h"
 #include "frame/drawing_objects.h"
 #include "frame/engine_link.h"
 #include "frame/frame_services.h"
@@ -166,6 +167,36 @@ void ConductorPanel::Changed(ConductorListId lane) {
   RepaintAllWindows();
 }
 
+bool ConductorPanel::Copy(editing::Clipboard& clip) {
+  return editing::CopyConductorEntries(TheSong(), clip);
+}
+
+bool ConductorPanel::Clear() {
+  Song& song = TheSong();
+  ConductorListId lane;
+  for (ConductorListId l : kLaneOrder) {
+    lane = l;
+    if (song.conductor.List(l).selectedIndices[0] != -1) break;
+    if (l == ConductorListId::KeySig) return false;
+  }
+  song.undo.TakeConductorUndo(song, lane);
+  if (!editing::DeleteConductorSelection(song, lane)) return false;
+  Changed(lane);
+  return true;
+}
+
+bool ConductorPanel::Cut(editing::Clipboard& clip) { return Copy(clip) && Clear(); }
+
+bool ConductorPanel::Paste(const editing::Clipboard& clip) {
+  engine::Engine* e = TheEngine();
+  int32_t position = e ? engine::ReadPosition(*e).songPosition : 0;
+  if (!editing::PasteConductorEntries(TheSong(), clip, position)) return false;
+  Changed(clip.kind == editing::ClipKind::Tempo     ? ConductorListId::Tempo
+          : clip.kind == editing::ClipKind::TimeSig ? ConductorListId::TimeSig
+                                                    : ConductorListId::KeySig);
+  return true;
+}
+
 void ConductorPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const Song& song = TheSong();
@@ -266,6 +297,11 @@ void ConductorPanel::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
+  if (Ruler().contains(at)) {
+    if ((event->modifiers() & Qt::ControlModifier) && TheTransport())
+      engine::Locate(*TheTransport(), TickOfX(at.x()));
+    return;
+  }
   ConductorListId lane;
   // Lanes by height: a marker may reach into the margin, and the graph's
   // bottom edge line counts as the lane (it stands for tempo 8).

@@ -5,6 +5,7 @@
 // core's conductor edits, each one a conductor undo step.
 #pragma once
 
+#include "editing/clipboard.h"
 #include "frame/child_view.h"
 #include "model/conductor_map.h"
 
@@ -25,6 +26,12 @@ class ConductorPanel : public QWidget {
   void SetTool(int tool) { tool_ = tool; }
   int Tool() const { return tool_; }
   void SetZoom(int zoom);
+  // The Edit menu's commands here, on the clipboard the frame holds: the
+  // selected entries of one lane, pasted at the song position.
+  bool Copy(editing::Clipboard& clip);
+  bool Cut(editing::Clipboard& clip);
+  bool Paste(const editing::Clipboard& clip);
+  bool Clear();
 
   // Geometry, for the window and the tests.
   int Margin() const;

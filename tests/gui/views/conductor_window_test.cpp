@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/play_state.h"
+#include "engine/scheduler.h"
 #include "frame/engine_link.h"
 #include "frame/frame_services.h"
 #include "frame/shell_state.h"
@@ -161,6 +162,32 @@ TEST_F(ConductorWindowTest, ChangingTheFirstTempoChangesTheTempoAtTheSongPositio
   QTest::mouseClick(panel(), Qt::RightButton, Qt::ShiftModifier, panel()->Field(1).center());
   EXPECT_EQ(Tempos()[0].value, 130);
   EXPECT_EQ(engine::ReadPosition(*TheEngine()).tempo, 130);
+}
+
+TEST_F(ConductorWindowTest, CopyPasteAndClearWorkOnTheSelectedEntries) {
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  SetTempos({{0, 120}, {bar, 90}});
+  QTest::mouseClick(panel(), Qt::LeftButton, {},
+                    panel()->Marker(ConductorListId::Tempo, 1).center());
+  editing::Clipboard clip;
+  ASSERT_TRUE(panel()->Copy(clip));
+  EXPECT_EQ(editing::DescribeClipboard(clip), "The Clipboard Contains 1 Tempo Entry");
+  engine::SetSongPosition(*TheEngine(), 3 * bar);
+  ASSERT_TRUE(panel()->Paste(clip));
+  EXPECT_EQ(Tempos(), (std::vector<Entry>{{0, 120}, {bar, 90}, {3 * bar, 90}}));
+  ASSERT_TRUE(panel()->Clear());  // the pasted entry is the selection
+  EXPECT_EQ(Tempos(), (std::vector<Entry>{{0, 120}, {bar, 90}}));
+  ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Conductor), UndoResult::Restored);
+  EXPECT_EQ(Tempos().size(), 3u);
+}
+
+TEST_F(ConductorWindowTest, CtrlOnTheRulerMovesTheSongPosition) {
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  QPoint at(panel()->XOfTick(2 * bar), panel()->Ruler().center().y());
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).songPosition, 0);
+  QTest::mouseClick(panel(), Qt::LeftButton, Qt::ControlModifier, at);
+  EXPECT_NEAR(engine::ReadPosition(*TheEngine()).songPosition, 2 * bar, bar / 8);
 }
 
 }  // namespace
