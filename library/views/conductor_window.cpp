@@ -1,5 +1,6 @@
 #include "views/conductor_window.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -55,6 +56,7 @@ void ConductorWindow::resizeEvent(QResizeEvent* event) {
 }
 
 ConductorPanel::ConductorPanel(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
   setFont(FontOf(0));
   setAutoFillBackground(true);
   QPalette p = palette();
@@ -357,6 +359,21 @@ void ConductorPanel::mousePressEvent(QMouseEvent* event) {
   dragLane_ = lane;
   dragEntry_ = hit;
   pressAt_ = at;
+  update();
+}
+
+void ConductorPanel::keyPressEvent(QKeyEvent* event) {
+  int step = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+  if (step == 0) return QWidget::keyPressEvent(event);
+  // The lane with a single selected entry moves its selection on by one.
+  Song& song = TheSong();
+  ConductorListId lane;
+  int index = -1;
+  if (!editing::FieldLane(song, lane, index)) return;
+  int next = index + step;
+  if (next < 0 || next >= ConductorCount(song.conductor.List(lane))) return;
+  editing::SelectConductorEntry(song, lane, index, false);
+  editing::SelectConductorEntry(song, lane, next, true);
   update();
 }
 

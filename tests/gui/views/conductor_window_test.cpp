@@ -190,5 +190,20 @@ TEST_F(ConductorWindowTest, CtrlOnTheRulerMovesTheSongPosition) {
   EXPECT_NEAR(engine::ReadPosition(*TheEngine()).songPosition, 2 * bar, bar / 8);
 }
 
+TEST_F(ConductorWindowTest, ArrowKeysMoveTheSingleSelectionAlongItsLane) {
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  SetTempos({{0, 120}, {bar, 90}, {2 * bar, 100}});
+  QTest::mouseClick(panel(), Qt::LeftButton, {},
+                    panel()->Marker(ConductorListId::Tempo, 0).center());
+  QTest::keyClick(panel(), Qt::Key_Up);  // the first entry: nothing
+  EXPECT_EQ(panel()->FieldText(1), "  120");
+  QTest::keyClick(panel(), Qt::Key_Down);
+  QTest::keyClick(panel(), Qt::Key_Down);
+  QTest::keyClick(panel(), Qt::Key_Down);  // the last entry: stays
+  EXPECT_EQ(panel()->FieldText(1), "  100");
+  EXPECT_EQ(TheSong().conductor.tempo.selectedIndices[0], 2);
+  EXPECT_EQ(TheSong().conductor.tempo.selectedIndices[1], -1);
+}
+
 }  // namespace
 }  // namespace tessera
