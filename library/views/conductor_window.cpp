@@ -71,7 +71,7 @@ void ConductorPanel::SetZoom(int zoom) {
 
 int ConductorPanel::Margin() const { return 4 * fontMetrics().averageCharWidth(); }
 namespace {
-constexpr int kFieldChars[][2] = {{7, 12}, {27, 5}, {42, 7}, {55, 3}};  // x and width
+constexpr int kFieldChars[][2] = {{10, 12}, {30, 5}, {45, 7}, {58, 3}};  // x and width
 const char* const kFieldNames[] = {"Position", "Tempo", "TimeSig", "Key"};
 }  // namespace
 
