@@ -319,7 +319,9 @@ void EventListPanel::FollowSongPosition(int32_t songPosition) {
 
 void EventListPanel::resizeEvent(QResizeEvent*) {
   int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  bar_->setGeometry(width() - w, RowsTop(), w, std::max(0, height() - RowsTop()));
+  // The bar stands right of the columns, where the list ends.
+  bar_->setGeometry(std::min(ColumnsWidth(), width() - w), RowsTop(), w,
+                    std::max(0, height() - RowsTop()));
   UpdateScrollBar();
 }
 
