@@ -38,6 +38,8 @@
 #include "views/devices_dialog.h"
 #include "views/metronome_dialog.h"
 #include "views/mixer_window.h"
+#include "views/conductor_window.h"
+#include "views/event_list_window.h"
 #include "views/notepad_window.h"
 #include "views/preferences_dialog.h"
 #include "views/sync_dialog.h"
@@ -115,6 +117,8 @@ void RegisterViewsAndCommands() {
   RegisterNotepadWindow();
   RegisterPianoRollWindow();
   RegisterDrumWindow();
+  RegisterEventListWindow();
+  RegisterConductorWindow();
   RegisterInstrumentCommands(Directories());
   RegisterCommand(kCmdAbout, [](const CommandContext&) { RunAboutDialog(); });
 }

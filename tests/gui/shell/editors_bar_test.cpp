@@ -31,7 +31,8 @@ TEST_F(EditorsBarTest, SitsRightOfTheTransportWithItsEightButtons) {
     int type = EditorsBarButtonAt(i).windowType;
     EXPECT_EQ(bar->Button(i)->isEnabled(), type == kTrackWindow || type == kNotepadWindow ||
                                                type == kMixerWindow || type == kPianoRollWindow ||
-                                               type == kDrumWindow)
+                                               type == kDrumWindow || type == kEventWindow ||
+                                               type == kConductorWindow)
         << i;
   }
 }

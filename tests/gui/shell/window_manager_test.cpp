@@ -60,8 +60,8 @@ TEST_F(WindowManagerTest, CloseAllKeepsTheTrackWindowAndClosesTheOthers) {
 }
 
 TEST_F(WindowManagerTest, WindowsWithoutAViewDoNotOpen) {
-  EXPECT_EQ(OpenWindow(kConductorWindow), OpenResult::Unavailable);
-  EXPECT_EQ(Descriptor(kConductorWindow).open, 0);
+  EXPECT_EQ(OpenWindow(kScoreWindow), OpenResult::Unavailable);
+  EXPECT_EQ(Descriptor(kScoreWindow).open, 0);
   EXPECT_EQ(OpenWindow(kTrackWindow), OpenResult::AlreadyOpen);
 }
 

@@ -1,0 +1,209 @@
+#include "views/conductor_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiSubWindow>
+#include <QTest>
+#include <vector>
+
+#include "engine/play_state.h"
+#include "engine/scheduler.h"
+#include "frame/engine_link.h"
+#include "frame/frame_services.h"
+#include "frame/shell_state.h"
+#include "gui/gui_fixture.h"
+#include "model/conductor.h"
+#include "model/message_ids.h"
+#include "shell/window_manager.h"
+#include "support/test_support.h"
+
+namespace tessera {
+namespace {
+
+struct Entry {
+  int32_t time;
+  int16_t value;
+  bool operator==(const Entry&) const = default;
+};
+
+std::vector<Entry> Tempos() {
+  const ConductorList& list = TheSong().conductor.tempo;
+  std::vector<Entry> out;
+  for (int i = 0; i < ConductorCount(list); ++i) out.push_back({list.times[i], list.values[i]});
+  return out;
+}
+
+void SetTempos(const std::vector<Entry>& entries) {
+  ConductorList& list = TheSong().conductor.tempo;
+  std::fill(list.times.begin(), list.times.end(), kConductorEnd);
+  std::fill(list.selected.begin(), list.selected.end(), uint8_t(0));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    list.times[i] = entries[i].time;
+    list.values[i] = entries[i].value;
+  }
+  RebuildSelectedIndices(list);
+}
+
+class ConductorWindowTest : public test::ShellTest {
+ protected:
+  void SetUp() override {
+    test::ShellTest::SetUp();
+    ASSERT_EQ(OpenWindow(kConductorWindow), OpenResult::Opened);
+    view_ = qobject_cast<ConductorWindow*>(OpenView(kConductorWindow));
+    ASSERT_NE(view_, nullptr);
+    view_->SubWindow()->resize(800, 400);
+    test::ProcessQueuedEvents();
+  }
+  ConductorPanel* panel() { return view_->Panel(); }
+  QPoint TempoPoint(int32_t tick, int y) { return QPoint(panel()->XOfTick(tick), y); }
+
+  ConductorWindow* view_ = nullptr;
+};
+
+TEST_F(ConductorWindowTest, OpeningTurnsTheConductorOn) {
+  EXPECT_TRUE(TheSong().conductor.conductorOn);
+}
+
+TEST_F(ConductorWindowTest, PencilAtTheTopAdds250AndAtTheBottom8) {
+  SetTempos({{0, 120}});
+  panel()->SetTool(kConductorPencil);
+  QRect box = panel()->TempoBox();
+  int32_t bar = BarToTicks(TheSong(), 3).tick;
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, TempoPoint(bar, box.top()));
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, TempoPoint(2 * bar, box.top() + box.height()));
+  std::vector<Entry> tempos = Tempos();
+  ASSERT_EQ(tempos.size(), 3u);
+  EXPECT_EQ(tempos[1].value, 250);
+  EXPECT_EQ(tempos[2].value, 8);
+  // The same time again: message 75, nothing added.
+  test::MessageRecorder messages;
+  QTest::mouseClick(panel(), Qt::LeftButton, {},
+                    TempoPoint(tempos[1].time, box.top() + box.height() / 2));
+  EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kEntryAtSamePosition});
+  EXPECT_EQ(Tempos().size(), 3u);
+  ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Conductor), UndoResult::Restored);
+  EXPECT_EQ(Tempos().size(), 2u);
+}
+
+TEST_F(ConductorWindowTest, DraggingThreeTemposUpRaisesThemUntilTheHighestIs250) {
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  SetTempos({{0, 60}, {bar, 100}, {2 * bar, 120}, {3 * bar, 200}});
+  QRect box = panel()->TempoBox();
+  for (int i : {1, 2, 3})
+    QTest::mouseClick(panel(), Qt::LeftButton, Qt::ShiftModifier,
+                      panel()->Marker(ConductorListId::Tempo, i).center());
+  // 80 BPM upwards is 80 x height / 242 pixels.
+  QPoint from = panel()->Marker(ConductorListId::Tempo, 1).center();
+  QPoint to = from - QPoint(0, 80 * box.height() / 242 + 1);
+  QTest::mousePress(panel(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(panel(), to);
+  QTest::mouseRelease(panel(), Qt::LeftButton, {}, to);
+  std::vector<Entry> tempos = Tempos();
+  ASSERT_EQ(tempos.size(), 4u);
+  EXPECT_EQ(tempos[0].value, 60);
+  EXPECT_EQ(tempos[1].value, 150);
+  EXPECT_EQ(tempos[2].value, 170);
+  EXPECT_EQ(tempos[3].value, 250);
+  EXPECT_EQ(tempos[1].time, bar);
+}
+
+TEST_F(ConductorWindowTest, EraserRemovesTheEntryUnderThePointer) {
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  SetTempos({{0, 120}, {bar, 90}});
+  panel()->SetTool(kConductorEraser);
+  QTest::mouseClick(panel(), Qt::LeftButton, {},
+                    panel()->Marker(ConductorListId::Tempo, 1).center());
+  EXPECT_EQ(Tempos(), (std::vector<Entry>{{0, 120}}));
+}
+
+TEST_F(ConductorWindowTest, PencilOnTheTimeSignatureStripAddsFourFourOnABar) {
+  panel()->SetTool(kConductorPencil);
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  QRect strip = panel()->TimeSigStrip();
+  QTest::mouseClick(panel(), Qt::LeftButton, {},
+                    QPoint(panel()->XOfTick(bar + bar / 2), strip.center().y()));
+  const ConductorList& list = TheSong().conductor.timeSig;
+  ASSERT_EQ(ConductorCount(list), 2);
+  EXPECT_EQ(list.times[1], bar);
+  EXPECT_EQ(list.values[1], kDefaultTimeSig);
+}
+
+}  // namespace
+}  // namespace tessera
+
+namespace tessera {
+namespace {
+
+TEST_F(ConductorWindowTest, FieldsShowAndStepTheOneSelectedEntry) {
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  SetTempos({{0, 120}, {bar, 245}});
+  EXPECT_EQ(panel()->FieldText(1), "");
+  QTest::mouseClick(panel(), Qt::LeftButton, {},
+                    panel()->Marker(ConductorListId::Tempo, 1).center());
+  EXPECT_EQ(panel()->FieldText(0), "    2:01:000");
+  EXPECT_EQ(panel()->FieldText(1), "  245");
+  EXPECT_EQ(panel()->FieldText(2), "");  // no time signature selected
+  QTest::mouseClick(panel(), Qt::RightButton, Qt::ShiftModifier, panel()->Field(1).center());
+  EXPECT_EQ(Tempos()[1].value, 250);  // stops at the limit
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, panel()->Field(1).center());
+  EXPECT_EQ(Tempos()[1].value, 249);
+  // A press on the bar digits moves the entry by a bar.
+  QTest::mouseClick(panel(), Qt::RightButton, {}, panel()->Field(0).topLeft() + QPoint(4, 4));
+  EXPECT_EQ(Tempos()[1].time, 2 * bar);
+  ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Conductor), UndoResult::Restored);
+  EXPECT_EQ(Tempos()[1].time, bar);
+}
+
+TEST_F(ConductorWindowTest, ChangingTheFirstTempoChangesTheTempoAtTheSongPosition) {
+  SetTempos({{0, 120}});
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).tempo, 120);
+  QTest::mouseClick(panel(), Qt::LeftButton, {},
+                    panel()->Marker(ConductorListId::Tempo, 0).center());
+  QTest::mouseClick(panel(), Qt::RightButton, Qt::ShiftModifier, panel()->Field(1).center());
+  EXPECT_EQ(Tempos()[0].value, 130);
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).tempo, 130);
+}
+
+TEST_F(ConductorWindowTest, CopyPasteAndClearWorkOnTheSelectedEntries) {
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  SetTempos({{0, 120}, {bar, 90}});
+  QTest::mouseClick(panel(), Qt::LeftButton, {},
+                    panel()->Marker(ConductorListId::Tempo, 1).center());
+  editing::Clipboard clip;
+  ASSERT_TRUE(panel()->Copy(clip));
+  EXPECT_EQ(editing::DescribeClipboard(clip), "The Clipboard Contains 1 Tempo Entry");
+  engine::SetSongPosition(*TheEngine(), 3 * bar);
+  ASSERT_TRUE(panel()->Paste(clip));
+  EXPECT_EQ(Tempos(), (std::vector<Entry>{{0, 120}, {bar, 90}, {3 * bar, 90}}));
+  ASSERT_TRUE(panel()->Clear());  // the pasted entry is the selection
+  EXPECT_EQ(Tempos(), (std::vector<Entry>{{0, 120}, {bar, 90}}));
+  ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Conductor), UndoResult::Restored);
+  EXPECT_EQ(Tempos().size(), 3u);
+}
+
+TEST_F(ConductorWindowTest, CtrlOnTheRulerMovesTheSongPosition) {
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  QPoint at(panel()->XOfTick(2 * bar), panel()->Ruler().center().y());
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).songPosition, 0);
+  QTest::mouseClick(panel(), Qt::LeftButton, Qt::ControlModifier, at);
+  EXPECT_NEAR(engine::ReadPosition(*TheEngine()).songPosition, 2 * bar, bar / 8);
+}
+
+TEST_F(ConductorWindowTest, ArrowKeysMoveTheSingleSelectionAlongItsLane) {
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  SetTempos({{0, 120}, {bar, 90}, {2 * bar, 100}});
+  QTest::mouseClick(panel(), Qt::LeftButton, {},
+                    panel()->Marker(ConductorListId::Tempo, 0).center());
+  QTest::keyClick(panel(), Qt::Key_Up);  // the first entry: nothing
+  EXPECT_EQ(panel()->FieldText(1), "  120");
+  QTest::keyClick(panel(), Qt::Key_Down);
+  QTest::keyClick(panel(), Qt::Key_Down);
+  QTest::keyClick(panel(), Qt::Key_Down);  // the last entry: stays
+  EXPECT_EQ(panel()->FieldText(1), "  100");
+  EXPECT_EQ(TheSong().conductor.tempo.selectedIndices[0], 2);
+  EXPECT_EQ(TheSong().conductor.tempo.selectedIndices[1], -1);
+}
+
+}  // namespace
+}  // namespace tessera
