@@ -286,7 +286,9 @@ TEST(ScoreLayout, TrebleAndBassFillsRestsOnBothStaves) {
   EXPECT_EQ(upper, (std::vector<std::string>{"192:2."}));
   EXPECT_EQ(lower, (std::vector<std::string>{"0:2", "576:4"}));
   for (const ScoreItem& i : layout.items) {
-    if (i.kind == ScoreItemKind::Rest) EXPECT_EQ(i.position, 12 + 60 * i.staff);
+    if (i.kind == ScoreItemKind::Rest) {
+      EXPECT_EQ(i.position, 12 + 60 * i.staff);
+    }
   }
 }
 
