@@ -36,6 +36,7 @@
 #include "views/metronome_dialog.h"
 #include "views/mixer_window.h"
 #include "views/notepad_window.h"
+#include "score/score_window.h"
 #include "views/preferences_dialog.h"
 #include "views/sync_dialog.h"
 #include "views/track_window.h"
@@ -109,6 +110,7 @@ void RegisterViewsAndCommands() {
   RegisterCommand(kCmdMetronome, [](const CommandContext&) { RunMetronomeDialog(); });
   RegisterCommand(kCmdDevices, [](const CommandContext&) { RunDevicesDialog(); });
   RegisterNotepadWindow();
+  RegisterScoreWindow();
   RegisterInstrumentCommands(Directories());
   RegisterCommand(kCmdAbout, [](const CommandContext&) { RunAboutDialog(); });
 }

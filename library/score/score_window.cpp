@@ -1,0 +1,224 @@
+#include "score/score_window.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "frame/display_size.h"
+#include "frame/shell_state.h"
+#include "model/message_ids.h"
+#include "model/messages.h"
+#include "model/song.h"
+#include "score/score_page.h"
+
+namespace tessera {
+namespace {
+
+constexpr const char* kScoreCaption = "Score";
+constexpr int kHeaderHeight = 24;
+constexpr int kPageBand = 37;  // the page view's band for "Page n"
+constexpr int kMaxReduction = 20;
+
+ScorePageSetup SetupFor(const Song& song, bool printer) {
+  ScorePageSetup setup;
+  setup.settings = TheScoreSettings();
+  setup.printer = printer;
+  setup.title = "(Untitled)";
+  int16_t open = song.selection.openPattern;
+  if (open >= 0) {
+    const PatternRecord& p = song.patterns[size_t(open)];
+    setup.patternName = NameText(p.name);
+    setup.trackName = NameText(song.tracks[size_t(p.track)].name);
+  }
+  return setup;
+}
+
+}  // namespace
+
+ScoreSettings& TheScoreSettings() {
+  static ScoreSettings settings;
+  return settings;
+}
+
+void RegisterScoreWindow() {
+  WindowDescriptor& d = Descriptor(kScoreWindow);
+  d.layoutInPixels = true;
+  RegisterViewFactory(kScoreWindow, [] { return new ScoreView; });
+}
+
+namespace {
+QPointer<ScoreView> theView;
+}
+
+ScoreView* TheScoreView() { return theView.data(); }
+
+ScoreView::ScoreView() : ChildView(kScoreWindow) {
+  theView = this;
+  resolution_ = new QComboBox(this);
+  resolution_->setObjectName(QString::number(kCmdScoreResolution));
+  for (const char* name : {" 64", " 32", " 16", "  8", "  4"})
+    resolution_->addItem(QString::fromLatin1(name));
+  resolution_->setCurrentIndex(TheScoreSettings().resolution);
+  connect(resolution_, &QComboBox::activated, this, [this](int index) {
+    if (index == TheScoreSettings().resolution) return;
+    TheScoreSettings().resolution = index;
+    Rebuild();
+    update();
+  });
+  close_ = new QPushButton(QStringLiteral("Close"), this);
+  close_->setObjectName(QString::number(kCmdScoreClose));
+  connect(close_, &QPushButton::clicked, this, [this] { Command(kCmdScoreClose); });
+  toggle_ = new QPushButton(QStringLiteral("Page"), this);
+  toggle_->setObjectName(QString::number(kCmdScorePageToggle));
+  connect(toggle_, &QPushButton::clicked, this, [this] { Command(kCmdScorePageToggle); });
+  pageBar_ = new QScrollBar(Qt::Horizontal, this);
+  pageBar_->setObjectName(QString::number(kScorePageScrollId));
+  pageBar_->hide();
+  connect(pageBar_, &QScrollBar::valueChanged, this, [this](int value) {
+    page_ = value;
+    update();
+  });
+  Rebuild();
+  PlaceHeader();
+}
+
+void ScoreView::Rebuild() {
+  const Song& song = TheSong();
+  ScoreInput input;
+  layout_ = ScoreLayout{};
+  pages_.clear();
+  if (!ScoreInputFromPattern(song, song.selection.openPattern, input)) return;
+  ScoreSettings& settings = TheScoreSettings();
+  ClampScoreSettings(settings);
+  Clef clef = ChooseClef(input, settings);
+  if (settings.detectClef) settings.clef = clef;
+  layout_ = LayOutScore(input, settings, clef);
+  pages_ = PaginateScore(SetupFor(song, true), layout_);
+  page_ = std::clamp(page_, 1, std::max(1, int(pages_.size())));
+  pageBar_->setRange(1, std::max(1, int(pages_.size())));
+  pageBar_->setValue(page_);
+}
+
+void ScoreView::PlaceHeader() {
+  int h = ScaledPixels(20);
+  int x = ScaledPixels(2);
+  close_->setGeometry(x, 2, ScaledPixels(50), h);
+  x += ScaledPixels(54);
+  toggle_->setGeometry(x, 2, ScaledPixels(50), h);
+  x += ScaledPixels(54);
+  resolution_->setGeometry(x, 2, ScaledPixels(56), h);
+  pageBar_->setGeometry(x, 2, std::max(ScaledPixels(120), width() / 3), h);
+}
+
+void ScoreView::resizeEvent(QResizeEvent* event) {
+  ChildView::resizeEvent(event);
+  PlaceHeader();
+  warnedSmall_ = false;
+}
+
+void ScoreView::Command(int number) {
+  switch (number) {
+    case kCmdScoreClose:
+      if (QMdiSubWindow* sub = SubWindow())
+        sub->close();
+      else
+        close();
+      return;
+    case kCmdScorePageToggle:
+      TogglePageView();
+      return;
+    default:
+      ChildView::Command(number);
+  }
+}
+
+void ScoreView::TogglePageView() {
+  pageView_ = !pageView_;
+  toggle_->setText(pageView_ ? QStringLiteral("Edit") : QStringLiteral("Page"));
+  resolution_->setVisible(!pageView_);
+  pageBar_->setVisible(pageView_);
+  if (pageView_) {
+    page_ = 1;
+    warnedSmall_ = false;
+    Rebuild();
+  }
+  update();
+}
+
+void ScoreView::mousePressEvent(QMouseEvent* event) {
+  // Presses in page view change nothing.
+  if (pageView_) {
+    event->accept();
+    return;
+  }
+  ChildView::mousePressEvent(event);
+}
+
+void ScoreView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+  if (pageView_)
+    PaintPageView(painter);
+  else
+    PaintEditView(painter);
+}
+
+void ScoreView::PaintEditView(QPainter& painter) {
+  if (layout_.bars.empty()) return;
+  ScorePageSetup setup = SetupFor(TheSong(), false);
+  int top = ScaledPixels(kHeaderHeight);
+  setup.width = width();
+  setup.height = height() - top;
+  painter.save();
+  painter.translate(0, top);
+  DrawScorePage(&painter, setup, layout_, 0, 1);
+  painter.restore();
+}
+
+void ScoreView::PaintPageView(QPainter& painter) {
+  painter.setPen(Qt::black);
+  painter.drawText(QPoint(4, ScaledPixels(kHeaderHeight) + 14),
+                   QStringLiteral("Page %1  ").arg(page_));
+  if (pages_.empty()) return;
+  ScorePageSetup setup = SetupFor(TheSong(), true);
+  int top = ScaledPixels(kHeaderHeight) + kPageBand;
+  int availableW = width() - 4, availableH = height() - top - 41;
+  reduction_ = 0;
+  for (int i = 1; i <= kMaxReduction; ++i) {
+    if (setup.width / i <= availableW && setup.height / i <= availableH) {
+      reduction_ = i;
+      break;
+    }
+  }
+  if (reduction_ == 0) {
+    if (!warnedSmall_) {
+      warnedSmall_ = true;
+      ShowMessage(msg::kIncreaseWindowSize, kScoreCaption, MessageIcon::Warning);
+    }
+    return;
+  }
+  QImage image(int(setup.width), int(setup.height), QImage::Format_RGB32);
+  if (image.isNull()) {
+    ShowMessage(msg::kUnableToDisplayPage, kScoreCaption, MessageIcon::Warning);
+    TogglePageView();
+    return;
+  }
+  image.fill(Qt::white);
+  {
+    QPainter pagePainter(&image);
+    DrawScorePage(&pagePainter, setup, layout_, pages_[size_t(page_ - 1)], page_);
+  }
+  int w = int(setup.width) / reduction_, h = int(setup.height) / reduction_;
+  QRect target((width() - w) / 2, std::max(top + 1, top + (availableH - h) / 2), w, h);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, image);
+  painter.setPen(Qt::black);
+  painter.drawRect(target.adjusted(-1, -1, 0, 0));
+}
+
+}  // namespace tessera

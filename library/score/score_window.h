@@ -1,0 +1,69 @@
+// The score window ("Score"): the open pattern as notation, drawn by the
+// same page routine as the printer and tessera-cli's score command. In edit
+// mode the score runs over the window; the page toggle shows whole printed
+// pages (A4) reduced to fit, turned with the page scroll bar.
+#pragma once
+
+#include <vector>
+
+#include "editing/score_layout.h"
+#include "frame/child_view.h"
+
+class QComboBox;
+class QPushButton;
+class QScrollBar;
+
+namespace tessera {
+
+inline constexpr int kCmdScoreResolution = 10007;
+inline constexpr int kCmdScoreClose = 10021;
+inline constexpr int kCmdScoreRecall = 10022;
+inline constexpr int kCmdScorePageToggle = 10023;
+inline constexpr int kScorePageScrollId = 10024;
+
+void RegisterScoreWindow();
+// The settings the score window and printing use (kept for the run).
+ScoreSettings& TheScoreSettings();
+
+class ScoreView : public ChildView {
+  Q_OBJECT
+
+ public:
+  ScoreView();
+
+  void Command(int number) override;
+  bool PageView() const { return pageView_; }
+  int CurrentPage() const { return page_; }
+  int PageCount() const { return int(pages_.size()); }
+  // The smallest whole reduction that fits a page into the window, or 0
+  // when even 20 does not.
+  int Reduction() const { return reduction_; }
+  const ScoreLayout& Layout() const { return layout_; }
+  void Rebuild();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void PlaceHeader();
+  void TogglePageView();
+  void PaintEditView(QPainter& painter);
+  void PaintPageView(QPainter& painter);
+
+  ScoreLayout layout_;
+  std::vector<int> pages_;  // first bar of each printed page
+  bool pageView_ = false;
+  int page_ = 1;
+  int reduction_ = 1;
+  bool warnedSmall_ = false;
+  QComboBox* resolution_ = nullptr;
+  QPushButton* close_ = nullptr;
+  QPushButton* toggle_ = nullptr;
+  QScrollBar* pageBar_ = nullptr;
+};
+
+ScoreView* TheScoreView();
+
+}  // namespace tessera
