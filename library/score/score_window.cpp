@@ -1,20 +1,26 @@
 #include "score/score_window.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <memory>
 
 #include "frame/display_size.h"
 #include "frame/shell_state.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "model/song.h"
+#include "model/string_table.h"
 #include "score/score_page.h"
+#include "score/score_settings_dialog.h"
 
 namespace tessera {
 namespace {
@@ -48,6 +54,9 @@ ScoreSettings& TheScoreSettings() {
 void RegisterScoreWindow() {
   WindowDescriptor& d = Descriptor(kScoreWindow);
   d.layoutInPixels = true;
+  static const PopupItem items[] = {{TableText(msg::kScoreSettingsItem), kCmdScoreSettings},
+                                    {"!", 0}};
+  d.popupItems = items;
   RegisterViewFactory(kScoreWindow, [] { return new ScoreView; });
 }
 
@@ -132,6 +141,9 @@ void ScoreView::Command(int number) {
     case kCmdScorePageToggle:
       TogglePageView();
       return;
+    case kCmdScoreSettings:
+      RunSettingsDialog();
+      return;
     default:
       ChildView::Command(number);
   }
@@ -157,6 +169,31 @@ void ScoreView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   ChildView::mousePressEvent(event);
+}
+
+void ScoreView::contextMenuEvent(QContextMenuEvent* event) {
+  if (pageView_) return;
+  if (QMenu* menu = HeaderPopup()) menu->popup(event->globalPos());
+}
+
+bool ScoreView::RunSettingsDialog() {
+  int lowest = 128, highest = -1;
+  for (const ScoreItem& item : layout_.items) {
+    if (item.kind != ScoreItemKind::Note) continue;
+    lowest = std::min(lowest, item.key);
+    highest = std::max(highest, item.key);
+  }
+  if (highest < 0) {
+    lowest = 48;
+    highest = 72;
+  }
+  ScoreSettings& settings = TheScoreSettings();
+  std::unique_ptr<QDialog> dialog(MakeScoreSettingsDialog(settings, lowest, highest, this));
+  if (!dialog || dialog->exec() != QDialog::Accepted) return false;
+  page_ = 1;  // the page view starts again at page 1
+  Rebuild();
+  update();
+  return true;
 }
 
 void ScoreView::paintEvent(QPaintEvent*) {

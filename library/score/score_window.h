@@ -20,6 +20,7 @@ inline constexpr int kCmdScoreClose = 10021;
 inline constexpr int kCmdScoreRecall = 10022;
 inline constexpr int kCmdScorePageToggle = 10023;
 inline constexpr int kScorePageScrollId = 10024;
+inline constexpr int kCmdScoreSettings = 41;  // the window's pop-up menu
 
 void RegisterScoreWindow();
 // The settings the score window and printing use (kept for the run).
@@ -40,11 +41,14 @@ class ScoreView : public ChildView {
   int Reduction() const { return reduction_; }
   const ScoreLayout& Layout() const { return layout_; }
   void Rebuild();
+  // Score Settings (modal); true when OK stored new settings.
+  bool RunSettingsDialog();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void PlaceHeader();

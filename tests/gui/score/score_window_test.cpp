@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +18,7 @@
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
 #include "model/patterns.h"
+#include "score/score_settings_dialog.h"
 #include "shell/window_manager.h"
 #include "support/pattern_builder.h"
 #include "support/test_support.h"
@@ -25,6 +30,7 @@ class ScoreWindowTest : public test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    TheScoreSettings() = ScoreSettings{};
     quiet_ = std::make_unique<test::MessageRecorder>();
     Song& song = TheSong();
     test::Bytes events;
@@ -38,6 +44,7 @@ class ScoreWindowTest : public test::ShellTest {
     SelectPattern(song, pattern_);
   }
   void TearDown() override {
+    TheScoreSettings() = ScoreSettings{};
     quiet_.reset();
     ShellTest::TearDown();
   }
@@ -100,6 +107,55 @@ TEST_F(ScoreWindowTest, ATinyPageViewAsksForALargerWindow) {
   EXPECT_EQ(recorder.Ids(), std::vector<int>{msg::kIncreaseWindowSize});
   view->grab();  // once per size, not on every paint
   EXPECT_EQ(recorder.Ids().size(), 1u);
+}
+
+template <typename T>
+T* Control(QWidget* dialog, int id) {
+  return dialog->findChild<T*>(QString::number(id));
+}
+
+TEST_F(ScoreWindowTest, SettingsDialogStoresClampedValuesOnOk) {
+  ScoreView* view = Open();
+  ASSERT_NE(view, nullptr);
+  test::OnNextModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Control<QLineEdit>(dialog, kScoreDialogInterNote)->text(), "12");
+    EXPECT_EQ(Control<QLineEdit>(dialog, kScoreDialogSplit)->text(), "C  3");
+    Control<QLineEdit>(dialog, kScoreDialogMargin)->setText("300");
+    Control<QLineEdit>(dialog, kScoreDialogInterNote)->setText("5");
+    Control<QLineEdit>(dialog, kScoreDialogMaxStaves)->setText("2");
+    Control<QLineEdit>(dialog, kScoreDialogSplit)->setText("G 3");
+    Control<QCheckBox>(dialog, kScoreDialogDetect)->setChecked(false);
+    Control<QComboBox>(dialog, kScoreDialogClef)->setCurrentIndex(int(Clef::Bass));
+    Control<QPushButton>(dialog, 1)->click();
+  });
+  EXPECT_TRUE(view->RunSettingsDialog());
+  const ScoreSettings& s = TheScoreSettings();
+  EXPECT_EQ(s.leftMargin, 216);
+  EXPECT_EQ(s.interNote, 10);
+  EXPECT_EQ(s.maxStaves, 2);
+  EXPECT_EQ(s.splitPoint, 67);
+  EXPECT_FALSE(s.detectClef);
+  EXPECT_EQ(s.clef, Clef::Bass);
+  EXPECT_EQ(view->Layout().clef, Clef::Bass);  // the window lays out again
+}
+
+TEST_F(ScoreWindowTest, CancelUndoesDetectNow) {
+  ScoreView* view = Open();
+  ASSERT_NE(view, nullptr);
+  TheScoreSettings().detectClef = false;
+  TheScoreSettings().clef = Clef::Bass;
+  test::OnNextModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    Control<QPushButton>(dialog, kScoreDialogDetectNow)->click();
+    // Notes 60..71: the treble clef.
+    EXPECT_EQ(Control<QComboBox>(dialog, kScoreDialogClef)->currentIndex(), int(Clef::Treble));
+    Control<QPushButton>(dialog, 2)->click();
+  });
+  EXPECT_FALSE(view->RunSettingsDialog());
+  EXPECT_EQ(TheScoreSettings().clef, Clef::Bass);
 }
 
 }  // namespace

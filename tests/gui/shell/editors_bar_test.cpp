@@ -29,8 +29,8 @@ TEST_F(EditorsBarTest, SitsRightOfTheTransportWithItsEightButtons) {
     EXPECT_EQ(bar->Button(i)->geometry(), QRect(r.x + 1, r.y + 1, 32, 32)) << i;
     // Only the editors that are built can be opened.
     int type = EditorsBarButtonAt(i).windowType;
-    EXPECT_EQ(bar->Button(i)->isEnabled(),
-              type == kTrackWindow || type == kNotepadWindow || type == kMixerWindow)
+    EXPECT_EQ(bar->Button(i)->isEnabled(), type == kTrackWindow || type == kNotepadWindow ||
+                                               type == kMixerWindow || type == kScoreWindow)
         << i;
   }
 }
