@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "model/song.h"
 #include "model/string_table.h"
 #include "score/score_page.h"
+#include "score/score_print.h"
 #include "score/score_settings_dialog.h"
 
 namespace tessera {
@@ -54,7 +57,8 @@ ScoreSettings& TheScoreSettings() {
 void RegisterScoreWindow() {
   WindowDescriptor& d = Descriptor(kScoreWindow);
   d.layoutInPixels = true;
-  static const PopupItem items[] = {{TableText(msg::kScoreSettingsItem), kCmdScoreSettings},
+  static const PopupItem items[] = {{TableText(msg::kScorePrintItem), kCmdScorePrint},
+                                    {TableText(msg::kScoreSettingsItem), kCmdScoreSettings},
                                     {"!", 0}};
   d.popupItems = items;
   RegisterViewFactory(kScoreWindow, [] { return new ScoreView; });
@@ -144,6 +148,9 @@ void ScoreView::Command(int number) {
     case kCmdScoreSettings:
       RunSettingsDialog();
       return;
+    case kCmdScorePrint:
+      RunPrint();
+      return;
     default:
       ChildView::Command(number);
   }
@@ -194,6 +201,29 @@ bool ScoreView::RunSettingsDialog() {
   Rebuild();
   update();
   return true;
+}
+
+void ScoreView::RunPrint() {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, this);
+  dialog.setMinMax(1, 999);
+  dialog.setFromTo(printOptions_.fromPage, printOptions_.toPage);
+  printer.setCopyCount(printOptions_.copies);
+  printer.setCollateCopies(printOptions_.collate);
+  if (printOptions_.pageRange) dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+  if (dialog.exec() != QDialog::Accepted) return;
+  printOptions_.pageRange = dialog.printRange() == QAbstractPrintDialog::PageRange;
+  printOptions_.fromPage = std::max(1, dialog.fromPage());
+  printOptions_.toPage = std::max(printOptions_.fromPage, dialog.toPage());
+  printOptions_.copies = std::max(1, printer.copyCount());
+  printOptions_.collate = printer.collateCopies();
+  // The job makes the copies itself, in the order the options ask for.
+  printer.setCopyCount(1);
+  ScorePrintReport report = PrintScore(printer, printOptions_, SetupFor(TheSong(), true), layout_);
+  if (!report.ok) ShowMessage(msg::kCouldNotPrint, kScoreCaption, MessageIcon::Warning);
+  update();
 }
 
 void ScoreView::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editing/score_layout.h"
+#include "editing/score_print_plan.h"
 #include "frame/child_view.h"
 
 class QComboBox;
@@ -20,7 +21,8 @@ inline constexpr int kCmdScoreClose = 10021;
 inline constexpr int kCmdScoreRecall = 10022;
 inline constexpr int kCmdScorePageToggle = 10023;
 inline constexpr int kScorePageScrollId = 10024;
-inline constexpr int kCmdScoreSettings = 41;  // the window's pop-up menu
+inline constexpr int kCmdScorePrint = 40;  // the window's pop-up menu
+inline constexpr int kCmdScoreSettings = 41;
 
 void RegisterScoreWindow();
 // The settings the score window and printing use (kept for the run).
@@ -43,6 +45,8 @@ class ScoreView : public ChildView {
   void Rebuild();
   // Score Settings (modal); true when OK stored new settings.
   bool RunSettingsDialog();
+  // The print dialog, then the job; "Could not print" when it fails.
+  void RunPrint();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -58,6 +62,7 @@ class ScoreView : public ChildView {
 
   ScoreLayout layout_;
   std::vector<int> pages_;  // first bar of each printed page
+  ScorePrintOptions printOptions_;
   bool pageView_ = false;
   int page_ = 1;
   int reduction_ = 1;
