@@ -86,8 +86,8 @@ Frame FrameOf(const ScorePageSetup& setup, const ScoreLayout& layout) {
   f.right = setup.width - s.rightMargin * kUnitsPerPoint;
   f.top = s.topMargin * kUnitsPerPoint;
   f.bottom = setup.height - s.bottomMargin * kUnitsPerPoint;
-  f.titleBlock =
-      (s.titleSize + s.namesSize) * kUnitsPerPoint + 6 + (s.namesSize * kUnitsPerPoint + 4);
+  // Title, pattern name and track name lines at about 1.2 times their sizes.
+  f.titleBlock = 1.2 * (s.titleSize + 2 * s.namesSize) * kUnitsPerPoint + 6;
   f.twoStaves = layout.clef == Clef::TrebleAndBass;
   f.rowHeight = s.interStave * kUnitsPerPoint + (f.twoStaves ? kLowerStaffOffset : 0);
   f.interNote = s.interNote * kUnitsPerPoint;
@@ -273,11 +273,11 @@ ScorePageResult DrawScorePage(QPainter* painter, const ScorePageSetup& setup,
   QFont names = TextFont(s.namesSize);
   double y = f.top;
   p.setFont(title);
-  QRectF titleRect(f.left, y, f.right - f.left, s.titleSize * kUnitsPerPoint + 2);
+  QRectF titleRect(f.left, y, f.right - f.left, QFontMetricsF(title).height());
   p.drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(setup.title));
   y += titleRect.height() + 2;
   p.setFont(names);
-  QRectF nameRect(f.left, y, f.right - f.left, s.namesSize * kUnitsPerPoint + 2);
+  QRectF nameRect(f.left, y, f.right - f.left, QFontMetricsF(names).height());
   p.drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(setup.patternName));
   y += nameRect.height() + 2;
   p.drawText(QRectF(f.left, y, f.right - f.left, nameRect.height()), Qt::AlignLeft | Qt::AlignTop,
