@@ -6,7 +6,8 @@
 namespace tessera {
 
 ScorePrintReport PrintScore(QPrinter& printer, const ScorePrintOptions& options,
-                            ScorePageSetup setup, const ScoreLayout& layout) {
+                            ScorePageSetup setup, const ScoreLayout& layout,
+                            const std::function<bool()>& cancelled) {
   ScorePrintReport report;
   QRectF page = printer.pageLayout().fullRectPoints();
   setup.width = page.width() * 96.0 / 72.0;
@@ -22,6 +23,10 @@ ScorePrintReport PrintScore(QPrinter& printer, const ScorePrintOptions& options,
   double scale = printer.resolution() / 96.0;
   painter.scale(scale, scale);
   for (const ScorePrintStep& step : steps) {
+    if (cancelled && cancelled()) {
+      report.cancelled = true;
+      break;
+    }
     report.laidOut.push_back(step.page);
     int firstBar = firstBars[size_t(step.page - 1)];
     if (!step.output) {
@@ -35,7 +40,7 @@ ScorePrintReport PrintScore(QPrinter& printer, const ScorePrintOptions& options,
     DrawScorePage(&painter, setup, layout, firstBar, step.page);
     ++report.pagesSent;
   }
-  report.ok = painter.end() && report.pagesSent > 0;
+  report.ok = painter.end() && (report.pagesSent > 0 || report.cancelled);
   return report;
 }
 

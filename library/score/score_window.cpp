@@ -2,8 +2,10 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -16,6 +18,8 @@
 #include <memory>
 
 #include "frame/display_size.h"
+#include "frame/frame_services.h"
+#include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
@@ -32,12 +36,23 @@ constexpr const char* kScoreCaption = "Score";
 constexpr int kHeaderHeight = 24;
 constexpr int kPageBand = 37;  // the page view's band for "Page n"
 constexpr int kMaxReduction = 20;
+constexpr int kPrintDialogDocument = 1901;
+constexpr int kPrintDialogCancel = 1902;
+
+// The song file's name, or "(Untitled)".
+std::string DocumentName() {
+  const std::string& name = Shell().songFileName;
+  return name.empty() ? std::string("(Untitled)") : name;
+}
 
 ScorePageSetup SetupFor(const Song& song, bool printer) {
   ScorePageSetup setup;
   setup.settings = TheScoreSettings();
   setup.printer = printer;
-  setup.title = "(Untitled)";
+  // The title is the file's name up to its first '.'.
+  std::string title = DocumentName();
+  if (title[0] != '(') title = title.substr(0, title.find('.'));
+  setup.title = title.empty() ? std::string("(Untitled)") : title;
   int16_t open = song.selection.openPattern;
   if (open >= 0) {
     const PatternRecord& p = song.patterns[size_t(open)];
@@ -221,7 +236,31 @@ void ScoreView::RunPrint() {
   printOptions_.collate = printer.collateCopies();
   // The job makes the copies itself, in the order the options ask for.
   printer.setCopyCount(1);
-  ScorePrintReport report = PrintScore(printer, printOptions_, SetupFor(TheSong(), true), layout_);
+  // "Now Printing" with Cancel while the job runs; the main window waits.
+  bool abort = false;
+  QPointer<QWidget> main = MainWindow();
+  std::unique_ptr<QWidget> now(LoadUiDialog("PRINT_DLG", nullptr));
+  if (now) {
+    if (auto* name = FindControlAs<QLabel>(now.get(), kPrintDialogDocument))
+      name->setText(QString::fromStdString(DocumentName()));
+    if (auto* cancel = FindControlAs<QPushButton>(now.get(), kPrintDialogCancel)) {
+      QWidget* dialog = now.get();
+      connect(cancel, &QPushButton::clicked, dialog, [&abort, main, dialog] {
+        abort = true;
+        if (main) main->setEnabled(true);
+        dialog->close();
+      });
+    }
+    now->show();
+  }
+  if (main) main->setEnabled(false);
+  ScorePrintReport report =
+      PrintScore(printer, printOptions_, SetupFor(TheSong(), true), layout_, [&abort] {
+        QCoreApplication::processEvents();
+        return abort;
+      });
+  if (main) main->setEnabled(true);
+  now.reset();
   if (!report.ok) ShowMessage(msg::kCouldNotPrint, kScoreCaption, MessageIcon::Warning);
   update();
 }

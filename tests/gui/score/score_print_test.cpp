@@ -51,7 +51,7 @@ class ScorePrintTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
   ScorePrintReport Print(const ScorePrintOptions& options, const ScoreLayout& layout,
-                         const QString& name) {
+                         const QString& name, const std::function<bool()>& cancelled = {}) {
     pdf_ = dir_.filePath(name);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -60,7 +60,7 @@ class ScorePrintTest : public ::testing::Test {
     printer.setFullPage(true);
     ScorePageSetup setup;
     setup.title = "FIVE";
-    return PrintScore(printer, options, setup, layout);
+    return PrintScore(printer, options, setup, layout, cancelled);
   }
   QTemporaryDir dir_;
   QString pdf_;
@@ -85,6 +85,16 @@ TEST_F(ScorePrintTest, CopiesCollatedOrNot) {
   EXPECT_EQ(PrintedNumbers(pdf_), (std::vector<int>{1, 2, 3, 4, 5, 1, 2, 3, 4, 5}));
   ASSERT_TRUE(Print({4, 5, 2, true, false}, layout, "uncollated.pdf").ok);
   EXPECT_EQ(PrintedNumbers(pdf_), (std::vector<int>{4, 4, 5, 5}));
+}
+
+TEST_F(ScorePrintTest, CancelStopsBeforeTheNextPageAndEndsTheDocument) {
+  int asked = 0;
+  ScorePrintReport report = Print({1, 1, 1, false, false}, FivePages(), "cancelled.pdf",
+                                  [&asked] { return ++asked > 2; });
+  EXPECT_TRUE(report.ok);  // no "Could not print" for a cancel
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_EQ(report.pagesSent, 2);
+  EXPECT_EQ(PrintedNumbers(pdf_), (std::vector<int>{1, 2}));
 }
 
 TEST_F(ScorePrintTest, APageWithoutRoomForABarFailsTheJob) {
