@@ -130,6 +130,7 @@ void ScoreView::Rebuild() {
   page_ = std::clamp(page_, 1, std::max(1, int(pages_.size())));
   pageBar_->setRange(1, std::max(1, int(pages_.size())));
   pageBar_->setValue(page_);
+  UpdateEditScroll();
 }
 
 void ScoreView::PlaceHeader() {
@@ -147,6 +148,36 @@ void ScoreView::resizeEvent(QResizeEvent* event) {
   ChildView::resizeEvent(event);
   PlaceHeader();
   warnedSmall_ = false;
+  UpdateEditScroll();
+}
+
+ScorePageSetup ScoreView::EditSetup() const {
+  ScorePageSetup setup = SetupFor(TheSong(), false);
+  QRect area = ClientArea();
+  setup.width = area.width();
+  setup.height = std::max(0, area.height() - ScaledPixels(kHeaderHeight));
+  return setup;
+}
+
+int ScoreView::FirstBar() const {
+  int bars = int(layout_.bars.size());
+  return std::clamp(ScrollState(Qt::Horizontal).position, 0, std::max(0, bars - 1));
+}
+
+void ScoreView::UpdateEditScroll() {
+  if (pageView_) return;
+  int bars = int(layout_.bars.size());
+  if (bars == 0) {
+    SetScrollBar(Qt::Horizontal, 0, 0);
+    return;
+  }
+  ScorePageResult shown = DrawScorePage(nullptr, EditSetup(), layout_, FirstBar(), 1);
+  SetScrollBar(Qt::Horizontal, std::max(1, shown.bars), bars);
+}
+
+void ScoreView::Scrolled(Qt::Orientation bar, const ScrollResult& result) {
+  ChildView::Scrolled(bar, result);
+  update();
 }
 
 void ScoreView::Command(int number) {
@@ -177,9 +208,15 @@ void ScoreView::TogglePageView() {
   resolution_->setVisible(!pageView_);
   pageBar_->setVisible(pageView_);
   if (pageView_) {
+    // The edit view's bar position is kept while the pages are shown.
+    savedScroll_ = ScrollState(Qt::Horizontal).position;
+    SetScrollBar(Qt::Horizontal, 0, 0);
     page_ = 1;
     warnedSmall_ = false;
     Rebuild();
+  } else {
+    UpdateEditScroll();
+    SetScrollPosition(Qt::Horizontal, savedScroll_);
   }
   update();
 }
@@ -276,13 +313,11 @@ void ScoreView::paintEvent(QPaintEvent*) {
 
 void ScoreView::PaintEditView(QPainter& painter) {
   if (layout_.bars.empty()) return;
-  ScorePageSetup setup = SetupFor(TheSong(), false);
   int top = ScaledPixels(kHeaderHeight);
-  setup.width = width();
-  setup.height = height() - top;
   painter.save();
+  painter.setClipRect(ClientArea());
   painter.translate(0, top);
-  DrawScorePage(&painter, setup, layout_, 0, 1);
+  DrawScorePage(&painter, EditSetup(), layout_, FirstBar(), 1);
   painter.restore();
 }
 

@@ -9,6 +9,7 @@
 #include "editing/score_layout.h"
 #include "editing/score_print_plan.h"
 #include "frame/child_view.h"
+#include "score/score_page.h"
 
 class QComboBox;
 class QPushButton;
@@ -41,6 +42,8 @@ class ScoreView : public ChildView {
   // The smallest whole reduction that fits a page into the window, or 0
   // when even 20 does not.
   int Reduction() const { return reduction_; }
+  // The first bar the edit view shows.
+  int FirstBar() const;
   const ScoreLayout& Layout() const { return layout_; }
   void Rebuild();
   // Score Settings (modal); true when OK stored new settings.
@@ -59,6 +62,12 @@ class ScoreView : public ChildView {
   void TogglePageView();
   void PaintEditView(QPainter& painter);
   void PaintPageView(QPainter& painter);
+  ScorePageSetup EditSetup() const;
+  // The horizontal bar of edit mode counts bars: as many as the window shows.
+  void UpdateEditScroll();
+  void Scrolled(Qt::Orientation bar, const ScrollResult& result) override;
+
+  int savedScroll_ = 0;
 
   ScoreLayout layout_;
   std::vector<int> pages_;  // first bar of each printed page

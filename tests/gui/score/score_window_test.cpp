@@ -74,6 +74,24 @@ TEST_F(ScoreWindowTest, OpensOnTheSelectedPatternWithItsNotation) {
   EXPECT_GT(dark, 500);
 }
 
+TEST_F(ScoreWindowTest, TheHorizontalBarTurnsBarsInEditMode) {
+  ScoreView* view = Open();
+  ASSERT_NE(view, nullptr);
+  view->SubWindow()->resize(700, 300);  // one row of two bars
+  test::ProcessQueuedEvents();
+  const ScrollBarState& bar = view->ScrollState(Qt::Horizontal);
+  EXPECT_EQ(bar.page, 2);
+  EXPECT_EQ(bar.maximum, 8 - 2);
+  view->SetScrollPosition(Qt::Horizontal, 4);
+  EXPECT_EQ(view->FirstBar(), 4);
+  // Page view takes the range away and gives it back with the position.
+  view->Command(kCmdScorePageToggle);
+  EXPECT_EQ(view->ScrollState(Qt::Horizontal).maximum, 0);
+  view->Command(kCmdScorePageToggle);
+  EXPECT_EQ(view->ScrollState(Qt::Horizontal).maximum, 6);
+  EXPECT_EQ(view->FirstBar(), 4);
+}
+
 TEST_F(ScoreWindowTest, PageViewFitsThePageAndIgnoresPresses) {
   ScoreView* view = Open();
   ASSERT_NE(view, nullptr);
