@@ -15,12 +15,16 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <cmath>
 #include <memory>
 
+#include "editing/edit_operations.h"
+#include "editing/score_gestures.h"
 #include "frame/display_size.h"
 #include "frame/frame_services.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
+#include "frame/tool_palette.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "model/song.h"
@@ -98,6 +102,15 @@ ScoreView::ScoreView() : ChildView(kScoreWindow) {
     Rebuild();
     update();
   });
+  noteValues_ = new QComboBox(this);
+  noteValues_->setObjectName(QString::number(kCmdScoreNoteValue));
+  noteValues_->addItem(QStringLiteral("Off"));
+  for (int i = 1; i < editing::kNoteLengthCount; ++i) {
+    std::string name(editing::kNoteLengthTable[size_t(i)].name);
+    noteValues_->addItem(QString::fromStdString(name.substr(1)));  // the list drops one lead blank
+  }
+  noteValues_->setCurrentIndex(noteValue_);
+  connect(noteValues_, &QComboBox::activated, this, [this](int index) { noteValue_ = index; });
   close_ = new QPushButton(QStringLiteral("Close"), this);
   close_->setObjectName(QString::number(kCmdScoreClose));
   connect(close_, &QPushButton::clicked, this, [this] { Command(kCmdScoreClose); });
@@ -141,6 +154,7 @@ void ScoreView::PlaceHeader() {
   toggle_->setGeometry(x, 2, ScaledPixels(50), h);
   x += ScaledPixels(54);
   resolution_->setGeometry(x, 2, ScaledPixels(56), h);
+  noteValues_->setGeometry(x + ScaledPixels(60), 2, ScaledPixels(64), h);
   pageBar_->setGeometry(x, 2, std::max(ScaledPixels(120), width() / 3), h);
 }
 
@@ -206,6 +220,14 @@ void ScoreView::TogglePageView() {
   pageView_ = !pageView_;
   toggle_->setText(pageView_ ? QStringLiteral("Edit") : QStringLiteral("Page"));
   resolution_->setVisible(!pageView_);
+  noteValues_->setVisible(!pageView_);
+  // Page view shows pages only: the arrow, and the tool back afterwards.
+  if (pageView_) {
+    savedTool_ = tool_;
+    tool_ = kScoreArrow;
+  } else {
+    tool_ = savedTool_;
+  }
   pageBar_->setVisible(pageView_);
   if (pageView_) {
     // The edit view's bar position is kept while the pages are shown.
@@ -223,11 +245,116 @@ void ScoreView::TogglePageView() {
 
 void ScoreView::mousePressEvent(QMouseEvent* event) {
   // Presses in page view change nothing.
-  if (pageView_) {
-    event->accept();
+  event->accept();
+  if (pageView_) return;
+  QPoint at = event->position().toPoint();
+  if (event->button() == Qt::RightButton) {
+    if (ToolPalette* palette = ToolPalette::Open(this, kScoreWindow, at, tool_)) {
+      connect(palette, &ToolPalette::released, this, [this, palette](int tool) {
+        palette->Close();
+        if (tool >= 0) tool_ = tool;
+      });
+    }
     return;
   }
-  ChildView::mousePressEvent(event);
+  if (event->button() == Qt::LeftButton) PressAt(at, event->modifiers() & Qt::ShiftModifier);
+}
+
+std::vector<QPointF> ScoreView::HeadCentres(ScorePageResult* pageOut) const {
+  std::vector<QPointF> heads(layout_.items.size(), QPointF(-1, -1));
+  if (layout_.bars.empty()) return heads;
+  ScorePageSetup setup = EditSetup();
+  ScorePageResult page = DrawScorePage(nullptr, setup, layout_, FirstBar(), 1);
+  int top = ScaledPixels(kHeaderHeight);
+  for (const ScoreRow& row : page.rows) {
+    int first = layout_.bars[size_t(row.firstBar)].firstColumn;
+    const ScoreBar& last = layout_.bars[size_t(row.endBar - 1)];
+    int end = last.firstColumn + last.columns;
+    for (size_t i = 0; i < layout_.items.size(); ++i) {
+      const ScoreItem& item = layout_.items[i];
+      if (item.kind != ScoreItemKind::Note || item.column < first || item.column >= end) continue;
+      heads[i] = QPointF(ScoreColumnX(setup, layout_, row, item.column, row.firstBar == 0),
+                         ScorePositionY(row, item.position) + top);
+    }
+  }
+  if (pageOut) *pageOut = page;
+  return heads;
+}
+
+int ScoreView::NoteItemAt(QPoint at) const {
+  std::vector<QPointF> heads = HeadCentres();
+  for (size_t i = 0; i < heads.size(); ++i) {
+    // Split-off pieces cannot be hit: the note is its first piece.
+    if (heads[i].x() < 0 || layout_.items[i].continuation) continue;
+    if (std::abs(at.x() - heads[i].x()) <= 3.5 && std::abs(at.y() - heads[i].y()) <= 3.5)
+      return int(i);
+  }
+  return -1;
+}
+
+ScoreHit ScoreView::StaffHitAt(QPoint at) const {
+  ScorePageResult page;
+  HeadCentres(&page);
+  ScoreHit none;
+  if (page.rows.empty()) return none;
+  ScorePageSetup setup = EditSetup();
+  int top = ScaledPixels(kHeaderHeight);
+  const Song& song = TheSong();
+  int16_t open = song.selection.openPattern;
+  if (open < 0) return none;
+  const PatternRecord& p = song.patterns[size_t(open)];
+  bool two = layout_.clef == Clef::TrebleAndBass;
+  for (const ScoreRow& row : page.rows) {
+    double staffTop = row.top + top;
+    double bottom = staffTop + 4 * kLineSpacing + (two ? kLowerStaffOffset : 0);
+    // The staves and the ledger-line room around them.
+    if (at.y() < staffTop - 4 * kLineSpacing || at.y() > bottom + 4 * kLineSpacing) continue;
+    int position = int(std::lround(at.y() - staffTop));
+    int staff =
+        two && position > 4 * kLineSpacing + (kLowerStaffOffset - 4 * kLineSpacing) / 2 ? 1 : 0;
+    double x0 = ScoreColumnX(setup, layout_, row, layout_.bars[size_t(row.firstBar)].firstColumn,
+                             row.firstBar == 0);
+    int interNote = int(std::lround(setup.settings.interNote * 96.0 / 72.0));
+    int column = layout_.bars[size_t(row.firstBar)].firstColumn +
+                 int(std::floor((at.x() - x0 + interNote / 2.0) / interNote));
+    const ScoreBar& last = layout_.bars[size_t(row.endBar - 1)];
+    if (column >= last.firstColumn + last.columns) return none;
+    return HitTestScore(layout_, position, staff, column, song.edit.barOffset, p.end - p.start);
+  }
+  return none;
+}
+
+bool ScoreView::PressAt(QPoint at, bool shift) {
+  Song& song = TheSong();
+  int item = NoteItemAt(at);
+  bool changed = false;
+  if (item >= 0) {
+    uint32_t offset = uint32_t(layout_.items[size_t(item)].source);
+    switch (tool_) {
+      case kScoreNote:
+        changed = ScoreSetNoteValue(song, offset, noteValue_);
+        break;
+      case kScoreGlue:
+        changed = ScoreGlue(song, offset);
+        break;
+      case kScoreSharp:
+        changed = ScoreShiftPitch(song, offset, shift ? 12 : 1);
+        break;
+      case kScoreFlat:
+        changed = ScoreShiftPitch(song, offset, shift ? -12 : -1);
+        break;
+      default:
+        break;
+    }
+  } else if (tool_ == kScoreNote) {
+    ScoreHit hit = StaffHitAt(at);
+    if (hit.found) changed = ScoreInsertNote(song, hit.tick, hit.key, noteValue_);
+  }
+  if (changed) {
+    Rebuild();
+    update();
+  }
+  return changed;
 }
 
 void ScoreView::contextMenuEvent(QContextMenuEvent* event) {

@@ -6,24 +6,30 @@
 
 #include <vector>
 
+#include "editing/score_hit.h"
 #include "editing/score_layout.h"
 #include "editing/score_print_plan.h"
 #include "frame/child_view.h"
 #include "score/score_page.h"
 
 class QComboBox;
+class QPointF;
 class QPushButton;
 class QScrollBar;
 
 namespace tessera {
 
 inline constexpr int kCmdScoreResolution = 10007;
+inline constexpr int kCmdScoreNoteValue = 10008;
 inline constexpr int kCmdScoreClose = 10021;
 inline constexpr int kCmdScoreRecall = 10022;
 inline constexpr int kCmdScorePageToggle = 10023;
 inline constexpr int kScorePageScrollId = 10024;
 inline constexpr int kCmdScorePrint = 40;  // the window's pop-up menu
 inline constexpr int kCmdScoreSettings = 41;
+
+// The score's tools in palette order.
+enum ScoreTool { kScoreArrow = 0, kScoreNote, kScoreEraser, kScoreGlue, kScoreSharp, kScoreFlat };
 
 void RegisterScoreWindow();
 // The settings the score window and printing use (kept for the run).
@@ -45,6 +51,15 @@ class ScoreView : public ChildView {
   // The first bar the edit view shows.
   int FirstBar() const;
   const ScoreLayout& Layout() const { return layout_; }
+  int Tool() const { return tool_; }
+  void SetTool(int tool) { tool_ = tool; }
+  int NoteValue() const { return noteValue_; }
+  // The edit view's staff point under a window point: the note item whose
+  // head box (7 x 7) holds it, or -1; and the staff hit there.
+  int NoteItemAt(QPoint at) const;
+  ScoreHit StaffHitAt(QPoint at) const;
+  // Runs the current tool's press at a window point; true when the pattern changed.
+  bool PressAt(QPoint at, bool shift);
   void Rebuild();
   // Score Settings (modal); true when OK stored new settings.
   bool RunSettingsDialog();
@@ -63,6 +78,8 @@ class ScoreView : public ChildView {
   void PaintEditView(QPainter& painter);
   void PaintPageView(QPainter& painter);
   ScorePageSetup EditSetup() const;
+  // The note head centres of the edit view, by item index (x < 0: not drawn).
+  std::vector<QPointF> HeadCentres(ScorePageResult* page = nullptr) const;
   // The horizontal bar of edit mode counts bars: as many as the window shows.
   void UpdateEditScroll();
   void Scrolled(Qt::Orientation bar, const ScrollResult& result) override;
@@ -77,6 +94,10 @@ class ScoreView : public ChildView {
   int reduction_ = 1;
   bool warnedSmall_ = false;
   QComboBox* resolution_ = nullptr;
+  QComboBox* noteValues_ = nullptr;
+  int tool_ = kScoreArrow;
+  int savedTool_ = kScoreArrow;
+  int noteValue_ = 11;  // " 8"
   QPushButton* close_ = nullptr;
   QPushButton* toggle_ = nullptr;
   QScrollBar* pageBar_ = nullptr;

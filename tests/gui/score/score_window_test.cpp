@@ -16,7 +16,9 @@
 
 #include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
+#include "model/events.h"
 #include "model/message_ids.h"
+#include "model/pattern_memory.h"
 #include "model/patterns.h"
 #include "score/score_settings_dialog.h"
 #include "shell/window_manager.h"
@@ -92,12 +94,71 @@ TEST_F(ScoreWindowTest, TheHorizontalBarTurnsBarsInEditMode) {
   EXPECT_EQ(view->FirstBar(), 4);
 }
 
+// The window point of the first note's head, found through the hit test.
+QPoint FirstHead(ScoreView* view) {
+  for (int y = 30; y < 200; ++y)
+    for (int x = 40; x < 200; ++x)
+      if (view->NoteItemAt(QPoint(x, y)) >= 0) return QPoint(x + 3, y + 3);
+  return QPoint(-1, -1);
+}
+
+const uint8_t* FirstEvent() { return PatternEvents(TheSong(), TheSong().selection.openPattern); }
+
+TEST_F(ScoreWindowTest, SharpWithShiftRaisesAnOctaveAndUndoes) {
+  ScoreView* view = Open();
+  ASSERT_NE(view, nullptr);
+  view->SubWindow()->resize(700, 400);
+  test::ProcessQueuedEvents();
+  QPoint head = FirstHead(view);
+  ASSERT_GE(head.x(), 0);
+  view->SetTool(kScoreSharp);
+  ASSERT_TRUE(view->PressAt(head, true));
+  EXPECT_EQ(FirstEvent()[4], 72);
+  EXPECT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Event), UndoResult::Restored);
+  EXPECT_EQ(FirstEvent()[4], 60);
+  view->SetTool(kScoreArrow);
+  EXPECT_FALSE(view->PressAt(head, false));
+}
+
+TEST_F(ScoreWindowTest, TheNoteToolInsertsAnEighthWhereThePointerIs) {
+  ScoreView* view = Open();
+  ASSERT_NE(view, nullptr);
+  view->SubWindow()->resize(700, 400);
+  test::ProcessQueuedEvents();
+  QPoint head = FirstHead(view);
+  ASSERT_GE(head.x(), 0);
+  // Three staff steps above middle C (on its column): the B above.
+  QPoint above(head.x(), head.y() - 18);
+  ScoreHit hit = view->StaffHitAt(above);
+  ASSERT_TRUE(hit.found);
+  EXPECT_EQ(hit.key, 71);
+  EXPECT_EQ(hit.tick, 0);
+  view->SetTool(kScoreNote);
+  uint32_t before = TheSong().edit.endOffset;
+  ASSERT_TRUE(view->PressAt(above, false));
+  EXPECT_EQ(TheSong().edit.endOffset, before + 8);
+  const uint8_t* e = FirstEvent();
+  bool found = false;
+  for (uint32_t at = 0; at + 8 <= before; at += 8) {
+    if (e[at + 4] == 71 && EventTime(e + at) == 0) {
+      found = true;
+      EXPECT_EQ(e[at + 5], 96);
+      EXPECT_EQ(NoteLength(e + at), 96);
+    }
+  }
+  EXPECT_TRUE(found);
+  TheSong().undo.Undo(TheSong(), UndoKind::Event);
+  EXPECT_EQ(TheSong().edit.endOffset, before);
+}
+
 TEST_F(ScoreWindowTest, PageViewFitsThePageAndIgnoresPresses) {
   ScoreView* view = Open();
   ASSERT_NE(view, nullptr);
   view->SubWindow()->resize(700, 700);
+  view->SetTool(kScoreNote);
   view->Command(kCmdScorePageToggle);
   ASSERT_TRUE(view->PageView());
+  EXPECT_EQ(view->Tool(), kScoreArrow);
   QPushButton* toggle = view->findChild<QPushButton*>(QString::number(kCmdScorePageToggle));
   ASSERT_NE(toggle, nullptr);
   EXPECT_EQ(toggle->text(), "Edit");
@@ -111,6 +172,7 @@ TEST_F(ScoreWindowTest, PageViewFitsThePageAndIgnoresPresses) {
   EXPECT_TRUE(view->PageView());
   view->Command(kCmdScorePageToggle);
   EXPECT_FALSE(view->PageView());
+  EXPECT_EQ(view->Tool(), kScoreNote);  // the tool comes back
   EXPECT_EQ(toggle->text(), "Page");
 }
 
