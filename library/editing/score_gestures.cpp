@@ -64,6 +64,16 @@ bool ScoreSetNoteValue(Song& song, uint32_t offset, int noteValue) {
   return true;
 }
 
+bool ScoreEraseNote(Song& song, uint32_t offset) {
+  uint8_t* e = OpenNote(song, offset);
+  if (!e) return false;
+  uint32_t size = PatternEventsSize(song, song.selection.openPattern);
+  song.undo.TakeEventUndo(song);
+  std::memmove(e, e + kNoteEventSize, size - offset - kNoteEventSize);
+  song.edit.endOffset -= kNoteEventSize;
+  return true;
+}
+
 bool ScoreGlue(Song& song, uint32_t offset) {
   uint8_t* e = OpenNote(song, offset);
   if (!e) return false;

@@ -21,6 +21,8 @@ inline constexpr int kScoreNoteVelocity = 96;
 bool ScoreInsertNote(Song& song, int32_t tick, int key, int noteValue);
 // The note tool on a note: its length becomes the note value's, when it differs.
 bool ScoreSetNoteValue(Song& song, uint32_t offset, int noteValue);
+// The eraser on a note: the note is deleted.
+bool ScoreEraseNote(Song& song, uint32_t offset);
 // Joins the next note of the same channel and pitch into this one.
 bool ScoreGlue(Song& song, uint32_t offset);
 // Sharp (+1, +12 with Shift) and flat (-1, -12): the pitch moves, kept in

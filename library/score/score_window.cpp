@@ -334,6 +334,9 @@ bool ScoreView::PressAt(QPoint at, bool shift) {
       case kScoreNote:
         changed = ScoreSetNoteValue(song, offset, noteValue_);
         break;
+      case kScoreEraser:
+        changed = ScoreEraseNote(song, offset);
+        break;
       case kScoreGlue:
         changed = ScoreGlue(song, offset);
         break;

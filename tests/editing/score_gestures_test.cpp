@@ -102,6 +102,19 @@ TEST(ScoreGestures, SharpAndFlatStayInRange) {
   }
 }
 
+TEST(ScoreGestures, TheEraserDeletesTheNote) {
+  Rig rig;
+  test::Bytes events = test::Cat({NoteEvent(0, 0x90, 60, 100, 96), test::Event(10, 0xB0, {7, 90}),
+                                  NoteEvent(96, 0x90, 62, 100, 48)});
+  rig.Open(events);
+  EXPECT_FALSE(ScoreEraseNote(*rig.song, 8));  // a controller, not a note
+  ASSERT_TRUE(ScoreEraseNote(*rig.song, 0));
+  EXPECT_EQ(rig.Events(),
+            test::Cat({test::Event(10, 0xB0, {7, 90}), NoteEvent(96, 0x90, 62, 100, 48)}));
+  rig.song->undo.Undo(*rig.song, UndoKind::Event);
+  EXPECT_EQ(rig.Events(), events);
+}
+
 TEST(ScoreGestures, GlueJoinsTheNextNoteOfTheSameChannelAndPitch) {
   Rig rig;
   test::Bytes events =
