@@ -7,6 +7,9 @@
 
 #include "commands.h"
 #include "load.h"
+#ifdef TESSERA_SCORE_COMMAND
+#include "score/score_command.h"
+#endif
 
 namespace {
 
@@ -14,6 +17,9 @@ constexpr const char* kUsage =
     "usage: tessera-cli info FILE          a readable summary of the file\n"
     "       tessera-cli dump FILE          the loaded file as JSON\n"
     "       tessera-cli convert IN OUT     load IN and write OUT (.mid or .sng)\n"
+    "       tessera-cli score IN OUT.pdf [--pattern N] [--pages A-B]\n"
+    "                                      a pattern's score as a PDF (default: the\n"
+    "                                      record track's first pattern)\n"
     "       tessera-cli ports [--backend LIST]\n"
     "                                      the output and input ports and their backends\n"
     "       tessera-cli play FILE [--port NAME|LETTER] [--backend alsa|jack|synth|virtual]\n"
@@ -84,6 +90,13 @@ int Dispatch(const std::vector<std::string>& args, tessera::cli::CollectingSink&
     Parsed<RenderArgs> parsed = ParseRenderArgs(rest);
     return parsed.Ok() ? RunRender(parsed.args) : BadArguments(parsed.error);
   }
+#ifdef TESSERA_SCORE_COMMAND
+  if (command == "score") {
+    ScoreArgs score;
+    std::string error = ParseScoreArgs(rest, score);
+    return error.empty() ? RunScore(score, sink) : BadArguments(error);
+  }
+#endif
   return BadArguments("unknown command: " + command);
 }
 

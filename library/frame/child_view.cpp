@@ -419,7 +419,12 @@ bool ChildView::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void RegisterViewFactory(int type, ViewFactory factory) { Factories()[type] = std::move(factory); }
+void RegisterViewFactory(int type, ViewFactory factory) {
+  if (factory)
+    Factories()[type] = std::move(factory);
+  else
+    Factories().erase(type);
+}
 
 bool HasViewFactory(int type) { return Factories().count(type) > 0; }
 

@@ -133,7 +133,7 @@ class ChildView : public QWidget {
 using ViewFactory = std::function<ChildView*()>;
 // The view that a window type opens with; the track window opens the
 // framework's own child until its view registers.
-void RegisterViewFactory(int type, ViewFactory factory);
+void RegisterViewFactory(int type, ViewFactory factory);  // an empty one removes the type's view
 bool HasViewFactory(int type);
 void ClearViewFactories();
 // A new view of the registered factory; nullptr when the type has none.

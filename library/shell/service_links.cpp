@@ -23,6 +23,7 @@
 #include "frame/frame_services.h"
 #include "frame/shell_state.h"
 #include "model/play_change.h"
+#include "score/score_window.h"
 #include "shell/commands.h"
 #include "shell/edit_commands.h"
 #include "shell/file_commands.h"
@@ -119,6 +120,7 @@ void RegisterViewsAndCommands() {
   RegisterDrumWindow();
   RegisterEventListWindow();
   RegisterConductorWindow();
+  RegisterScoreWindow();
   RegisterInstrumentCommands(Directories());
   RegisterCommand(kCmdAbout, [](const CommandContext&) { RunAboutDialog(); });
 }

@@ -32,7 +32,7 @@ TEST_F(EditorsBarTest, SitsRightOfTheTransportWithItsEightButtons) {
     EXPECT_EQ(bar->Button(i)->isEnabled(), type == kTrackWindow || type == kNotepadWindow ||
                                                type == kMixerWindow || type == kPianoRollWindow ||
                                                type == kDrumWindow || type == kEventWindow ||
-                                               type == kConductorWindow)
+                                               type == kConductorWindow || type == kScoreWindow)
         << i;
   }
 }

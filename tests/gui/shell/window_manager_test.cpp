@@ -60,6 +60,7 @@ TEST_F(WindowManagerTest, CloseAllKeepsTheTrackWindowAndClosesTheOthers) {
 }
 
 TEST_F(WindowManagerTest, WindowsWithoutAViewDoNotOpen) {
+  RegisterViewFactory(kScoreWindow, {});
   EXPECT_EQ(OpenWindow(kScoreWindow), OpenResult::Unavailable);
   EXPECT_EQ(Descriptor(kScoreWindow).open, 0);
   EXPECT_EQ(OpenWindow(kTrackWindow), OpenResult::AlreadyOpen);
