@@ -8,13 +8,26 @@ int EditorsBarButtonOfFunctionKey(int n) {
   return -1;
 }
 
-EditorKeyDecision DecideEditorKey(int functionKey, bool modified, bool press, bool autoRepeat) {
-  if (modified) return {};
-  int button = EditorsBarButtonOfFunctionKey(functionKey);
-  if (button < 0) return {};
-  // A held key presses once: its repeats would open and focus the window again and again.
-  if (autoRepeat) return {EditorKeyAction::Swallow, button};
-  return {press ? EditorKeyAction::PressBarButton : EditorKeyAction::ReleaseBarButton, button};
+EditorKeyDecision DecideEditorKey(const EditorKeyEvent& key) {
+  if (key.modified) return {};
+  switch (key.name) {
+    case EditorKeyName::Function: {
+      int button = EditorsBarButtonOfFunctionKey(key.functionKey);
+      if (button < 0) return {};
+      if (key.autoRepeat) return {EditorKeyAction::Swallow, button};
+      return {key.press ? EditorKeyAction::PressBarButton : EditorKeyAction::ReleaseBarButton,
+              button};
+    }
+    case EditorKeyName::Insert:
+      if (key.autoRepeat || !key.press) return {EditorKeyAction::Swallow};
+      return {EditorKeyAction::EventListInsert};
+    case EditorKeyName::W:
+      if (key.autoRepeat || !key.press) return {EditorKeyAction::Swallow};
+      return {EditorKeyAction::ToggleTitleBar};
+    case EditorKeyName::Other:
+      break;
+  }
+  return {};
 }
 
 }  // namespace tessera::editing

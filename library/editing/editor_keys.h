@@ -14,11 +14,24 @@ inline constexpr std::array<int, 8> kEditorsBarFunctionKeys = {2, 3, 4, 9, 6, 8,
 // The editors-bar button that function key Fn presses, -1 for none.
 int EditorsBarButtonOfFunctionKey(int n);
 
+// The keys this decides on; any other is Other.
+enum class EditorKeyName { Other, Function, Insert, W };
+
+struct EditorKeyEvent {
+  EditorKeyName name = EditorKeyName::Other;
+  int functionKey = 0;    // n of Fn
+  bool modified = false;  // Shift, Ctrl, Alt or Meta held
+  bool press = true;      // false: the key's release
+  bool autoRepeat = false;
+};
+
 enum class EditorKeyAction {
   None,              // not an editor key: the window's own handling goes on
   PressBarButton,    // key down: the button shows pressed
   ReleaseBarButton,  // key up: the button rises and acts
-  Swallow,           // an auto-repeat of a press: taken, nothing happens
+  EventListInsert,   // the open event list's Insert button
+  ToggleTitleBar,    // of the child window under the pointer
+  Swallow,           // a repeat, or the release of a key that acts on its press
 };
 
 struct EditorKeyDecision {
@@ -26,8 +39,9 @@ struct EditorKeyDecision {
   int button = -1;
 };
 
-// `functionKey` is n for Fn, 0 for any other key. A function key with Shift,
-// Ctrl or Alt is left to the menus' accelerators (Shift+F4, Ctrl+F6...).
-EditorKeyDecision DecideEditorKey(int functionKey, bool modified, bool press, bool autoRepeat);
+// Keys with Shift, Ctrl or Alt are left to the menus' accelerators
+// (Shift+F4, Ctrl+F6, Shift+Insert...). Auto-repeats act once: a held key
+// would open, insert or flip again and again.
+EditorKeyDecision DecideEditorKey(const EditorKeyEvent& key);
 
 }  // namespace tessera::editing

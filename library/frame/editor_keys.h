@@ -1,6 +1,8 @@
 // The keyboard handler every child window shares: the function keys press
-// and release the editors bar's buttons wherever the focus is. The transport
-// keys are the transport window's own key filter's.
+// and release the editors bar's buttons wherever the focus is, Insert is the
+// open event list's Insert button, W shows or hides the title bar of the
+// child window under the pointer. The transport keys are the transport
+// window's own key filter's.
 #pragma once
 
 #include <functional>
@@ -14,6 +16,10 @@ namespace tessera {
 using EditorsBarKeyTarget = std::function<void(int button, bool down)>;
 // An empty target uninstalls.
 void SetEditorsBarKeyTarget(EditorsBarKeyTarget target);
+
+// The open event list's Insert; empty while no event list is open.
+using EventListInsertKeyTarget = std::function<void()>;
+void SetEventListInsertKeyTarget(EventListInsertKeyTarget target);
 
 // A key press or release of a window; true when it was an editor key and
 // has been acted on (the event is then accepted).

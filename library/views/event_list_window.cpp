@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -18,6 +19,7 @@
 #include "engine/transport.h"
 #include "engine/transport_view.h"
 #include "frame/drawing_objects.h"
+#include "frame/editor_keys.h"
 #include "frame/engine_link.h"
 #include "frame/frame_services.h"
 #include "frame/shell_state.h"
@@ -85,7 +87,14 @@ EventListWindow::EventListWindow() : ChildView(kEventWindow) {
   panel_ = new EventListPanel(this);
   panel_->setFocus();
   panel_->Reload();
+  // Insert from any window presses this list's Insert button.
+  QPointer<EventListWindow> self(this);
+  SetEventListInsertKeyTarget([self] {
+    if (self) self->Command(kCmdEventInsert);
+  });
 }
+
+EventListWindow::~EventListWindow() { SetEventListInsertKeyTarget({}); }
 
 QPushButton* EventListWindow::Button(int command) const {
   switch (command) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "shell/window_manager.h"
 #include "support/event_bytes.h"
 #include "support/test_support.h"
+#include "views/event_list_window.h"
 
 namespace tessera {
 namespace {
@@ -149,6 +151,38 @@ TEST_F(EditorKeysTest, TransportKeysStartAndStopFromEveryEditorWithoutRepeats) {
     Send(Qt::Key_Return, QEvent::KeyRelease, true);
     EXPECT_EQ(TheTransport()->run.load(), RunState::Stopped);
   }
+}
+
+TEST_F(EditorKeysTest, InsertInAnotherWindowPressesTheOpenEventListsInsert) {
+  Focus(kEventWindow);
+  auto* list = qobject_cast<EventListWindow*>(OpenView(kEventWindow));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Panel()->Rows().size(), 1u);
+  Focus(kConductorWindow);
+  ASSERT_NE(OpenView(kEventWindow), nullptr);
+  Tap(Qt::Key_Insert);
+  EXPECT_EQ(list->Panel()->Rows().size(), 2u);
+  // Held: one insert only.
+  Send(Qt::Key_Insert, QEvent::KeyPress, true);
+  Send(Qt::Key_Insert, QEvent::KeyRelease, true);
+  EXPECT_EQ(list->Panel()->Rows().size(), 2u);
+}
+
+TEST_F(EditorKeysTest, WFlipsTheTitleBarOfTheWindowUnderThePointer) {
+  Focus(kConductorWindow);
+  ChildView* conductor = OpenView(kConductorWindow);
+  QPoint centre = conductor->mapToGlobal(conductor->rect().center());
+  QCursor::setPos(centre);
+  if (QCursor::pos() != centre) GTEST_SKIP() << "the platform does not move the pointer";
+  ASSERT_NE(Descriptor(kConductorWindow).caption, 0);
+  Tap(Qt::Key_W);
+  EXPECT_EQ(Descriptor(kConductorWindow).caption, 0);
+  EXPECT_TRUE(conductor->SubWindow()->windowFlags().testFlag(Qt::FramelessWindowHint));
+  Send(Qt::Key_W, QEvent::KeyPress, true);  // a repeat flips nothing
+  EXPECT_EQ(Descriptor(kConductorWindow).caption, 0);
+  QCursor::setPos(conductor->mapToGlobal(conductor->rect().center()));
+  Tap(Qt::Key_W);
+  EXPECT_NE(Descriptor(kConductorWindow).caption, 0);
 }
 
 }  // namespace
