@@ -6,6 +6,7 @@
 
 #include "editing/editor_keys.h"
 #include "frame/child_view.h"
+#include "frame/frame_services.h"
 #include "frame/window_descriptor.h"
 
 namespace tessera {
@@ -13,11 +14,6 @@ namespace {
 
 EditorsBarKeyTarget& BarTarget() {
   static EditorsBarKeyTarget target;
-  return target;
-}
-
-EventListInsertKeyTarget& InsertTarget() {
-  static EventListInsertKeyTarget target;
   return target;
 }
 
@@ -49,15 +45,13 @@ ChildView* ChildUnderPointer() {
 }  // namespace
 
 void SetEditorsBarKeyTarget(EditorsBarKeyTarget target) { BarTarget() = std::move(target); }
-void SetEventListInsertKeyTarget(EventListInsertKeyTarget target) {
-  InsertTarget() = std::move(target);
-}
 
 bool EditorKey(QKeyEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
   editing::EditorKeyEvent key = Describe(event);
   // Insert belongs to the event list: without one open the window keeps the key.
-  if (key.name == editing::EditorKeyName::Insert && !InsertTarget()) return false;
+  ChildView* eventList = OpenView(kEventWindow);
+  if (key.name == editing::EditorKeyName::Insert && !eventList) return false;
   editing::EditorKeyDecision decision = editing::DecideEditorKey(key);
   switch (decision.action) {
     case editing::EditorKeyAction::None:
@@ -70,7 +64,7 @@ bool EditorKey(QKeyEvent* event) {
         BarTarget()(decision.button, decision.action == editing::EditorKeyAction::PressBarButton);
       break;
     case editing::EditorKeyAction::EventListInsert:
-      InsertTarget()();
+      eventList->Command(kEventListInsertCommand);
       break;
     case editing::EditorKeyAction::ToggleTitleBar:
       if (ChildView* view = ChildUnderPointer())

@@ -17,9 +17,8 @@ using EditorsBarKeyTarget = std::function<void(int button, bool down)>;
 // An empty target uninstalls.
 void SetEditorsBarKeyTarget(EditorsBarKeyTarget target);
 
-// The open event list's Insert; empty while no event list is open.
-using EventListInsertKeyTarget = std::function<void()>;
-void SetEventListInsertKeyTarget(EventListInsertKeyTarget target);
+// The command of the event list's Insert button, which Insert presses.
+inline constexpr int kEventListInsertCommand = 10017;
 
 // A key press or release of a window; true when it was an editor key and
 // has been acted on (the event is then accepted).

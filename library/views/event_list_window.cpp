@@ -5,7 +5,6 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -63,6 +62,9 @@ void RegisterEventListWindow() {
   RegisterViewFactory(kEventWindow, [] { return new EventListWindow; });
 }
 
+// Insert in any window presses this button through the shared editor keys.
+static_assert(kCmdEventInsert == kEventListInsertCommand);
+
 EventListWindow::EventListWindow() : ChildView(kEventWindow) {
   auto button = [&](const char* text, int command) {
     auto* b = new QPushButton(text, this);
@@ -87,14 +89,7 @@ EventListWindow::EventListWindow() : ChildView(kEventWindow) {
   panel_ = new EventListPanel(this);
   panel_->setFocus();
   panel_->Reload();
-  // Insert from any window presses this list's Insert button.
-  QPointer<EventListWindow> self(this);
-  SetEventListInsertKeyTarget([self] {
-    if (self) self->Command(kCmdEventInsert);
-  });
 }
-
-EventListWindow::~EventListWindow() { SetEventListInsertKeyTarget({}); }
 
 QPushButton* EventListWindow::Button(int command) const {
   switch (command) {

@@ -32,7 +32,6 @@ class EventListWindow : public ChildView {
 
  public:
   EventListWindow();
-  ~EventListWindow() override;
 
   void Command(int number) override;
   void TransportUpdated(const engine::TransportUpdate& update) override;
