@@ -15,6 +15,7 @@
 
 #include "frame/display_size.h"
 #include "frame/drawing_objects.h"
+#include "frame/editor_keys.h"
 #include "frame/frame_services.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
@@ -378,7 +379,14 @@ void ChildView::keyPressEvent(QKeyEvent* event) {
     FocusNextEditor(this);
     return;
   }
+  // A panel's unused keys rise to here, so every window shares the editor keys.
+  if (EditorKey(event)) return;
   QWidget::keyPressEvent(event);
+}
+
+void ChildView::keyReleaseEvent(QKeyEvent* event) {
+  if (EditorKey(event)) return;
+  QWidget::keyReleaseEvent(event);
 }
 
 void ChildView::mouseDoubleClickEvent(QMouseEvent* event) {

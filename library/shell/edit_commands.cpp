@@ -22,6 +22,7 @@
 #include "model/song.h"
 #include "model/string_table.h"
 #include "shell/commands.h"
+#include "shell/editor_clipboard_commands.h"
 #include "views/edit_dialogs.h"
 #include "views/edit_settings.h"
 #include "views/track_window.h"
@@ -110,7 +111,10 @@ void UndoOrRedo(UndoKind kind, bool redo) {
     return;
   }
   if (result != UndoResult::Restored) return;
-  if (kind == UndoKind::Event) StoreEventSelection(song, TheEventIndex(), offsets);
+  if (kind == UndoKind::Event) {
+    StoreEventSelection(song, TheEventIndex(), offsets);
+    ReloadOpenEventList();
+  }
   RepaintAllWindows();
 }
 
@@ -261,6 +265,7 @@ editing::EditOutcome RunEditOperation(const editing::EditParams& params, const c
     outcome = EditOperation(song, params);
   }
   if (busy) CloseBusyWindow();
+  ReloadOpenEventList();
   RepaintAllWindows();
   RefreshMenuGreying();
   return outcome;
@@ -271,6 +276,7 @@ void RegisterEditCommands() {
   TheClipboard().Empty();
   RegisterUndoRedo();
   RegisterPatternClipboard();
+  RegisterEditorClipboardCommands();
   RegisterOptionsAndProcedures();
 }
 

@@ -1,8 +1,10 @@
 #include "shell/editors_bar.h"
 
 #include <QPainter>
+#include <QPointer>
 
 #include "frame/display_size.h"
+#include "frame/editor_keys.h"
 #include "frame/resources.h"
 #include "shell/main_frame.h"
 
@@ -34,7 +36,22 @@ EditorsBar::EditorsBar(QWidget* parent) : ChildView(kEditorsWindow, parent) {
   }
   PlaceButtons();
   RefreshButtons();
+  // The function keys press these buttons as a click would, from any window.
+  QPointer<EditorsBar> self(this);
+  SetEditorsBarKeyTarget([self](int index, bool down) {
+    EditorsBarButton* button = self ? self->Button(index) : nullptr;
+    if (!button) return;
+    if (down) {
+      button->setDown(button->isEnabled());
+      return;
+    }
+    const bool wasDown = button->isDown();
+    button->setDown(false);
+    if (wasDown) button->click();
+  });
 }
+
+EditorsBar::~EditorsBar() { SetEditorsBarKeyTarget({}); }
 
 void EditorsBar::PlaceButtons() {
   const int icon = ScaledPixels(32);

@@ -28,6 +28,7 @@ class EditorsBar : public ChildView {
 
  public:
   explicit EditorsBar(QWidget* parent);
+  ~EditorsBar() override;
   EditorsBarButton* Button(int index) const;
   // Buttons of editors whose view is not built stay disabled.
   void RefreshButtons();

@@ -187,6 +187,15 @@ bool ConductorPanel::Clear() {
   return true;
 }
 
+void ConductorPanel::SelectAll() {
+  Song& song = TheSong();
+  editing::ClearConductorSelections(song);
+  int count = ConductorCount(song.conductor.List(ConductorListId::Tempo));
+  for (int i = 0; i < count; ++i)
+    editing::SelectConductorEntry(song, ConductorListId::Tempo, i, true);
+  update();
+}
+
 bool ConductorPanel::Cut(editing::Clipboard& clip) { return Copy(clip) && Clear(); }
 
 bool ConductorPanel::Paste(const editing::Clipboard& clip) {

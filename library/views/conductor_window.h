@@ -32,6 +32,8 @@ class ConductorPanel : public QWidget {
   bool Cut(editing::Clipboard& clip);
   bool Paste(const editing::Clipboard& clip);
   bool Clear();
+  // Every tempo entry becomes selected, the signature lanes none.
+  void SelectAll();
 
   // Geometry, for the window and the tests.
   int Margin() const;

@@ -18,6 +18,7 @@
 #include "engine/transport.h"
 #include "engine/transport_view.h"
 #include "frame/drawing_objects.h"
+#include "frame/editor_keys.h"
 #include "frame/engine_link.h"
 #include "frame/frame_services.h"
 #include "frame/shell_state.h"
@@ -60,6 +61,9 @@ void RegisterEventListWindow() {
   d.controls.clear();
   RegisterViewFactory(kEventWindow, [] { return new EventListWindow; });
 }
+
+// Insert in any window presses this button through the shared editor keys.
+static_assert(kCmdEventInsert == kEventListInsertCommand);
 
 EventListWindow::EventListWindow() : ChildView(kEventWindow) {
   auto button = [&](const char* text, int command) {
