@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "editing/track_commands.h"
 #include "editing/track_selection.h"
 #include "model/conductor.h"
+#include "model/event_sort.h"
 #include "model/events.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
 #include "model/musical_time.h"
+#include "model/pattern_memory.h"
 #include "model/patterns.h"
+#include "model/settings_table.h"
 #include "model/song.h"
 
 namespace tessera::editing {
@@ -126,6 +130,115 @@ int16_t DrawPattern(Song& song, int row, int32_t start, int32_t end) {
   return created;
 }
 
+bool SplitPattern(Song& song, int16_t pattern, int32_t tick) {
+  if (!InUse(song, pattern) || RefuseOpen(song, pattern)) return false;
+  PatternRecord& p = song.patterns[size_t(pattern)];
+  const int32_t start = p.start, end = p.end;
+  if (tick <= start || tick >= end || FindFreePattern(song) < 0) return false;
+  DeselectAllPatterns(song);
+  SelectPattern(song, pattern, false);
+  song.undo.TakeSongUndo(song, UndoScope::Selected);
+  song.selection.newCopies.fill(-1);
+  int16_t copy = CopyPattern(song, pattern, true);
+  song.selection.newCopies.fill(-1);
+  if (copy < 0) return false;
+  song.undo.RecordCreatedPattern(copy);
+  SetPatternDimensions(song, pattern, start, tick, 0, false);
+  // The copy's events move back by the whole bars its start moved on, so
+  // the music stays where it was.
+  int32_t bars = (start - tick) / std::max(BarStartOf(song, tick).barLength, 1);
+  SetPatternDimensions(song, copy, tick, end, bars, false);
+  DeselectAllPatterns(song);
+  SelectPattern(song, pattern, false);
+  return true;
+}
+
+int GluePattern(Song& song, int16_t pattern) {
+  if (!InUse(song, pattern) || RefuseOpen(song, pattern)) return -1;
+  if (FindFreePattern(song) < 0) {
+    ShowMessage(msg::kNoMorePatterns, {}, MessageIcon::Warning);
+    return -2;
+  }
+  const int16_t track = song.patterns[size_t(pattern)].track;
+  const auto& entries = song.tracks[size_t(track)].patterns;
+  int16_t next = -1;
+  for (size_t i = 0; i + 1 < entries.size(); ++i)
+    if (entries[i] == pattern) {
+      next = entries[i + 1];
+      break;
+    }
+  if (!InUse(song, next)) return -1;
+  if (RefuseOpen(song, next)) return -1;
+  DeselectAllPatterns(song);
+  tessera::SelectPattern(song, pattern);
+  tessera::SelectPattern(song, next);
+  song.undo.TakeSongUndo(song, UndoScope::Selected);
+  song.undo.RecordHeirs(song);
+
+  const PatternRecord& p = song.patterns[size_t(pattern)];
+  const PatternRecord& q = song.patterns[size_t(next)];
+  const uint8_t* pe = PatternEvents(song, pattern);
+  const uint8_t* qe = PatternEvents(song, next);
+  uint32_t pSize = PatternDataSize(pe, PatternEventsSize(song, pattern));
+  uint32_t qSize = PatternDataSize(qe, PatternEventsSize(song, next));
+  if (pSize < kEndMarkerSize || qSize < kEndMarkerSize) return -1;
+  std::vector<uint8_t> joined(pe, pe + pSize - kEndMarkerSize);
+  const int64_t shift = int64_t(q.start) - p.start;
+  for (uint32_t at = 0; at + kEndMarkerSize < qSize;) {
+    uint32_t size = EventSize(qe + at, qSize - at);
+    if (size == 0) break;
+    size_t out = joined.size();
+    joined.insert(joined.end(), qe + at, qe + at + size);
+    int64_t time = std::clamp<int64_t>(EventTime(qe + at) + shift, 0, kMaxEventTime);
+    SetEventTime(joined.data() + out, uint32_t(time));
+    at += size;
+  }
+  const bool overlapping = q.start < p.end;
+  const int32_t start = p.start, end = std::max(p.end, q.end);
+  int16_t recordTrack = song.selection.recordTrack;
+  song.selection.recordTrack = track;
+  int16_t created = -1;
+  uint8_t* events =
+      NewPattern(song, uint32_t(joined.size() + kEndMarkerSize), start, end, false, &created);
+  song.selection.recordTrack = recordTrack;
+  if (!events) return -1;
+  std::copy(joined.begin(), joined.end(), events);
+  WriteEndMarker(events + joined.size(), 0);
+  PatternRecord& glued = song.patterns[size_t(created)];
+  const PatternRecord& first = song.patterns[size_t(pattern)];
+  glued.name = first.name;
+  for (int row = 0; row < kPatternSettingCount; ++row)
+    PatternSetting(glued, row) = PatternSetting(first, row);
+  song.undo.RecordCreatedPattern(created);
+  DeletePattern(song, pattern);
+  DeletePattern(song, next);
+  if (overlapping) SortPatternEvents(song, created);
+  DeselectAllPatterns(song);
+  SelectPattern(song, created, false);
+  return created;
+}
+
+bool ResizePatternEdge(Song& song, int16_t pattern, bool startEdge, int32_t tick, int snapChoice) {
+  if (!InUse(song, pattern) || RefuseOpen(song, pattern)) return false;
+  snapChoice = std::max(snapChoice, kPatternSnap16);
+  const PatternRecord& p = song.patterns[size_t(pattern)];
+  const int32_t start = p.start, end = p.end;
+  int32_t snapped = SnapPatternTick(song, tick, snapChoice);
+  if (!startEdge) {
+    int32_t newEnd = std::max<int32_t>(
+        snapped, start + PatternSnapStep(song, std::max(snapped, start), snapChoice));
+    if (newEnd == end) return false;
+    song.undo.TakeSongUndo(song, UndoScope::Selected);
+    return SetPatternDimensions(song, pattern, start, newEnd, 0, false);
+  }
+  int32_t newStart = std::min<int32_t>(snapped, end - PatternSnapStep(song, snapped, snapChoice));
+  newStart = std::max(newStart, 0);
+  if (newStart == start || newStart >= end) return false;
+  int32_t bars = (start - newStart) / std::max(BarStartOf(song, newStart).barLength, 1);
+  song.undo.TakeSongUndo(song, UndoScope::Selected);
+  return SetPatternDimensions(song, pattern, newStart, end, bars, false);
+}
+
 TrackGestureResult TrackGesture::Press(Song& song, TrackTool tool, const TrackPress& press,
                                        int snapChoice) {
   TrackGestureResult r;
@@ -174,11 +287,14 @@ TrackGestureResult TrackGesture::Press(Song& song, TrackTool tool, const TrackPr
       r.songChanged = TogglePatternMute(song, pattern);
       return r;
     case TrackTool::Knife:
+      r.songChanged = SplitPattern(song, pattern, SnapPatternTick(song, press.at.tick, snapChoice));
+      r.selectionChanged = r.songChanged;
+      return r;
     case TrackTool::Glue:
-      if (pattern >= 0) RefuseOpen(song, pattern);
+      r.songChanged = GluePattern(song, pattern) >= 0;
+      r.selectionChanged = r.songChanged;
       return r;
   }
-  (void)snapChoice;
   return r;
 }
 
@@ -285,9 +401,11 @@ TrackGestureResult TrackGesture::ReleaseBand(Song& song, const TrackPoint& at, i
   return r;
 }
 
-TrackGestureResult TrackGesture::ReleasePencilEdge(Song&, const TrackPoint&, int) {
-  // Resizing by an edge is not built yet.
-  return {};
+TrackGestureResult TrackGesture::ReleasePencilEdge(Song& song, const TrackPoint& at,
+                                                   int snapChoice) {
+  TrackGestureResult r;
+  r.songChanged = ResizePatternEdge(song, press_.pattern, startEdge_, at.tick, snapChoice);
+  return r;
 }
 
 }  // namespace tessera::editing

@@ -91,6 +91,19 @@ class TrackGesture {
 bool ErasePatterns(Song& song, int16_t pattern);
 // The mute tool: toggles the pattern's mute.
 bool TogglePatternMute(Song& song, int16_t pattern);
+// The knife: the pattern ends at `tick` and a new parent holding its later
+// music, in place, runs from `tick` to the old end; the first part stays
+// selected alone. False when the tick is not inside the pattern, no pattern
+// record is free, or (message 36) on the open pattern.
+bool SplitPattern(Song& song, int16_t pattern, int32_t tick);
+// Glue: the pattern and the next entry of its track become one new parent
+// with both event lists, in time order; its index, -2 (message 17) when no
+// pattern record is free, -1 when there is no next entry or it is refused.
+int GluePattern(Song& song, int16_t pattern);
+// The pencil on an edge: the end (or start) moves to the snapped tick, at
+// least one snap step from the other edge; a start moved left by whole bars
+// adds blank bars so the music keeps its place. Snap "Off" counts as " 16".
+bool ResizePatternEdge(Song& song, int16_t pattern, bool startEdge, int32_t tick, int snapChoice);
 // A new empty pattern on `row` from `start` to `end`, at least one bar
 // long, selected alone; -1 when none could be made or the row is unused.
 int16_t DrawPattern(Song& song, int row, int32_t start, int32_t end);

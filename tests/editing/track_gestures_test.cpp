@@ -360,3 +360,123 @@ TEST(TrackMute, TogglesThePatternsMute) {
 
 }  // namespace
 }  // namespace tessera
+
+namespace tessera {
+namespace {
+
+using editing::TrackGesture;
+using editing::TrackTool;
+using test::Cat;
+using test::NoteEvent;
+
+TEST(TrackKnife, CutsAtTheSnappedTickAndKeepsTheMusicInPlace) {
+  test::EditRig rig;
+  Song& song = *rig.song;
+  test::Bytes music = Cat({NoteEvent(10, 0x90, 60), NoteEvent(kBar + 5, 0x90, 61),
+                           NoteEvent(2 * kBar + 300, 0x90, 62), NoteEvent(3 * kBar, 0x90, 63)});
+  int16_t a = rig.Add(music, Bar(1), Bar(5), 2);
+  std::vector<uint8_t> before = Image(song);
+  TrackGesture g;
+  // At the start (the tick snaps onto it) nothing happens.
+  EXPECT_FALSE(g.Press(song, TrackTool::Knife, At(Bar(1) + 100, 2, a), 4).songChanged);
+  EXPECT_FALSE(song.undo.UndoExists());
+  rig.Select({a});
+  before = Image(song);
+  ASSERT_TRUE(g.Press(song, TrackTool::Knife, At(Bar(3) + 200, 2, a), 4).songChanged);
+  std::vector<int16_t> on2 = test::PatternsOf(song, 2);
+  ASSERT_EQ(on2.size(), 2u);
+  int16_t later = on2[1];
+  EXPECT_EQ(song.patterns[size_t(a)].end, Bar(3));
+  EXPECT_EQ(song.patterns[size_t(later)].start, Bar(3));
+  EXPECT_EQ(song.patterns[size_t(later)].end, Bar(5));
+  EXPECT_TRUE(IsParent(song.patterns[size_t(later)]));
+  EXPECT_EQ(rig.Of(later), Cat({NoteEvent(300, 0x90, 62), NoteEvent(kBar, 0x90, 63)}));
+  test::Bytes first = rig.Of(a);
+  EXPECT_EQ(test::Bytes(first.begin(), first.begin() + 16),
+            Cat({NoteEvent(10, 0x90, 60), NoteEvent(kBar + 5, 0x90, 61)}));
+  EXPECT_EQ(SelectedList(song), std::vector<int16_t>{a});
+  ExpectUndoRestores(song, before);
+  EXPECT_EQ(CountUsedPatterns(song), 1);
+}
+
+TEST(TrackGlue, JoinsANeighbourIntoOneParentInTimeOrder) {
+  struct Case {
+    int32_t secondStart, secondEnd;
+    test::Bytes joined;
+  };
+  const Case cases[] = {
+      {Bar(3), Bar(4), Cat({NoteEvent(10, 0x90, 60), NoteEvent(2 * kBar + 20, 0x90, 70)})},
+      // Overlapping: the second's note lands before the first's.
+      {Bar(1) + 5, Bar(3), Cat({NoteEvent(10, 0x90, 60), NoteEvent(25, 0x90, 70)})},
+  };
+  for (const Case& c : cases) {
+    test::EditRig rig;
+    Song& song = *rig.song;
+    int16_t a = rig.Add(Cat({NoteEvent(10, 0x90, 60)}), Bar(1), Bar(2), 1);
+    int16_t b = rig.Add(NoteEvent(20, 0x90, 70), c.secondStart, c.secondEnd, 1);
+    song.patterns[size_t(a)].volume = 90;
+    // Glue selects the two before its snapshot, so Undo gives them back selected.
+    rig.Select({a, b});
+    std::vector<uint8_t> selectedBoth = Image(song);
+    rig.Select({a});
+    TrackGesture g;
+    // The last pattern of its track has no neighbour.
+    EXPECT_FALSE(g.Press(song, TrackTool::Glue, At(0, 1, b), 4).songChanged);
+    EXPECT_FALSE(song.undo.UndoExists());
+    ASSERT_TRUE(g.Press(song, TrackTool::Glue, At(0, 1, a), 4).songChanged);
+    std::vector<int16_t> on1 = test::PatternsOf(song, 1);
+    ASSERT_EQ(on1.size(), 1u);
+    const PatternRecord& glued = song.patterns[size_t(on1[0])];
+    EXPECT_EQ(glued.start, Bar(1));
+    EXPECT_EQ(glued.end, std::max(Bar(2), c.secondEnd));
+    EXPECT_EQ(glued.volume, 90);
+    EXPECT_EQ(NameText(glued.name), "P" + std::to_string(a));
+    EXPECT_EQ(rig.Of(on1[0]), c.joined);
+    EXPECT_EQ(SelectedList(song), on1);
+    ExpectUndoRestores(song, selectedBoth);
+    EXPECT_EQ(CountUsedPatterns(song), 2);
+    EXPECT_EQ(test::PatternsOf(song, 1), (std::vector<int16_t>{a, b}));
+    EXPECT_EQ(rig.Of(b), NoteEvent(20, 0x90, 70));
+  }
+}
+
+TEST(TrackPencil, EdgesResizeBySnapStepsAndBlankBars) {
+  struct Case {
+    bool startEdge;
+    int snap;
+    int32_t tick;
+    int32_t start, end;
+    int32_t firstNoteTime;  // of the note at tick 10 of the old start
+  };
+  const Case cases[] = {
+      {false, 4, Bar(5) + 500, Bar(2), Bar(6), 10},
+      {false, 0, Bar(3) + 50, Bar(2), Bar(3) + 48, 10},   // Off counts as " 16"
+      {false, 4, Bar(1), Bar(2), Bar(3), 10},             // at least one step long
+      {true, 4, Bar(1) + 10, Bar(1), Bar(4), kBar + 10},  // one blank bar in front
+      {true, 3, Bar(2) + 200, Bar(2) + 192, Bar(4), -1},  // music not looked at
+  };
+  for (const Case& c : cases) {
+    test::EditRig rig;
+    Song& song = *rig.song;
+    int16_t a =
+        rig.Add(Cat({NoteEvent(10, 0x90, 60), NoteEvent(400, 0x90, 62)}), Bar(2), Bar(4), 1);
+    TrackGesture g;
+    editing::TrackPress press = At(0, 1, a);
+    press.leftHalf = c.startEdge;
+    g.Press(song, TrackTool::Pencil, press, c.snap);
+    ASSERT_EQ(g.Drag(), editing::TrackDrag::PencilEdge);
+    std::vector<uint8_t> before = Image(song);
+    ASSERT_TRUE(g.Release(song, {c.tick, 3}, c.snap).songChanged) << c.tick;
+    EXPECT_EQ(song.patterns[size_t(a)].start, c.start) << c.tick;
+    EXPECT_EQ(song.patterns[size_t(a)].end, c.end) << c.tick;
+    if (c.firstNoteTime >= 0) {
+      test::Bytes events = rig.Of(a);
+      ASSERT_GE(events.size(), 8u);
+      EXPECT_EQ(int32_t(EventTime(events.data())), c.firstNoteTime) << c.tick;
+    }
+    ExpectUndoRestores(song, before);
+  }
+}
+
+}  // namespace
+}  // namespace tessera
