@@ -444,16 +444,16 @@ void TrackWindowView::mousePressEvent(QMouseEvent* event) {
       }
   }
   // Boxes from before a scroll or resize are stale until the next paint.
-  if (!boxesFresh_ || event->button() != Qt::LeftButton || portList_) {
+  const bool rightInPatterns = event->button() == Qt::RightButton &&
+                               PatternArea().contains(event->position().toPoint());
+  if (!boxesFresh_ || (event->button() != Qt::LeftButton && !rightInPatterns) || portList_) {
     ChildView::mousePressEvent(event);
     return;
   }
   Song& song = TheSong();
   const QPoint at = event->position().toPoint();
   if (PatternArea().contains(at)) {
-    int16_t pattern = editing::PatternAtPoint(song, FirstTrack(), at.x(), at.y());
-    if (editing::PressOnArrangement(song, pattern, event->modifiers() & Qt::ShiftModifier))
-      update(PatternArea());
+    PressInPatternArea(event);
     return;
   }
   if (at.x() < columnWidth_ && at.y() >= area_.rowsTop) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frame/child_view.h"
+#include "editing/track_gestures.h"
 #include "model/song.h"
 #include "views/pattern_blocks.h"
 #include "views/port_list.h"
@@ -140,6 +141,12 @@ class TrackWindowView : public ChildView {
   void FitZoomToSong();
   QComboBox* SnapBox() const { return snap_; }
   QPushButton* ToggleButton(int command) const;
+  // The window's tool (palette order: arrow, pencil, eraser, mute, knife,
+  // glue) and its cursor over the pattern area.
+  int Tool() const { return tool_; }
+  void SetTool(int tool);
+  // The tick and track row under a point of the pattern area.
+  editing::TrackPoint TrackPointAt(QPoint at) const;
 
  protected:
   void PrepareView() override;
@@ -150,6 +157,8 @@ class TrackWindowView : public ChildView {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -161,6 +170,8 @@ class TrackWindowView : public ChildView {
   void SwitchMultitrack(bool on);
   void FollowMarker();
   void UpdateTrackRow(int16_t track);
+  // The pattern area's presses (left: the tool's gesture, right: the palette).
+  void PressInPatternArea(QMouseEvent* event);
   void ClosePortList();
   const QStaticText& Text(const QString& text) const;
   void DrawText(QPainter& p, const QRect& box, Qt::Alignment align, const QString& text) const;
@@ -193,6 +204,9 @@ class TrackWindowView : public ChildView {
   QComboBox* snap_ = nullptr;
   std::array<QPushButton*, 3> toggles_{};
   QPointer<PortList> portList_;
+  int tool_ = 0;
+  editing::TrackGesture gesture_;
+  QRect dragFrame_;  // the focus rectangle drawn while dragging
 };
 
 // The open track window, or nullptr.

@@ -1,0 +1,119 @@
+// The track window's mouse gestures in the pattern area: the pixels of a
+// press, the moves and the release become ticks and track rows for the
+// gesture logic of the editing layer, which makes the change; this side
+// only opens the tool palette, sets the cursor and repaints.
+#include <QMouseEvent>
+
+#include "editing/track_gestures.h"
+#include "editing/track_selection.h"
+#include "frame/frame_services.h"
+#include "frame/resources.h"
+#include "frame/shell_state.h"
+#include "frame/tool_palette.h"
+#include "frame/window_descriptor.h"
+#include "model/song.h"
+#include "views/track_window.h"
+
+namespace tessera {
+namespace {
+
+// Floor division, so that points above the first row give rows below it.
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+void TrackWindowView::SetTool(int tool) {
+  if (tool < 0 || tool >= editing::kTrackToolCount) return;
+  tool_ = tool;
+  // Tool n's cursor is the (n - 1)th tool cursor; the arrow is the system's.
+  setCursor(tool == 0 ? QCursor(Qt::ArrowCursor) : ToolCursor(kFirstToolCursorId + tool - 1));
+}
+
+editing::TrackPoint TrackWindowView::TrackPointAt(QPoint at) const {
+  const Song& song = TheSong();
+  editing::TrackPoint point;
+  // 64-bit pixel to tick conversion: far right points of long songs at
+  // high zoom would overflow in 32 bits.
+  int64_t ticks =
+      int64_t(area_.viewStart) + PixelsToTicks(int64_t(at.x()) - area_.areaLeft, area_.scale);
+  point.tick = int32_t(std::clamp<int64_t>(ticks, INT32_MIN / 2, INT32_MAX / 2));
+  int16_t track = editing::TrackAtRow(song, FirstTrack(), at.y());
+  if (track >= 0) {
+    point.row = track;
+    return point;
+  }
+  // Off the drawn rows: count whole rows from the nearest drawn one.
+  const int h = std::max(area_.rowHeight, 1);
+  int16_t first = -1, last = -1;
+  for (int16_t t = FirstTrack(); t < kTrackCount; ++t) {
+    if (!song.tracks[size_t(t)].inUse) continue;
+    if (first < 0) first = t;
+    last = t;
+  }
+  if (first < 0) {
+    point.row = FirstTrack() + FloorDiv(at.y() - area_.rowsTop, h);
+  } else if (at.y() < song.tracks[size_t(first)].rowTop) {
+    point.row = first + FloorDiv(at.y() - song.tracks[size_t(first)].rowTop, h);
+  } else {
+    point.row = last + FloorDiv(at.y() - song.tracks[size_t(last)].rowTop, h);
+  }
+  return point;
+}
+
+void TrackWindowView::PressInPatternArea(QMouseEvent* event) {
+  Song& song = TheSong();
+  const QPoint at = event->position().toPoint();
+  if (event->button() == Qt::RightButton) {
+    if (gesture_.Drag() != editing::TrackDrag::None) return;
+    if (ToolPalette* palette = ToolPalette::Open(this, kTrackWindow, at, tool_))
+      connect(palette, &ToolPalette::released, this, [this, palette](int tool) {
+        palette->Close();
+        if (tool >= 0) SetTool(tool);
+      });
+    return;
+  }
+  if (event->button() != Qt::LeftButton || gesture_.Drag() != editing::TrackDrag::None) return;
+  editing::TrackPress press;
+  press.at = TrackPointAt(at);
+  press.pattern = editing::PatternAtPoint(song, FirstTrack(), at.x(), at.y());
+  if (press.pattern >= 0) {
+    const auto& box = song.patterns[size_t(press.pattern)].box;
+    press.leftHalf = at.x() < (box[0] + box[2]) / 2;
+  }
+  press.shift = event->modifiers() & Qt::ShiftModifier;
+  press.ctrl = event->modifiers() & Qt::ControlModifier;
+  const int snap = TrackSettings().patternSnap;
+  editing::TrackGestureResult result = gesture_.Press(song, editing::TrackTool(tool_), press, snap);
+  if (result.songChanged) {
+    RepaintAllWindows();
+    RefreshMenuGreying();
+  } else if (result.selectionChanged) {
+    update(PatternArea());
+  }
+}
+
+void TrackWindowView::mouseMoveEvent(QMouseEvent* event) {
+  if (gesture_.Drag() == editing::TrackDrag::None) {
+    ChildView::mouseMoveEvent(event);
+    return;
+  }
+  gesture_.Move(TrackPointAt(event->position().toPoint()));
+}
+
+void TrackWindowView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || gesture_.Drag() == editing::TrackDrag::None) {
+    ChildView::mouseReleaseEvent(event);
+    return;
+  }
+  Song& song = TheSong();
+  editing::TrackGestureResult result = gesture_.Release(
+      song, TrackPointAt(event->position().toPoint()), TrackSettings().patternSnap);
+  if (result.songChanged) {
+    RepaintAllWindows();
+    RefreshMenuGreying();
+  } else if (result.selectionChanged) {
+    update(PatternArea());
+  }
+}
+
+}  // namespace tessera
