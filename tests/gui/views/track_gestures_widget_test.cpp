@@ -177,5 +177,23 @@ TEST_F(TrackGesturesWidgetTest, TheEraserRefusesTheOpenPattern) {
   ClosePatternEdit(song, a, false);
 }
 
+TEST_F(TrackGesturesWidgetTest, FarRightPointsConvertToTicksWithoutOverflow) {
+  Paint();
+  const TrackArea& area = view_->Area();
+  const int y = YOf(0);
+  for (int pixels : {0, 100, 2900, 3000, 30000}) {
+    editing::TrackPoint point = view_->TrackPointAt(QPoint(area.areaLeft + pixels, y));
+    // A whole note (4 x timebase ticks) spans scale.wholeNote pixels.
+    int64_t expected =
+        area.viewStart + int64_t(pixels) * 4 * area.scale.timebase / area.scale.wholeNote;
+    EXPECT_NEAR(double(point.tick), double(expected), 1.0) << pixels;
+    EXPECT_EQ(point.row, 0);
+  }
+  // Rows below the last drawn one keep counting.
+  const TrackRecord& last = TheSong().tracks[15];
+  EXPECT_EQ(
+      view_->TrackPointAt(QPoint(area.areaLeft + 5, last.rowTop + 2 * area.rowHeight + 1)).row, 17);
+}
+
 }  // namespace
 }  // namespace tessera
