@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QRubberBand>
 #include <QStaticText>
 #include <array>
 #include <cstdint>
@@ -16,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/child_view.h"
 #include "editing/track_gestures.h"
+#include "frame/child_view.h"
 #include "model/song.h"
 #include "views/pattern_blocks.h"
 #include "views/port_list.h"
@@ -147,6 +148,10 @@ class TrackWindowView : public ChildView {
   void SetTool(int tool);
   // The tick and track row under a point of the pattern area.
   editing::TrackPoint TrackPointAt(QPoint at) const;
+  // The drag's frame while a drag is in progress, else nullptr.
+  const QRubberBand* DragFrame() const {
+    return dragFrame_ && dragFrame_->isVisible() ? dragFrame_.data() : nullptr;
+  }
 
  protected:
   void PrepareView() override;
@@ -172,6 +177,8 @@ class TrackWindowView : public ChildView {
   void UpdateTrackRow(int16_t track);
   // The pattern area's presses (left: the tool's gesture, right: the palette).
   void PressInPatternArea(QMouseEvent* event);
+  void StartDragFrame(QPoint at);
+  void FollowDragFrame(QPoint at);
   void ClosePortList();
   const QStaticText& Text(const QString& text) const;
   void DrawText(QPainter& p, const QRect& box, Qt::Alignment align, const QString& text) const;
@@ -206,7 +213,11 @@ class TrackWindowView : public ChildView {
   QPointer<PortList> portList_;
   int tool_ = 0;
   editing::TrackGesture gesture_;
-  QRect dragFrame_;  // the focus rectangle drawn while dragging
+  // The drag's rectangle: where the press grabbed it, and the frame that
+  // follows the pointer until the release.
+  QRect dragStart_;
+  QPoint dragPress_;
+  QPointer<QRubberBand> dragFrame_;
 };
 
 // The open track window, or nullptr.

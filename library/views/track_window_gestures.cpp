@@ -60,6 +60,57 @@ editing::TrackPoint TrackWindowView::TrackPointAt(QPoint at) const {
   return point;
 }
 
+void TrackWindowView::StartDragFrame(QPoint at) {
+  const Song& song = TheSong();
+  dragPress_ = at;
+  dragStart_ = QRect();
+  const editing::TrackPress& press = gesture_.PressedAt();
+  auto boxOf = [&](int16_t p) {
+    const auto& b = song.patterns[size_t(p)].box;
+    return QRect(QPoint(b[0], b[1]), QPoint(b[2] - 1, b[3] - 1));
+  };
+  switch (gesture_.Drag()) {
+    case editing::TrackDrag::Patterns:
+      for (int16_t p : song.selection.selectedPatterns) {
+        if (p < 0) break;
+        if (song.patterns[size_t(p)].box[0] >= 0) dragStart_ |= boxOf(p);
+      }
+      break;
+    case editing::TrackDrag::PencilEdge: {
+      QRect box = boxOf(press.pattern);
+      dragPress_.setX(press.leftHalf ? box.left() : box.right());
+      dragStart_ = QRect(dragPress_.x(), box.top(), 1, box.height());
+      break;
+    }
+    case editing::TrackDrag::Band: {
+      int16_t track = int16_t(press.at.row);
+      dragStart_ = QRect(at.x(), song.tracks[size_t(track)].rowTop, 1, area_.rowHeight);
+      break;
+    }
+    case editing::TrackDrag::None:
+      return;
+  }
+  if (!dragFrame_) dragFrame_ = new QRubberBand(QRubberBand::Rectangle, this);
+  dragFrame_->setGeometry(dragStart_);
+  dragFrame_->show();
+}
+
+void TrackWindowView::FollowDragFrame(QPoint at) {
+  if (!dragFrame_) return;
+  QRect frame = dragStart_;
+  if (gesture_.Drag() == editing::TrackDrag::Patterns) {
+    frame.translate(at - dragPress_);
+    // Never left of the pattern area's left edge.
+    if (frame.left() < area_.areaLeft) frame.moveLeft(area_.areaLeft);
+  } else {
+    // A band stays on its row and runs from the press to the pointer.
+    int x = std::max(at.x(), area_.areaLeft);
+    frame.setLeft(std::min(dragPress_.x(), x));
+    frame.setRight(std::max(dragPress_.x(), x));
+  }
+  dragFrame_->setGeometry(frame);
+}
+
 void TrackWindowView::PressInPatternArea(QMouseEvent* event) {
   Song& song = TheSong();
   const QPoint at = event->position().toPoint();
@@ -90,6 +141,7 @@ void TrackWindowView::PressInPatternArea(QMouseEvent* event) {
   } else if (result.selectionChanged) {
     update(PatternArea());
   }
+  StartDragFrame(at);
 }
 
 void TrackWindowView::mouseMoveEvent(QMouseEvent* event) {
@@ -98,6 +150,7 @@ void TrackWindowView::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   gesture_.Move(TrackPointAt(event->position().toPoint()));
+  FollowDragFrame(event->position().toPoint());
 }
 
 void TrackWindowView::mouseReleaseEvent(QMouseEvent* event) {
@@ -106,6 +159,7 @@ void TrackWindowView::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   Song& song = TheSong();
+  if (dragFrame_) dragFrame_->hide();
   editing::TrackGestureResult result = gesture_.Release(
       song, TrackPointAt(event->position().toPoint()), TrackSettings().patternSnap);
   if (result.songChanged) {

@@ -124,8 +124,14 @@ TEST_F(TrackGesturesWidgetTest, AnArrowDragMovesThePatternOneBarAndTwoRowsAndUnd
   QTest::mousePress(view_, Qt::LeftButton, {}, from);
   std::vector<uint8_t> before = Image();
   const QPoint to(from.x() + XOf(kBar) - XOf(0) + 3, YOf(4));
+  const auto& box = song.patterns[size_t(a)].box;
+  const QRect grabbed(QPoint(box[0], box[1]), QPoint(box[2] - 1, box[3] - 1));
   QTest::mouseMove(view_, to);
+  // The frame of the grabbed block follows the pointer until the release.
+  ASSERT_NE(view_->DragFrame(), nullptr);
+  EXPECT_EQ(view_->DragFrame()->geometry(), grabbed.translated(to - from));
   QTest::mouseRelease(view_, Qt::LeftButton, {}, to);
+  EXPECT_EQ(view_->DragFrame(), nullptr);
   EXPECT_EQ(song.patterns[size_t(a)].track, 4);
   EXPECT_EQ(song.patterns[size_t(a)].start, kBar);
   EXPECT_EQ(song.patterns[size_t(a)].end, 2 * kBar);
