@@ -145,6 +145,30 @@ TEST_F(TrackGesturesWidgetTest, AnArrowDragMovesThePatternOneBarAndTwoRowsAndUnd
   EXPECT_EQ(Image(), before);
 }
 
+TEST_F(TrackGesturesWidgetTest, ARubberBandSelectsThePatternsStartingInsideIt) {
+  Song& song = TheSong();
+  int16_t a = AddPattern(1, kBar, 2 * kBar);
+  int16_t b = AddPattern(2, kBar + 192, 3 * kBar);
+  int16_t later = AddPattern(2, 4 * kBar, 5 * kBar);
+  int16_t below = AddPattern(3, kBar, 2 * kBar);
+  ClearPatternSelection(song);
+  Paint();
+  const QPoint from(XOf(kBar) - 3, YOf(1));
+  const QPoint to(XOf(2 * kBar), YOf(2));
+  QTest::mousePress(view_, Qt::LeftButton, {}, from);
+  QTest::mouseMove(view_, to);
+  // The band stays on the press row however far down the pointer goes.
+  ASSERT_NE(view_->DragFrame(), nullptr);
+  EXPECT_EQ(view_->DragFrame()->geometry().top(), song.tracks[1].rowTop);
+  EXPECT_EQ(view_->DragFrame()->geometry().height(), view_->Area().rowHeight);
+  QTest::mouseRelease(view_, Qt::LeftButton, {}, to);
+  EXPECT_EQ(song.patterns[size_t(a)].selected, 1);
+  EXPECT_EQ(song.patterns[size_t(b)].selected, 1);
+  EXPECT_EQ(song.patterns[size_t(later)].selected, 0);
+  EXPECT_EQ(song.patterns[size_t(below)].selected, 0);
+  EXPECT_FALSE(song.undo.UndoExists());
+}
+
 TEST_F(TrackGesturesWidgetTest, ThePencilDrawsAPatternAndTheEraserDeletesIt) {
   Song& song = TheSong();
   song.undo.SetLevels(2);
