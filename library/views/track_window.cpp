@@ -483,12 +483,14 @@ void TrackWindowView::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint global = event->globalPosition().toPoint();
   if (PatternArea().contains(at)) {
     int16_t pattern = editing::PatternAtPoint(song, FirstTrack(), at.x(), at.y());
-    // While a pattern is open in the editors a press only switches the open pattern.
-    if (pattern >= 0 && song.selection.openPattern < 0) {
+    // The second click's press has already arrived as a press of its own,
+    // so only the arrow's settings dialog is left to do; the drag that press
+    // began ends here, as the dialog takes the release.
+    if (pattern >= 0 && song.selection.openPattern < 0 && tool_ == 0) {
+      gesture_.Cancel();
+      if (dragFrame_) dragFrame_->hide();
       OpenPatternSettings(pattern, global);
-      return;
     }
-    mousePressEvent(event);
     return;
   }
   if (at.x() < columnWidth_ && at.y() >= area_.rowsTop) {

@@ -3,6 +3,7 @@
 // Undo command.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -167,6 +168,31 @@ TEST_F(TrackGesturesWidgetTest, ARubberBandSelectsThePatternsStartingInsideIt) {
   EXPECT_EQ(song.patterns[size_t(later)].selected, 0);
   EXPECT_EQ(song.patterns[size_t(below)].selected, 0);
   EXPECT_FALSE(song.undo.UndoExists());
+}
+
+TEST_F(TrackGesturesWidgetTest, ADoubleClickOpensThePatternSettingsOnlyWithTheArrow) {
+  Song& song = TheSong();
+  int16_t a = AddPattern(1, 0, kBar);
+  bool opened = false;
+  auto watch = [&opened](QWidget* modal) {
+    opened = true;
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+  };
+  view_->SetTool(3);  // mute: two presses, so the mute is back off
+  Paint();
+  test::OnNextModal(watch);
+  QTest::mouseDClick(view_, Qt::LeftButton, {}, Inside(a));
+  test::ProcessQueuedEvents();
+  test::CancelModalWatches();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(song.patterns[size_t(a)].mute, 0);
+  view_->SetTool(0);
+  Paint();
+  test::OnNextModal(watch);
+  QTest::mouseDClick(view_, Qt::LeftButton, {}, Inside(a));
+  test::ProcessQueuedEvents();
+  test::CancelModalWatches();
+  EXPECT_TRUE(opened);
 }
 
 TEST_F(TrackGesturesWidgetTest, ThePencilDrawsAPatternAndTheEraserDeletesIt) {
