@@ -444,8 +444,8 @@ void TrackWindowView::mousePressEvent(QMouseEvent* event) {
       }
   }
   // Boxes from before a scroll or resize are stale until the next paint.
-  const bool rightInPatterns = event->button() == Qt::RightButton &&
-                               PatternArea().contains(event->position().toPoint());
+  const bool rightInPatterns =
+      event->button() == Qt::RightButton && PatternArea().contains(event->position().toPoint());
   if (!boxesFresh_ || (event->button() != Qt::LeftButton && !rightInPatterns) || portList_) {
     ChildView::mousePressEvent(event);
     return;
