@@ -146,6 +146,30 @@ TEST_F(TrackGesturesWidgetTest, AnArrowDragMovesThePatternOneBarAndTwoRowsAndUnd
   EXPECT_EQ(Image(), before);
 }
 
+TEST_F(TrackGesturesWidgetTest, ACtrlDragCopiesThePatternOneBarLaterAndSelectsTheCopy) {
+  Song& song = TheSong();
+  song.prefs.copyPatternsAsParents = false;
+  int16_t a = AddPattern(3, 0, kBar);
+  ClearPatternSelection(song);
+  Paint();
+  const QPoint from = Inside(a, 10);
+  QTest::mousePress(view_, Qt::LeftButton, Qt::ControlModifier, from);
+  std::vector<uint8_t> before = Image();
+  const QPoint to(from.x() + XOf(kBar) - XOf(0) + 2, from.y());
+  QTest::mouseMove(view_, to);
+  QTest::mouseRelease(view_, Qt::LeftButton, Qt::ControlModifier, to);
+  ASSERT_EQ(CountUsedPatterns(song), 2);
+  int16_t copy = song.selection.currentPattern;
+  ASSERT_NE(copy, a);
+  EXPECT_EQ(song.patterns[size_t(copy)].start, kBar);
+  EXPECT_EQ(song.patterns[size_t(copy)].track, 3);
+  EXPECT_EQ(song.patterns[size_t(copy)].parent, a);  // a child, as the preference says
+  EXPECT_EQ(song.patterns[size_t(a)].selected, 0);
+  Undo();
+  EXPECT_EQ(CountUsedPatterns(song), 1);
+  EXPECT_EQ(Image(), before);
+}
+
 TEST_F(TrackGesturesWidgetTest, ARubberBandSelectsThePatternsStartingInsideIt) {
   Song& song = TheSong();
   int16_t a = AddPattern(1, kBar, 2 * kBar);
