@@ -143,7 +143,7 @@ class TrackWindowView : public ChildView {
   QComboBox* SnapBox() const { return snap_; }
   QPushButton* ToggleButton(int command) const;
   // The window's tool (palette order: arrow, pencil, eraser, mute, knife,
-  // glue) and its cursor over the pattern area.
+  // glue); its cursor shows over the pattern area, the arrow elsewhere.
   int Tool() const { return tool_; }
   void SetTool(int tool);
   // The tick and track row under a point of the pattern area.
@@ -177,6 +177,7 @@ class TrackWindowView : public ChildView {
   void UpdateTrackRow(int16_t track);
   // The pattern area's presses (left: the tool's gesture, right: the palette).
   void PressInPatternArea(QMouseEvent* event);
+  void ShowCursorAt(QPoint at);
   void StartDragFrame(QPoint at);
   void FollowDragFrame(QPoint at);
   void ClosePortList();

@@ -25,8 +25,18 @@ int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 void TrackWindowView::SetTool(int tool) {
   if (tool < 0 || tool >= editing::kTrackToolCount) return;
   tool_ = tool;
+  // The tool's cursor shows over the pattern area only, so moves without a
+  // button must reach the window.
+  if (tool != 0) setMouseTracking(true);
+  ShowCursorAt(mapFromGlobal(QCursor::pos()));
+}
+
+void TrackWindowView::ShowCursorAt(QPoint at) {
   // Tool n's cursor is the (n - 1)th tool cursor; the arrow is the system's.
-  setCursor(tool == 0 ? QCursor(Qt::ArrowCursor) : ToolCursor(kFirstToolCursorId + tool - 1));
+  if (tool_ != 0 && PatternArea().contains(at))
+    setCursor(ToolCursor(kFirstToolCursorId + tool_ - 1));
+  else
+    unsetCursor();
 }
 
 editing::TrackPoint TrackWindowView::TrackPointAt(QPoint at) const {
@@ -146,6 +156,7 @@ void TrackWindowView::PressInPatternArea(QMouseEvent* event) {
 
 void TrackWindowView::mouseMoveEvent(QMouseEvent* event) {
   if (gesture_.Drag() == editing::TrackDrag::None) {
+    if (event->buttons() == Qt::NoButton) ShowCursorAt(event->position().toPoint());
     ChildView::mouseMoveEvent(event);
     return;
   }

@@ -110,6 +110,15 @@ TEST_F(TrackGesturesWidgetTest, ThePaletteOpensAtTheRightPressAndItsCellChoosesT
                       QPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
   test::ProcessQueuedEvents();
   EXPECT_EQ(view_->Tool(), 2);
+  // The eraser's cursor over the pattern area, the arrow over the track list.
+  ASSERT_TRUE(Resources().toolCursorLoaded[1]);
+  QTest::mouseMove(view_, at);
+  EXPECT_EQ(view_->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(view_->cursor().pixmap().cacheKey(),
+            ToolCursor(kFirstToolCursorId + 1).pixmap().cacheKey());
+  QTest::mouseMove(view_, QPoint(view_->Area().areaLeft / 2, YOf(3)));
+  EXPECT_EQ(view_->cursor().shape(), Qt::ArrowCursor);
+  QTest::mouseMove(view_, at);
   EXPECT_EQ(view_->cursor().pixmap().cacheKey(),
             ToolCursor(kFirstToolCursorId + 1).pixmap().cacheKey());
   EXPECT_EQ(view_->findChild<ToolPalette*>(), nullptr);
