@@ -480,3 +480,30 @@ TEST(TrackPencil, EdgesResizeBySnapStepsAndBlankBars) {
 
 }  // namespace
 }  // namespace tessera
+
+namespace tessera {
+namespace {
+
+TEST(TrackGlue, WithoutAFreePatternRecordGlueAndKnifeChangeNothing) {
+  test::EditRig rig;
+  Song& song = *rig.song;
+  int16_t a = rig.Add(test::NoteEvent(0, 0x90, 60), Bar(1), Bar(2), 1);
+  rig.Add(test::NoteEvent(0, 0x90, 61), Bar(2), Bar(3), 1);
+  // Every other record taken (as placeholders that own no memory).
+  std::vector<int16_t> taken;
+  for (int16_t p = 0; p < kPatternCount; ++p)
+    if (song.patterns[size_t(p)].memHandle == -1) {
+      song.patterns[size_t(p)].memHandle = 0;
+      taken.push_back(p);
+    }
+  test::MessageRecorder messages;
+  EXPECT_EQ(editing::GluePattern(song, a), -2);
+  EXPECT_FALSE(editing::SplitPattern(song, a, Bar(1) + 384));
+  EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kNoMorePatterns});
+  EXPECT_FALSE(song.undo.UndoExists());
+  EXPECT_EQ(song.patterns[size_t(a)].end, Bar(2));
+  for (int16_t p : taken) song.patterns[size_t(p)].memHandle = -1;
+}
+
+}  // namespace
+}  // namespace tessera
