@@ -444,16 +444,16 @@ void TrackWindowView::mousePressEvent(QMouseEvent* event) {
       }
   }
   // Boxes from before a scroll or resize are stale until the next paint.
-  if (!boxesFresh_ || event->button() != Qt::LeftButton || portList_) {
+  const bool rightInPatterns =
+      event->button() == Qt::RightButton && PatternArea().contains(event->position().toPoint());
+  if (!boxesFresh_ || (event->button() != Qt::LeftButton && !rightInPatterns) || portList_) {
     ChildView::mousePressEvent(event);
     return;
   }
   Song& song = TheSong();
   const QPoint at = event->position().toPoint();
   if (PatternArea().contains(at)) {
-    int16_t pattern = editing::PatternAtPoint(song, FirstTrack(), at.x(), at.y());
-    if (editing::PressOnArrangement(song, pattern, event->modifiers() & Qt::ShiftModifier))
-      update(PatternArea());
+    PressInPatternArea(event);
     return;
   }
   if (at.x() < columnWidth_ && at.y() >= area_.rowsTop) {
@@ -483,12 +483,14 @@ void TrackWindowView::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint global = event->globalPosition().toPoint();
   if (PatternArea().contains(at)) {
     int16_t pattern = editing::PatternAtPoint(song, FirstTrack(), at.x(), at.y());
-    // While a pattern is open in the editors a press only switches the open pattern.
-    if (pattern >= 0 && song.selection.openPattern < 0) {
+    // The second click's press has already arrived as a press of its own,
+    // so only the arrow's settings dialog is left to do; the drag that press
+    // began ends here, as the dialog takes the release.
+    if (pattern >= 0 && song.selection.openPattern < 0 && tool_ == 0) {
+      gesture_.Cancel();
+      if (dragFrame_) dragFrame_->hide();
       OpenPatternSettings(pattern, global);
-      return;
     }
-    mousePressEvent(event);
     return;
   }
   if (at.x() < columnWidth_ && at.y() >= area_.rowsTop) {

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QRubberBand>
 #include <QStaticText>
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/track_gestures.h"
 #include "frame/child_view.h"
 #include "model/song.h"
 #include "views/pattern_blocks.h"
@@ -140,6 +142,16 @@ class TrackWindowView : public ChildView {
   void FitZoomToSong();
   QComboBox* SnapBox() const { return snap_; }
   QPushButton* ToggleButton(int command) const;
+  // The window's tool (palette order: arrow, pencil, eraser, mute, knife,
+  // glue); its cursor shows over the pattern area, the arrow elsewhere.
+  int Tool() const { return tool_; }
+  void SetTool(int tool);
+  // The tick and track row under a point of the pattern area.
+  editing::TrackPoint TrackPointAt(QPoint at) const;
+  // The drag's frame while a drag is in progress, else nullptr.
+  const QRubberBand* DragFrame() const {
+    return dragFrame_ && dragFrame_->isVisible() ? dragFrame_.data() : nullptr;
+  }
 
  protected:
   void PrepareView() override;
@@ -150,6 +162,8 @@ class TrackWindowView : public ChildView {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -161,6 +175,11 @@ class TrackWindowView : public ChildView {
   void SwitchMultitrack(bool on);
   void FollowMarker();
   void UpdateTrackRow(int16_t track);
+  // The pattern area's presses (left: the tool's gesture, right: the palette).
+  void PressInPatternArea(QMouseEvent* event);
+  void ShowCursorAt(QPoint at);
+  void StartDragFrame(QPoint at);
+  void FollowDragFrame(QPoint at);
   void ClosePortList();
   const QStaticText& Text(const QString& text) const;
   void DrawText(QPainter& p, const QRect& box, Qt::Alignment align, const QString& text) const;
@@ -193,6 +212,13 @@ class TrackWindowView : public ChildView {
   QComboBox* snap_ = nullptr;
   std::array<QPushButton*, 3> toggles_{};
   QPointer<PortList> portList_;
+  int tool_ = 0;
+  editing::TrackGesture gesture_;
+  // The drag's rectangle: where the press grabbed it, and the frame that
+  // follows the pointer until the release.
+  QRect dragStart_;
+  QPoint dragPress_;
+  QPointer<QRubberBand> dragFrame_;
 };
 
 // The open track window, or nullptr.
