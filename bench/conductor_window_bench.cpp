@@ -11,6 +11,7 @@
 #include "frame/frame_services.h"
 #include "frame/shell_state.h"
 #include "model/conductor.h"
+#include "model/messages.h"
 #include "shell/dll_entry.h"
 #include "shell/window_manager.h"
 #include "views/conductor_window.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
   tessera::StartupOptions options;
   options.greeting = false;
   if (tessera::StartApplication(options) != tessera::StartupResult::Ready) return 1;
+  // A message would wait in a box for a click nobody gives: print it instead.
+  tessera::SetMessageSink(nullptr);
   tessera::FillConductor(tessera::TheSong());
   tessera::OpenWindow(tessera::kConductorWindow);
   if (auto* view = tessera::OpenView(tessera::kConductorWindow))

@@ -1,6 +1,6 @@
-// Measures the event list on a pattern of about 50,000 bytes (8,000 mixed
-// events): one page of scrolling, which rebuilds the rows from the pattern
-// and paints the visible ones into an image, on the offscreen platform.
+// Measures the event list on a pattern of about 39,000 bytes (6,200 mixed
+// events, as many as the list holds): one page of scrolling, which rebuilds the rows from the
+// pattern and paints the visible ones into an image, on the offscreen platform.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,6 +12,7 @@
 
 #include "frame/frame_services.h"
 #include "frame/shell_state.h"
+#include "model/messages.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
 #include "shell/dll_entry.h"
@@ -21,8 +22,8 @@
 namespace tessera {
 namespace {
 
-// 2,000 groups of a note (8 bytes), a controller and a bend (6 each) and a
-// program change (5): 50,000 bytes.
+// 1,550 groups of a note (8 bytes), a controller and a bend (6 each) and a
+// program change (5): 38,750 bytes, 6,200 events.
 std::vector<uint8_t> BusyPattern() {
   std::vector<uint8_t> out;
   auto add = [&](uint32_t t, std::initializer_list<uint8_t> rest) {
@@ -31,7 +32,7 @@ std::vector<uint8_t> BusyPattern() {
     out.push_back(uint8_t(t));
     out.insert(out.end(), rest);
   };
-  for (uint32_t i = 0; i < 2000; ++i) {
+  for (uint32_t i = 0; i < 1550; ++i) {
     uint32_t t = i * 24;
     add(t, {0x90, uint8_t(40 + i % 40), 100, 0, 24});
     add(t + 1, {0xB0, 7, uint8_t(i % 128)});
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
   tessera::StartupOptions options;
   options.greeting = false;
   if (tessera::StartApplication(options) != tessera::StartupResult::Ready) return 1;
+  // A message would wait in a box for a click nobody gives: print it instead.
+  tessera::SetMessageSink(nullptr);
   tessera::Song& song = tessera::TheSong();
   tessera::SetRecordTrack(song, 0);
   std::vector<uint8_t> events = tessera::BusyPattern();

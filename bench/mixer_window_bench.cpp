@@ -15,6 +15,7 @@
 #include "frame/engine_link.h"
 #include "frame/frame_services.h"
 #include "frame/shell_state.h"
+#include "model/messages.h"
 #include "model/tracks.h"
 #include "shell/dll_entry.h"
 #include "shell/window_manager.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
   tessera::StartupOptions options;
   options.greeting = false;
   if (tessera::StartApplication(options) != tessera::StartupResult::Ready) return 1;
+  // A message would wait in a box for a click nobody gives: print it instead.
+  tessera::SetMessageSink(nullptr);
   tessera::Song& song = tessera::TheSong();
   for (int16_t track = 0; track < 16; ++track)
     tessera::InitTrackRecord(song, track, int16_t(track + 1), 1);

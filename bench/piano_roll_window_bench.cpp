@@ -17,6 +17,7 @@
 #include "frame/shell_state.h"
 #include "model/drum_kit.h"
 #include "model/memory.h"
+#include "model/messages.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
 #include "shell/dll_entry.h"
@@ -159,6 +160,8 @@ int main(int argc, char** argv) {
   tessera::StartupOptions options;
   options.greeting = false;
   if (tessera::StartApplication(options) != tessera::StartupResult::Ready) return 1;
+  // A message would wait in a box for a click nobody gives: print it instead.
+  tessera::SetMessageSink(nullptr);
   if (!tessera::OpenBusyPattern()) return 1;
   if (auto* view = tessera::Roll()) view->SubWindow()->resize(1000, 700);
   QApplication::processEvents();

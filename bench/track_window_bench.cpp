@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frame/shell_state.h"
+#include "model/messages.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
 #include "shell/dll_entry.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
   tessera::StartupOptions options;
   options.greeting = false;
   if (tessera::StartApplication(options) != tessera::StartupResult::Ready) return 1;
+  // A message would wait in a box for a click nobody gives: print it instead.
+  tessera::SetMessageSink(nullptr);
   tessera::FillSong(tessera::TheSong());
   if (tessera::TrackWindowView* view = tessera::TrackWindow()) {
     view->SubWindow()->showNormal();
