@@ -15,6 +15,7 @@
 #include "shell/dll_entry.h"
 #include "shell/window_manager.h"
 #include "views/conductor_window.h"
+#include "window_bench_main.h"
 
 namespace tessera {
 namespace {
@@ -57,24 +58,11 @@ BENCHMARK(BM_ConductorRepaint)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillis
 }  // namespace tessera
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("TESSERA_MIDI_BACKENDS", "virtual");
-  QApplication application(argc, argv);
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  tessera::StartupOptions options;
-  options.greeting = false;
-  if (tessera::StartApplication(options) != tessera::StartupResult::Ready) return 1;
-  // A message would wait in a box for a click nobody gives: print it instead.
-  tessera::SetMessageSink(nullptr);
-  tessera::FillConductor(tessera::TheSong());
-  tessera::OpenWindow(tessera::kConductorWindow);
-  if (auto* view = tessera::OpenView(tessera::kConductorWindow))
-    view->SubWindow()->resize(1280, 400);
-  QApplication::processEvents();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  tessera::ReleaseApplication();
-  return 0;
+  return tessera::RunWindowBenchmarks(argc, argv, [] {
+    tessera::FillConductor(tessera::TheSong());
+    tessera::OpenWindow(tessera::kConductorWindow);
+    if (auto* view = tessera::OpenView(tessera::kConductorWindow))
+      view->SubWindow()->resize(1280, 400);
+    return true;
+  });
 }

@@ -18,6 +18,7 @@
 #include "shell/dll_entry.h"
 #include "shell/window_manager.h"
 #include "views/event_list_window.h"
+#include "window_bench_main.h"
 
 namespace tessera {
 namespace {
@@ -75,31 +76,18 @@ BENCHMARK(BM_EventListPageScroll)->Unit(benchmark::kMillisecond);
 }  // namespace tessera
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("TESSERA_MIDI_BACKENDS", "virtual");
-  QApplication application(argc, argv);
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  tessera::StartupOptions options;
-  options.greeting = false;
-  if (tessera::StartApplication(options) != tessera::StartupResult::Ready) return 1;
-  // A message would wait in a box for a click nobody gives: print it instead.
-  tessera::SetMessageSink(nullptr);
-  tessera::Song& song = tessera::TheSong();
-  tessera::SetRecordTrack(song, 0);
-  std::vector<uint8_t> events = tessera::BusyPattern();
-  int16_t created = -1;
-  uint8_t* block = tessera::NewPattern(song, uint32_t(events.size()), 0, 48000, false, &created);
-  if (!block) return 1;
-  std::copy(events.begin(), events.end(), block);
-  tessera::ClearPatternSelection(song);
-  tessera::SelectPattern(song, created);
-  tessera::OpenWindow(tessera::kEventWindow);
-  if (auto* view = tessera::OpenView(tessera::kEventWindow)) view->SubWindow()->resize(560, 800);
-  QApplication::processEvents();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  tessera::ReleaseApplication();
-  return 0;
+  return tessera::RunWindowBenchmarks(argc, argv, [] {
+    tessera::Song& song = tessera::TheSong();
+    tessera::SetRecordTrack(song, 0);
+    std::vector<uint8_t> events = tessera::BusyPattern();
+    int16_t created = -1;
+    uint8_t* block = tessera::NewPattern(song, uint32_t(events.size()), 0, 48000, false, &created);
+    if (!block) return false;
+    std::copy(events.begin(), events.end(), block);
+    tessera::ClearPatternSelection(song);
+    tessera::SelectPattern(song, created);
+    tessera::OpenWindow(tessera::kEventWindow);
+    if (auto* view = tessera::OpenView(tessera::kEventWindow)) view->SubWindow()->resize(560, 800);
+    return true;
+  });
 }

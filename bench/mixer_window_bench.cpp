@@ -20,6 +20,7 @@
 #include "shell/dll_entry.h"
 #include "shell/window_manager.h"
 #include "views/mixer_window.h"
+#include "window_bench_main.h"
 
 namespace tessera {
 namespace {
@@ -102,24 +103,11 @@ BENCHMARK(BM_MixerFaderDragStep)->Unit(benchmark::kMicrosecond);
 }  // namespace tessera
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("TESSERA_MIDI_BACKENDS", "virtual");
-  QApplication application(argc, argv);
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  tessera::StartupOptions options;
-  options.greeting = false;
-  if (tessera::StartApplication(options) != tessera::StartupResult::Ready) return 1;
-  // A message would wait in a box for a click nobody gives: print it instead.
-  tessera::SetMessageSink(nullptr);
-  tessera::Song& song = tessera::TheSong();
-  for (int16_t track = 0; track < 16; ++track)
-    tessera::InitTrackRecord(song, track, int16_t(track + 1), 1);
-  tessera::OpenWindow(tessera::kMixerWindow);
-  QApplication::processEvents();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  tessera::ReleaseApplication();
-  return 0;
+  return tessera::RunWindowBenchmarks(argc, argv, [] {
+    tessera::Song& song = tessera::TheSong();
+    for (int16_t track = 0; track < 16; ++track)
+      tessera::InitTrackRecord(song, track, int16_t(track + 1), 1);
+    tessera::OpenWindow(tessera::kMixerWindow);
+    return true;
+  });
 }

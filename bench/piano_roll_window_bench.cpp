@@ -24,6 +24,7 @@
 #include "shell/window_manager.h"
 #include "views/drum_window.h"
 #include "views/piano_roll_window.h"
+#include "window_bench_main.h"
 
 namespace tessera {
 namespace {
@@ -152,22 +153,9 @@ BENCHMARK(BM_DrumEditorFullRepaint)->Unit(benchmark::kMillisecond);
 }  // namespace tessera
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("TESSERA_MIDI_BACKENDS", "virtual");
-  QApplication application(argc, argv);
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  tessera::StartupOptions options;
-  options.greeting = false;
-  if (tessera::StartApplication(options) != tessera::StartupResult::Ready) return 1;
-  // A message would wait in a box for a click nobody gives: print it instead.
-  tessera::SetMessageSink(nullptr);
-  if (!tessera::OpenBusyPattern()) return 1;
-  if (auto* view = tessera::Roll()) view->SubWindow()->resize(1000, 700);
-  QApplication::processEvents();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  tessera::ReleaseApplication();
-  return 0;
+  return tessera::RunWindowBenchmarks(argc, argv, [] {
+    if (!tessera::OpenBusyPattern()) return false;
+    if (auto* view = tessera::Roll()) view->SubWindow()->resize(1000, 700);
+    return true;
+  });
 }

@@ -15,6 +15,7 @@
 #include "model/tracks.h"
 #include "shell/dll_entry.h"
 #include "views/track_window.h"
+#include "window_bench_main.h"
 
 namespace tessera {
 namespace {
@@ -61,24 +62,12 @@ BENCHMARK(BM_TrackWindowFullRepaint)->Unit(benchmark::kMillisecond);
 }  // namespace tessera
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  tessera::StartupOptions options;
-  options.greeting = false;
-  if (tessera::StartApplication(options) != tessera::StartupResult::Ready) return 1;
-  // A message would wait in a box for a click nobody gives: print it instead.
-  tessera::SetMessageSink(nullptr);
-  tessera::FillSong(tessera::TheSong());
-  if (tessera::TrackWindowView* view = tessera::TrackWindow()) {
-    view->SubWindow()->showNormal();
-    view->SubWindow()->resize(1280, 1024);
-  }
-  QApplication::processEvents();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  tessera::ReleaseApplication();
-  return 0;
+  return tessera::RunWindowBenchmarks(argc, argv, [] {
+    tessera::FillSong(tessera::TheSong());
+    if (tessera::TrackWindowView* view = tessera::TrackWindow()) {
+      view->SubWindow()->showNormal();
+      view->SubWindow()->resize(1280, 1024);
+    }
+    return true;
+  });
 }
