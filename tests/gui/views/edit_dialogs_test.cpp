@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "frame/child_view.h"
+#include "frame/editor_selection.h"
 #include "frame/frame_services.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
@@ -33,6 +35,8 @@
 #include "support/event_bytes.h"
 #include "support/test_support.h"
 #include "views/edit_settings.h"
+#include "views/piano_roll_window.h"
+#include "shell/window_manager.h"
 
 namespace tessera {
 namespace {
@@ -165,8 +169,8 @@ TEST_F(EditDialogsTest, TimingAbove200RunsAt200AndShowsTheCorrectedValueNextTime
 
 TEST_F(EditDialogsTest, WithEventsSelectedInTheOpenPatternTheScopeControlsAreGreyed) {
   // No event editor exists yet: the pattern is opened for editing as an
-  // editor opens it, and two entries of the editors' event index are
-  // marked selected, which is the selection the frame hands to the driver.
+  // editor opens it, and two of its events are put in the editors' shared
+  // selection, which is the selection the frame hands to the driver.
   Song& song = TheSong();
   int16_t p = SelectedPattern(
       Cat({NoteEvent(0, 0x90, 10), NoteEvent(10, 0x90, 120), NoteEvent(20, 0x90, 64)}));
@@ -193,15 +197,11 @@ TEST_F(EditDialogsTest, WithEventsSelectedInTheOpenPatternTheScopeControlsAreGre
   };
   // Open with nothing selected: the pitch range still decides.
   ASSERT_TRUE(OpenPatternForEdit(song, p));
-  EventIndex& index = TheEventIndex();
-  ClearEventSelection(index);
-  for (int i = 0; i < 3; ++i) index.entries[size_t(i)].event = song.edit.buffer.get() + 8 * i;
+  ClearEventSelection(TheEventIndex());
   for (const ScopeIds& ids : dialogs)
     EXPECT_EQ(enabledStates(ids), std::vector<bool>(4, true)) << ids.command;
 
-  index.entries[0].selected = index.entries[2].selected = 1;
-  index.selectedEvents[0] = 0;
-  index.selectedEvents[1] = 2;
+  OpenPatternSelection() = {0, 16};
   for (const ScopeIds& ids : dialogs)
     EXPECT_EQ(enabledStates(ids), std::vector<bool>(4, false)) << ids.command;
 
@@ -214,9 +214,31 @@ TEST_F(EditDialogsTest, WithEventsSelectedInTheOpenPatternTheScopeControlsAreGre
   EXPECT_EQ(buffer[4], 12);
   EXPECT_EQ(buffer[12], 120);  // not selected
   EXPECT_EQ(buffer[20], 66);
-  EXPECT_EQ(index.selectedEvents[0], 0);
-  EXPECT_EQ(index.selectedEvents[1], 2);
-  EXPECT_EQ(index.selectedEvents[2], -1);
+  EXPECT_EQ(OpenPatternSelection(), (std::vector<uint32_t>{0, 16}));
+}
+
+TEST_F(EditDialogsTest, TransposeFromTheMenuTakesTheNotesSelectedInThePianoRoll) {
+  SelectedPattern(Cat({NoteEvent(0, 0x90, 60, 100, 96), NoteEvent(192, 0x90, 64, 100, 96)}));
+  ActivateFrame();
+  ASSERT_EQ(OpenWindow(kPianoRollWindow), OpenResult::Opened);
+  auto* roll = qobject_cast<PianoRollWindow*>(OpenView(kPianoRollWindow));
+  ASSERT_NE(roll, nullptr);
+  roll->SubWindow()->resize(760, 560);
+  test::ProcessQueuedEvents();
+  roll->Panel()->tool = PianoTool::Arrow;
+  QTest::mouseClick(roll->Panel(), Qt::LeftButton, {}, roll->Panel()->NoteBar(8).center());
+  RunDialog(20, [&](QWidget* d) {
+    // A selection in the editor greys the scope controls.
+    EXPECT_FALSE(FindControl(d, kTransposeAll)->isEnabled());
+    Type(d, kTransposeSemitones, "3");
+    Click(d, kTransposeOk);
+  });
+  const uint8_t* buffer = TheSong().edit.buffer.get();
+  EXPECT_EQ(buffer[4], 60);  // not selected
+  EXPECT_EQ(buffer[12], 67);
+  EXPECT_EQ(roll->Panel()->selection, (editing::EventSelection{8}));
+  // The piano roll draws the note on its new key.
+  EXPECT_EQ(roll->Panel()->PitchAtY(roll->Panel()->NoteBar(8).center().y()), 67);
 }
 
 TEST_F(EditDialogsTest, MoveForwardPastThePatternStartIsRefusedCaptionedWithThePatternsName) {
