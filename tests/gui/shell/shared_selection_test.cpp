@@ -40,9 +40,7 @@ class SharedSelectionTest : public test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    frame().show();
-    QApplication::setActiveWindow(&frame());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    ShowActiveFrame();
   }
   void OpenPattern(const Bytes& events) {
     Song& song = TheSong();

@@ -106,12 +106,6 @@ class EditDialogsTest : public test::ShellTest {
     test::CancelModalWatches();
     EXPECT_TRUE(seen) << command;
   }
-  void ActivateFrame() {
-    frame().show();
-    frame().activateWindow();
-    QApplication::setActiveWindow(&frame());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
-  }
   // A closed dialog leaves no active window behind on the offscreen
   // platform; the frame gets it back as it would on a desktop.
   void Key(QWidget* to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -219,7 +213,7 @@ TEST_F(EditDialogsTest, WithEventsSelectedInTheOpenPatternTheScopeControlsAreGre
 
 TEST_F(EditDialogsTest, TransposeFromTheMenuTakesTheNotesSelectedInThePianoRoll) {
   SelectedPattern(Cat({NoteEvent(0, 0x90, 60, 100, 96), NoteEvent(192, 0x90, 64, 100, 96)}));
-  ActivateFrame();
+  ShowActiveFrame();
   ASSERT_EQ(OpenWindow(kPianoRollWindow), OpenResult::Opened);
   auto* roll = qobject_cast<PianoRollWindow*>(OpenView(kPianoRollWindow));
   ASSERT_NE(roll, nullptr);
@@ -270,7 +264,7 @@ TEST_F(EditDialogsTest, MoveForwardPastThePatternStartIsRefusedCaptionedWithTheP
 TEST_F(EditDialogsTest, CtrlTWithNothingSelectedAsksForAPatternOrTrackCaptionedTranspose) {
   TheSong().selection.currentTrack = -1;
   TheSong().selection.currentPattern = -1;
-  ActivateFrame();
+  ShowActiveFrame();
   test::MessageRecorder messages;
   bool dialogOpened = false;
   test::OnNextModal([&](QWidget* modal) {
@@ -290,7 +284,7 @@ TEST_F(EditDialogsTest, CtrlTWithNothingSelectedAsksForAPatternOrTrackCaptionedT
 TEST_F(EditDialogsTest, UndoAndRedoGreyingFollowsEveryCommandAndTheDesktopKeysWork) {
   Song& song = TheSong();
   int16_t p = SelectedPattern(Cat({NoteEvent(0, 0x90, 60)}));
-  ActivateFrame();
+  ShowActiveFrame();
   frame().RefreshMenuGreying();
   EXPECT_FALSE(Enabled(kCmdUndo));
   EXPECT_FALSE(Enabled(kCmdRedo));
@@ -379,7 +373,7 @@ TEST_F(EditDialogsTest, TheQKeyQuantizesWithTheRememberedSettingsAndIgnoresAutoR
   ASSERT_EQ(song.settings.timebase, 192);
   ASSERT_EQ(RememberedEditSettings().quantize.percentage, "100");
   int16_t p = SelectedPattern(Cat({NoteEvent(23, 0x90, 60), NoteEvent(25, 0x90, 62)}));
-  ActivateFrame();
+  ShowActiveFrame();
   // A repeated press is not a new press.
   QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &frame();
   QTest::simulateEvent(focus, true, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"), true);
