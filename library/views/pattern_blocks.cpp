@@ -1,13 +1,21 @@
 #include "views/pattern_blocks.h"
 
+#include <QPainter>
+#include <QRect>
 #include <algorithm>
 
+#include "editing/pattern_miniature.h"
 #include "model/song.h"
 
 namespace tessera {
 namespace {
 
 int16_t Clamp16(int64_t value) { return int16_t(std::clamp<int64_t>(value, -32768, 32767)); }
+
+// Notes in a slate blue that reads as ink on the white blocks and keeps the
+// black name legible over it; on the light grey of a muted block a darker grey.
+const QColor kMiniatureInk(70, 100, 160);
+const QColor kMutedMiniatureInk(112, 112, 112);
 
 }  // namespace
 
@@ -42,6 +50,29 @@ BlockResult PlaceTrackBlocks(Song& song, int16_t track, int row, const TrackArea
     p.box = {Clamp16(left), Clamp16(top), Clamp16(left + width), Clamp16(bottom)};
   }
   return BlockResult::Placed;
+}
+
+editing::PatternMiniatureCache& BlockMiniatures() {
+  static editing::PatternMiniatureCache cache;
+  return cache;
+}
+
+void BeginBlockMiniatures() { BlockMiniatures().BeginPaint(); }
+
+void DrawBlockMiniature(QPainter& painter, const Song& song, int16_t pattern, const QRect& box,
+                        const QRect& visible) {
+  // One pixel of white between the frame (or a child's dotted frame) and the notes.
+  const QRect inside = box.adjusted(2, 2, -2, -2);
+  if (inside.width() < editing::kMiniatureMinimumWidth || inside.height() <= 0) return;
+  const auto& rects = BlockMiniatures().Rects(song, pattern, inside.width(), inside.height());
+  if (rects.empty()) return;
+  // A block far wider than the window draws only what it shows.
+  const int fromX = visible.left() - inside.left(), toX = visible.right() - inside.left();
+  const QColor& ink = song.patterns[size_t(pattern)].mute ? kMutedMiniatureInk : kMiniatureInk;
+  for (const editing::MiniatureRect& r : rects) {
+    if (r.x > toX || r.x + r.width <= fromX) continue;
+    painter.fillRect(QRect(inside.left() + r.x, inside.top() + r.y, r.width, r.height), ink);
+  }
 }
 
 }  // namespace tessera
