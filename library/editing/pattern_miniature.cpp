@@ -36,6 +36,7 @@ int PixelAt(int64_t tick, int width, int32_t length) {
 
 void AddNoteRects(const PatternMiniature& m, int width, int height, int32_t length,
                   std::vector<MiniatureRect>& out) {
+  const int thinnest = height >= kMiniatureThickFrom ? 2 : 1;
   for (const MiniatureNote& n : m.notes) {
     if (n.start >= length) continue;
     int x0 = PixelAt(n.start, width, length);
@@ -43,7 +44,11 @@ void AddNoteRects(const PatternMiniature& m, int width, int height, int32_t leng
     x1 = std::min(x1, width);
     if (x0 >= width) x0 = width - 1;
     int y0 = std::clamp(int(std::floor(m.KeyTop(n.key) * float(height))), 0, height - 1);
-    int y1 = std::clamp(int(std::floor(m.KeyBottom(n.key) * float(height))), y0 + 1, height);
+    int y1 = std::max(int(std::floor(m.KeyBottom(n.key) * float(height))), y0 + thinnest);
+    if (y1 > height) {
+      y0 = std::max(height - thinnest, 0);
+      y1 = height;
+    }
     out.push_back({x0, y0, x1 - x0, y1 - y0});
   }
   // One rectangle for notes of a row that touch or overlap.

@@ -21,6 +21,9 @@ inline constexpr int kMiniatureKeyMargin = 1;
 inline constexpr int kMiniatureMinimumSpan = 12;
 // A block's inside narrower than this shows no miniature, only its frame.
 inline constexpr int kMiniatureMinimumWidth = 4;
+// From this height on, notes are at least two pixels thick, so that they
+// read as bars in tall rows rather than hairlines.
+inline constexpr int kMiniatureThickFrom = 14;
 
 struct MiniatureNote {
   int32_t start = 0;  // ticks from the pattern's start, within its length

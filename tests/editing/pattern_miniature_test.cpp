@@ -50,27 +50,31 @@ TEST(PatternMiniature, TheKeyRangeIsThePatternsOwnWithAMarginAndAMinimumSpan) {
 }
 
 TEST(PatternMiniature, NotesStandOnTheirKeysRowsAndSpanTheirTimeInPixels) {
-  // 768 ticks over 96 pixels: 8 ticks a pixel; keys 47..73 (the margin
-  // included) over 27 rows, one a key.
+  // 768 ticks over 96 pixels: 8 ticks a pixel; keys 47..73 (the margin included).
   PatternMiniature m =
       Build(Cat({NoteEvent(0, 0x90, 72, 100, 96), NoteEvent(384, 0x90, 48, 100, 192),
                  NoteEvent(400, 0x91, 60, 100, 8)}),
             768);
-  const int height = 27;
-  auto rects = MiniatureRects(m, 96, height, 768);
-  ASSERT_EQ(rects.size(), 3u);
   const int lo = m.lowestKey, hi = m.highestKey;
-  EXPECT_EQ(rects[0], (MiniatureRect{0, RowOf(72, lo, hi, height), 12, 1}));
-  EXPECT_EQ(rects[1], (MiniatureRect{50, RowOf(60, lo, hi, height), 1, 1}));
-  EXPECT_EQ(rects[2], (MiniatureRect{48, RowOf(48, lo, hi, height), 24, 1}));
-  // The highest note sits just under the top margin, the lowest just above the bottom one.
+  ASSERT_EQ(hi - lo + 1, 27);
+  struct Case {
+    int height;
+    int thickness;  // a key's band, or the thinnest a note is drawn at that height
+  } cases[] = {{11, 1}, {27, 2}, {81, 3}};
+  for (const Case& c : cases) {
+    auto rects = MiniatureRects(m, 96, c.height, 768);
+    ASSERT_EQ(rects.size(), 3u) << c.height;
+    EXPECT_EQ(rects[0], (MiniatureRect{0, RowOf(72, lo, hi, c.height), 12, c.thickness}));
+    EXPECT_EQ(rects[1], (MiniatureRect{50, RowOf(60, lo, hi, c.height), 1, c.thickness}));
+    EXPECT_EQ(rects[2], (MiniatureRect{48, RowOf(48, lo, hi, c.height), 24, c.thickness}));
+  }
+  // One row a key: the highest note just under the top margin, the lowest above the bottom one.
+  auto rects = MiniatureRects(m, 96, 27, 768);
   EXPECT_EQ(rects[0].y, 1);
-  EXPECT_EQ(rects[2].y, height - 2);
-
-  // Taller than the span: each key a band of several rows.
-  auto tall = MiniatureRects(m, 96, 54, 768);
-  EXPECT_EQ(tall[0].height, 2);
-  EXPECT_EQ(tall[0].y, RowOf(72, lo, hi, 54));
+  EXPECT_EQ(rects[2].y, 27 - 2);
+  // A note on the lowest row of a block still fits inside it.
+  PatternMiniature low = Build(Cat({NoteEvent(0, 0x90, 0), NoteEvent(0, 0x90, 127)}), 768);
+  for (const MiniatureRect& r : MiniatureRects(low, 96, 14, 768)) EXPECT_LE(r.y + r.height, 14);
 }
 
 TEST(PatternMiniature, NotesAreClippedToThePatternsLength) {

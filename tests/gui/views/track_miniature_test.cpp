@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/display_size.h"
 #include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
+#include "model/definitions.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
+#include "shell/window_manager.h"
 #include "support/event_bytes.h"
 #include "support/test_support.h"
 #include "views/track_window.h"
@@ -67,40 +70,68 @@ class TrackMiniatureTest : public test::ShellTest {
 };
 
 TEST_F(TrackMiniatureTest, NotesAreDrawnOnTheRowsOfTheirKeysAndAChildShowsTheSame) {
+  // At the default size and at the largest, where rows are twice as high.
+  for (int percent : {int(kDefaultDisplaySize), 200}) {
+    ChangeDisplaySize(percent);
+    Song& song = TheSong();
+    song.settings.trackZoom = 16;
+    const int16_t track = percent == kDefaultDisplaySize ? 0 : 4;
+    // Key 60 in the first quarter, key 72 in the second half: keys 59..73 with the margin.
+    int16_t parent = AddPattern(track, 0, 3072,
+                                test::Cat({test::NoteEvent(0, 0x90, 60, 100, 768),
+                                           test::NoteEvent(1536, 0x90, 72, 100, 1536)}));
+    ASSERT_GE(parent, 0);
+    int16_t child = CopyPattern(song, parent, false);
+    ASSERT_GE(child, 0);
+    song.patterns[size_t(child)].start = 3072;
+    song.patterns[size_t(child)].end = 6144;
+    ASSERT_TRUE(MovePatternToTrack(song, int16_t(track + 1), child));
+    song.patterns[size_t(child)].selected = 0;  // a copy comes selected: inverted
+    QImage image = Render();
+
+    for (int16_t pattern : {parent, child}) {
+      const QRect inside = Inside(pattern);
+      ASSERT_GT(inside.width(), 40);
+      ASSERT_GT(inside.height(), 3);
+      const int h = inside.height();
+      const int row60 = inside.top() + int(std::floor(13.0 * h / 15));
+      const int row72 = inside.top() + int(std::floor(1.0 * h / 15));
+      ASSERT_NE(row60, row72);
+      const int early = inside.left() + inside.width() / 8;     // key 60 sounds
+      const int late = inside.left() + inside.width() * 3 / 4;  // key 72 sounds
+      SCOPED_TRACE(testing::Message() << percent << "% pattern " << pattern);
+      EXPECT_TRUE(IsInk(image.pixelColor(early, row60)));
+      EXPECT_EQ(image.pixelColor(early, row72), QColor(Qt::white));
+      EXPECT_TRUE(IsInk(image.pixelColor(late, row72)));
+      EXPECT_EQ(image.pixelColor(late, row60), QColor(Qt::white));
+      // Nothing drawn between the quarter and the half, where no note sounds.
+      const int between = inside.left() + inside.width() * 3 / 8;
+      for (int y = inside.top(); y <= inside.bottom(); ++y)
+        EXPECT_EQ(image.pixelColor(between, y), QColor(Qt::white)) << y;
+    }
+  }
+  ChangeDisplaySize(kDefaultDisplaySize);
+}
+
+TEST_F(TrackMiniatureTest, TheNotesBeginAfterTheBlocksName) {
   Song& song = TheSong();
   song.settings.trackZoom = 16;
-  // Key 60 in the first quarter, key 72 in the second half: keys 59..73 with the margin.
-  int16_t parent = AddPattern(0, 0, 3072,
-                              test::Cat({test::NoteEvent(0, 0x90, 60, 100, 768),
-                                         test::NoteEvent(1536, 0x90, 72, 100, 1536)}));
-  ASSERT_GE(parent, 0);
-  int16_t child = CopyPattern(song, parent, false);
-  ASSERT_GE(child, 0);
-  song.patterns[size_t(child)].start = 3072;
-  song.patterns[size_t(child)].end = 6144;
-  ASSERT_TRUE(MovePatternToTrack(song, 1, child));
-  song.patterns[size_t(child)].selected = 0;  // a copy comes selected: inverted
+  // One long note filling the block.
+  int16_t named = AddPattern(0, 0, 3072, test::NoteEvent(0, 0x90, 60, 100, 3072));
+  int16_t unnamed = AddPattern(1, 0, 3072, test::NoteEvent(0, 0x90, 60, 100, 3072));
+  SetName(song.patterns[size_t(named)].name, "Bass");
   QImage image = Render();
-
-  for (int16_t pattern : {parent, child}) {
+  auto inkIn = [&](int16_t pattern, int x) {
     const QRect inside = Inside(pattern);
-    ASSERT_GT(inside.width(), 40);
-    ASSERT_GT(inside.height(), 3);
-    const int h = inside.height();
-    const int row60 = inside.top() + int(std::floor(13.0 * h / 15));
-    const int row72 = inside.top() + int(std::floor(1.0 * h / 15));
-    ASSERT_NE(row60, row72);
-    const int early = inside.left() + inside.width() / 8;     // key 60 sounds
-    const int late = inside.left() + inside.width() * 3 / 4;  // key 72 sounds
-    EXPECT_TRUE(IsInk(image.pixelColor(early, row60))) << pattern;
-    EXPECT_EQ(image.pixelColor(early, row72), QColor(Qt::white)) << pattern;
-    EXPECT_TRUE(IsInk(image.pixelColor(late, row72))) << pattern;
-    EXPECT_EQ(image.pixelColor(late, row60), QColor(Qt::white)) << pattern;
-    // Nothing drawn between the quarter and the half, where no note sounds.
-    const int between = inside.left() + inside.width() * 3 / 8;
     for (int y = inside.top(); y <= inside.bottom(); ++y)
-      EXPECT_EQ(image.pixelColor(between, y), QColor(Qt::white)) << pattern << " " << y;
+      if (IsInk(image.pixelColor(inside.left() + x, y))) return true;
+    return false;
+  };
+  for (int x = 0; x < 6; ++x) {
+    EXPECT_FALSE(inkIn(named, x)) << x;  // under the name
+    EXPECT_TRUE(inkIn(unnamed, x)) << x;
   }
+  EXPECT_TRUE(inkIn(named, Inside(named).width() / 2));
 }
 
 TEST_F(TrackMiniatureTest, ABlockOnlyAFewPixelsWideDrawsItsFrameAlone) {
