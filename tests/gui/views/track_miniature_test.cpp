@@ -36,6 +36,7 @@ class TrackMiniatureTest : public test::ShellTest {
     song.settings.leftLocator = song.settings.rightLocator = 768 * 60;  // out of the way
   }
   void TearDown() override {
+    ChangeDisplaySize(kDefaultDisplaySize);  // also after a failed check at another size
     quiet_.reset();
     ShellTest::TearDown();
   }
@@ -132,6 +133,40 @@ TEST_F(TrackMiniatureTest, TheNotesBeginAfterTheBlocksName) {
     EXPECT_TRUE(inkIn(unnamed, x)) << x;
   }
   EXPECT_TRUE(inkIn(named, Inside(named).width() / 2));
+}
+
+TEST_F(TrackMiniatureTest, ControllerValuesAreALaneAtTheFootOfTheBlock) {
+  Song& song = TheSong();
+  song.settings.trackZoom = 16;
+  ChangeDisplaySize(200);  // rows high enough for the lane to leave rows above it
+  // Controller 7 rising to full over the pattern, and a muted copy of it.
+  test::Bytes ramp;
+  for (uint32_t i = 0; i < 32; ++i)
+    ramp = test::Cat({ramp, test::Event(i * 96, 0xB0, {7, uint8_t(i * 4 + 3)})});
+  int16_t lane = AddPattern(0, 0, 3072, ramp);
+  int16_t muted = AddPattern(1, 0, 3072, ramp);
+  song.patterns[size_t(muted)].mute = 1;
+  QImage image = Render();
+  const QRect inside = Inside(lane);
+  const int laneTop = inside.bottom() + 1 - std::max(3, inside.height() / 3);
+  ASSERT_GT(laneTop, inside.top());
+  int inkAbove = 0, inkInLane = 0;
+  for (int x = inside.left(); x <= inside.right(); ++x)
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      (y < laneTop ? inkAbove : inkInLane) += IsInk(image.pixelColor(x, y));
+  EXPECT_EQ(inkAbove, 0);
+  EXPECT_GT(inkInLane, 32);
+  // The last value is the largest: a bar the lane's full height.
+  const int lastX = inside.left() + 31 * inside.width() / 32;
+  EXPECT_TRUE(IsInk(image.pixelColor(lastX, laneTop)));
+  EXPECT_TRUE(IsInk(image.pixelColor(lastX, inside.bottom())));
+  // On a muted block the lane is grey.
+  const QRect mutedInside = Inside(muted);
+  const QColor grey =
+      image.pixelColor(mutedInside.left() + 31 * mutedInside.width() / 32, mutedInside.bottom());
+  EXPECT_EQ(grey.red(), grey.blue());
+  EXPECT_LT(grey.lightness(), QColor(192, 192, 192).lightness());
+  ChangeDisplaySize(kDefaultDisplaySize);
 }
 
 TEST_F(TrackMiniatureTest, ABlockOnlyAFewPixelsWideDrawsItsFrameAlone) {
