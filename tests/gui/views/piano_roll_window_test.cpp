@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "editing/piano_roll_geometry.h"
+#include "editing/piano_roll_options.h"
 #include "engine/host/midi.h"
 #include "engine/host/virtual_midi.h"
 #include "engine/play_state.h"
@@ -173,31 +174,50 @@ TEST_F(PianoRollWindowTest, SelectedNotesAreFilledBlackAndVelocitiesDrawnGrey) {
   if (const char* path = std::getenv("TESSERA_PIANO_ROLL_SHOT")) view_->grab().save(QString(path));
 }
 
+// The rows of the pale lines at the bottom of each white key's note row, in
+// one pixel column of the drawn note area, top to bottom.
+std::vector<int> WhiteRowLines(const QImage& shot, int x, QRect area) {
+  std::vector<int> rows;
+  for (int y = area.top() + 1; y < area.bottom(); ++y)
+    if (QColor(shot.pixel(x, y)) == QColor(194, 194, 194)) rows.push_back(y);
+  return rows;
+}
+
 TEST_F(PianoRollWindowTest, ZoomButtonsStepThroughKeyHeightsAndStopAtTheEnds) {
   Open(test::NoteEvent(0, 0x90, 60, 100, 192));
-  auto* in = view_->findChild<QAbstractButton*>("zoomV+");
-  auto* out = view_->findChild<QAbstractButton*>("zoomV-");
-  ASSERT_TRUE(in && out);
-  for (int i = 0; i < 3; ++i) QTest::mouseClick(out, Qt::LeftButton);
+  auto click = [this](int kind) {
+    QRect r = view_->HeaderButtonRect(kind);
+    ASSERT_FALSE(r.isEmpty());
+    QTest::mouseClick(view_, Qt::LeftButton, {}, r.center());
+  };
+  for (int i = 0; i < 3; ++i) click(kControlKeyZoomOutButton);
   EXPECT_EQ(panel()->verticalZoom, 0);
   const int white[] = {6, 8, 10, 12, 14};
   for (int step = 0; step <= 4; ++step) {
     SCOPED_TRACE(step);
     EXPECT_EQ(panel()->verticalZoom, step);
-    // An octave is w x 21 / 2 pixels on the screen.
-    EXPECT_EQ(panel()->RowPixels(60).second - panel()->RowPixels(72).second, white[step] * 21 / 2);
+    // An octave is w x 21 / 2 pixels on the screen: every seventh white
+    // key's line lies that far below the one before, read from the pixels.
+    QImage shot = panel()->grab().toImage();
+    std::vector<int> lines =
+        WhiteRowLines(shot, panel()->NoteArea().left() + 2, panel()->NoteArea());
+    ASSERT_GE(lines.size(), 8u);
+    for (size_t i = 0; i + 7 < lines.size(); ++i)
+      EXPECT_EQ(lines[i + 7] - lines[i], white[step] * 21 / 2) << "line " << i;
     if (const char* dir = std::getenv("TESSERA_PIANO_ROLL_SHOTS"))
       view_->grab().save(QString("%1/zoom%2.png").arg(dir).arg(step));
-    QTest::mouseClick(in, Qt::LeftButton);
+    click(kControlKeyZoomInButton);
   }
   EXPECT_EQ(panel()->verticalZoom, 4);
   // Horizontally: 24 pixels per quarter by default, 32 after one step in.
-  auto* hin = view_->findChild<QAbstractButton*>("zoom+");
-  ASSERT_TRUE(hin);
   int before = panel()->XOfTime(192) - panel()->XOfTime(0);
-  QTest::mouseClick(hin, Qt::LeftButton);
+  click(kControlZoomInButton);
   EXPECT_EQ(before, 24);
   EXPECT_EQ(panel()->XOfTime(192) - panel()->XOfTime(0), 32);
+  // Both are kept in the layout for the next opening.
+  editing::PianoRollOptions kept = editing::ReadPianoRollOptions(TheWindowLayout().pianoRoll);
+  EXPECT_EQ(kept.verticalZoom, 4);
+  EXPECT_EQ(kept.zoom, 27);
 }
 
 TEST_F(PianoRollWindowTest, VeryHighNotesOpenInsideTheScrollRange) {
