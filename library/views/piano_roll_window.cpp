@@ -3,11 +3,13 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -404,9 +406,40 @@ void PianoRollWindow::TransportUpdated(const engine::TransportUpdate& update) {
   panel_->update(QRect(newX - 1, top, 3, height));
 }
 
+// A place remembered from a larger screen or client may reach past the
+// client's bottom or right edge: the window is moved, and if need be made
+// smaller, so that all of it shows.
+void PianoRollWindow::showEvent(QShowEvent* event) {
+  ChildView::showEvent(event);
+  // After the opener has placed the window.
+  QTimer::singleShot(0, this, [this] { FitInClient(); });
+}
+
+void PianoRollWindow::FitInClient() {
+  QMdiSubWindow* sub = SubWindow();
+  QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+  if (!area || sub->isMaximized() || sub->isMinimized()) return;
+  QRect client = area->viewport()->rect();
+  QRect place = sub->geometry();
+  place.setWidth(std::min(place.width(), client.width()));
+  place.setHeight(std::min(place.height(), client.height()));
+  place.moveLeft(std::clamp(place.left(), 0, client.width() - place.width()));
+  place.moveTop(std::clamp(place.top(), 0, client.height() - place.height()));
+  if (place != sub->geometry()) sub->setGeometry(place);
+}
+
 void PianoRollWindow::resizeEvent(QResizeEvent* event) {
   ChildView::resizeEvent(event);
-  QRect client = ClientArea();
+  // The scroll bars first, so that the panel ends above and left of them.
+  if (!ScrollBarWidget(Qt::Vertical)) {
+    SetScrollBar(Qt::Vertical, 1, editing::kKeyCount);
+    SetScrollBar(Qt::Horizontal, 1, 2);
+  }
+  // (Measured from the bars' places: before the window is first shown they
+  // do not count as visible yet.)
+  QRect client = rect();
+  client.setRight(ScrollBarWidget(Qt::Vertical)->geometry().left() - 1);
+  client.setBottom(ScrollBarWidget(Qt::Horizontal)->geometry().top() - 1);
   grid_->setGeometry(360, 0, 52, kHeaderHeight);
   display_->setGeometry(456, 0, 144, kHeaderHeight);
   panel_->setGeometry(client.left(), client.top() + kHeaderHeight, client.width(),

@@ -159,6 +159,7 @@ class PianoRollWindow : public ChildView {
   void Scrolled(Qt::Orientation bar, const ScrollResult& result) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool DrawControl(QPainter& painter, const ControlRecord& control) override;
@@ -170,6 +171,7 @@ class PianoRollWindow : public ChildView {
   void ServiceInput();
   void KeepSelectionInView();
   void StepHeader();
+  void FitInClient();
 
   PianoRollPanel* panel_ = nullptr;
   QComboBox* grid_ = nullptr;
