@@ -51,6 +51,11 @@ bool Stopped() {
 
 }  // namespace
 
+PianoTool& LastPianoTool() {
+  static PianoTool tool = PianoTool::Arrow;
+  return tool;
+}
+
 void PianoRollPanel::Audition(int pitch) {
   engine::Engine* engine = TheEngine();
   if (!engine || !editing::ProgramEditorToggles().audition || pitch < 0 || pitch > 127) return;
@@ -63,7 +68,7 @@ void PianoRollPanel::OpenPalette(QPoint p) {
     connect(palette, &ToolPalette::released, this, [this, palette](int chosen) {
       palette->Close();
       if (chosen < 0 || chosen > int(PianoTool::Glue)) return;
-      tool = PianoTool(chosen);
+      tool = LastPianoTool() = PianoTool(chosen);
       ShowCursorAt(mapFromGlobal(QCursor::pos()));
       if (toolChanged) toolChanged();
     });

@@ -32,6 +32,7 @@ inline constexpr int kCmdPianoRollRecall = 10013;
 enum class PianoTool { Arrow, Pencil, Eraser, Modify, Knife, Glue };
 
 void RegisterPianoRollWindow();
+PianoTool& LastPianoTool();
 
 class PianoRollPanel : public QWidget {
   Q_OBJECT
@@ -55,7 +56,9 @@ class PianoRollPanel : public QWidget {
   // The drawn bar of the note at this offset; empty when it is not shown.
   QRect NoteBar(uint32_t offset) const;
 
-  PianoTool tool = PianoTool::Pencil;
+  // The tool starts as the arrow and stays what it was last for the next
+  // piano roll, until the program ends.
+  PianoTool tool = LastPianoTool();
   int gridChoice = editing::kNoteLengthSixteenth;
   int zoom = 25;
   int verticalZoom = 1;

@@ -417,6 +417,8 @@ TEST_F(PianoRollWindowTest, TheRightButtonPaletteChoosesTheTool) {
                       Qt::NoModifier);
   QApplication::sendEvent(palette, &release);
   EXPECT_EQ(panel()->tool, PianoTool::Glue);
+  EXPECT_EQ(LastPianoTool(), PianoTool::Glue);  // the next piano roll starts with it
+  LastPianoTool() = PianoTool::Arrow;
 }
 
 TEST_F(PianoRollWindowTest, VelocityLaneArrowSelectsBandsAndDragsAndTheEraserErases) {
