@@ -25,11 +25,13 @@
 #include "frame/tool_palette.h"
 #include "frame/window_geometry.h"
 #include "gui/gui_fixture.h"
+#include "model/message_ids.h"
 #include "model/patterns.h"
 #include "model/song.h"
 #include "shell/window_manager.h"
 #include "support/event_bytes.h"
 #include "support/pattern_builder.h"
+#include "support/test_support.h"
 
 namespace tessera {
 namespace {
@@ -522,6 +524,23 @@ TEST_F(PianoRollWindowTest, APlacePastTheClientBottomIsPulledInside) {
   // The lane ends above the horizontal scroll bar.
   QRect lane = view->Panel()->LaneArea().translated(view->Panel()->pos());
   EXPECT_LT(lane.bottom(), view->ScrollBarWidget(Qt::Horizontal)->geometry().top());
+}
+
+TEST_F(PianoRollWindowTest, APatternOfMoreEventsThanTheIndexHoldsIsReportedAndClosed) {
+  // 6,240 channel pressure events: one more than the index holds.
+  test::Bytes events;
+  for (int i = 0; i < 6240; ++i) {
+    test::Bytes e = test::NoteEvent(uint32_t(i % 768), 0xD0, 10, 0, 0);
+    e.resize(5);
+    events.insert(events.end(), e.begin(), e.end());
+  }
+  test::MessageRecorder messages;
+  Open(events);
+  panel()->repaint();
+  test::ProcessQueuedEvents();
+  test::ProcessQueuedEvents();
+  EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kPatternTooLarge});
+  EXPECT_EQ(TheSong().selection.openPattern, -1);
 }
 
 }  // namespace
