@@ -20,6 +20,7 @@ enum class LaneKind { Velocity, Aftertouch, ChannelPressure, PitchBend, Controll
 struct LaneDisplay {
   LaneKind kind = LaneKind::Velocity;
   int controller = 7;  // for LaneKind::Controller
+  bool operator==(const LaneDisplay&) const = default;
 };
 enum class LaneMode { Erase = 0, Draw = 1, Modify = 2 };
 

@@ -8,16 +8,20 @@
 
 #include <QRect>
 #include <QWidget>
+#include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "editing/edit_operations.h"
 #include "editing/lane_strokes.h"
+#include "editing/piano_roll_options.h"
+#include "engine/step_entry.h"
 #include "frame/child_view.h"
 #include "frame/editor_selection.h"
 
 class QComboBox;
-class QToolButton;
+class QTimer;
 
 namespace tessera {
 
@@ -29,6 +33,7 @@ inline constexpr int kCmdPianoRollRecall = 10013;
 enum class PianoTool { Arrow, Pencil, Eraser, Modify, Knife, Glue };
 
 void RegisterPianoRollWindow();
+PianoTool& LastPianoTool();
 
 class PianoRollPanel : public QWidget {
   Q_OBJECT
@@ -54,7 +59,9 @@ class PianoRollPanel : public QWidget {
   // Select All: every note and every bar the lane shows.
   void SelectAll();
 
-  PianoTool tool = PianoTool::Pencil;
+  // The tool starts as the arrow and stays what it was last for the next
+  // piano roll, until the program ends.
+  PianoTool tool = LastPianoTool();
   int gridChoice = editing::kNoteLengthSixteenth;
   int zoom = 25;
   int verticalZoom = 1;
@@ -66,6 +73,18 @@ class PianoRollPanel : public QWidget {
   editing::EventSelection& selection = OpenPatternSelection();
   int32_t songPosition = 0;
   bool keyDown() const { return soundingKey_ >= 0; }
+  // The keyboard's key feedback: a key shown pressed or released (a click,
+  // or a note from the MIDI input), repainting only that key.
+  void ShowKey(int pitch, bool down);
+  bool KeyShownDown(int pitch) const;
+  QRect KeyRect(int pitch) const;
+  // Up and Down: the previous or next shown event before or after the
+  // single selected one becomes the selection. False when there is none.
+  bool SelectNeighbour(int direction);
+  // The bar of an event in the lane; empty when it has none there.
+  QRect LaneBar(uint32_t offset) const;
+  // Tells the window that the tool changed (the palette).
+  std::function<void()> toolChanged;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -74,6 +93,11 @@ class PianoRollPanel : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void PressInLane(QMouseEvent* event, QPoint p, bool shift);
+  void PressKey(QPoint p);
+  void OpenPalette(QPoint p);
+  void ShowCursorAt(QPoint p);
+  void Audition(int pitch);
   struct Bar {
     uint32_t offset;
     QRect note;
@@ -85,6 +109,7 @@ class PianoRollPanel : public QWidget {
   void DrawKeyboard(QPainter& painter);
   void DrawNotes(QPainter& painter);
   void DrawLane(QPainter& painter);
+  void DrawLaneLabels(QPainter& painter);
   void DrawInfo(QPainter& painter);
   void StepInfo(QPoint p, Qt::MouseButton button, bool shift);
   void SendKey(int pitch, int velocity);
@@ -92,7 +117,18 @@ class PianoRollPanel : public QWidget {
 
   std::vector<Bar> bars_;
   QRect exposed_;
-  enum class Drag { None, Band, NewNote, GrabStart, GrabEnd, Move, Lane, Key } drag_ = Drag::None;
+  enum class Drag {
+    None,
+    Band,
+    NewNote,
+    GrabStart,
+    GrabEnd,
+    Move,
+    Lane,
+    LaneBand,
+    LaneMove,
+    Key
+  } drag_ = Drag::None;
   QPoint press_;
   QPoint last_;
   bool copy_ = false;
@@ -100,6 +136,7 @@ class PianoRollPanel : public QWidget {
   QRect dragRect_;
   editing::LaneStroke stroke_;
   int soundingKey_ = -1;
+  std::array<bool, 128> keyShown_{};
 };
 
 class PianoRollWindow : public ChildView {
@@ -114,20 +151,43 @@ class PianoRollWindow : public ChildView {
   void ZoomVertically(int step);
   void Command(int number) override;
   void TransportUpdated(const engine::TransportUpdate& update) override;
+  bool Dragging() const override;
+  // The three header toggles of this window, and a press on one.
+  const editing::EditorToggles& Toggles() const { return toggles_; }
+  void PressToggle(editing::EditorToggle which);
+  // The header's picture buttons by kind (the control table's place).
+  QRect HeaderButtonRect(int kind) const;
+  // The options as the layout keeps them; written whenever one changes.
+  editing::PianoRollOptions Options() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void EndEditing() override;
   void Scrolled(Qt::Orientation bar, const ScrollResult& result) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool DrawControl(QPainter& painter, const ControlRecord& control) override;
 
  private:
+  void UpdateScrollBars();
+  void StoreOptions();
+  void ApplyToggles();
+  void ServiceInput();
+  void KeepSelectionInView();
+  void StepHeader();
+  void FitInClient();
+
   PianoRollPanel* panel_ = nullptr;
   QComboBox* grid_ = nullptr;
   QComboBox* display_ = nullptr;
-  QComboBox* tool_ = nullptr;
+  QTimer* stepper_ = nullptr;  // a held scroll button repeats
+  int stepKind_ = 0;
   bool placed_ = false;  // the first vertical position is set once
-  void UpdateScrollBars();
+  editing::EditorToggles toggles_;
+  engine::StepEntryState stepState_;
 };
 
 }  // namespace tessera

@@ -4,25 +4,34 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
 #include "editing/piano_roll_geometry.h"
+#include "editing/piano_roll_options.h"
 #include "engine/host/midi.h"
 #include "engine/host/virtual_midi.h"
+#include "engine/midi_input.h"
 #include "engine/play_state.h"
 #include "engine/transport_view.h"
 #include "frame/engine_link.h"
 #include "frame/shell_state.h"
+#include "frame/tool_palette.h"
+#include "frame/window_geometry.h"
 #include "gui/gui_fixture.h"
+#include "model/message_ids.h"
 #include "model/patterns.h"
 #include "model/song.h"
 #include "shell/window_manager.h"
 #include "support/event_bytes.h"
 #include "support/pattern_builder.h"
+#include "support/test_support.h"
 
 namespace tessera {
 namespace {
@@ -173,31 +182,50 @@ TEST_F(PianoRollWindowTest, SelectedNotesAreFilledBlackAndVelocitiesDrawnGrey) {
   if (const char* path = std::getenv("TESSERA_PIANO_ROLL_SHOT")) view_->grab().save(QString(path));
 }
 
+// The rows of the pale lines at the bottom of each white key's note row, in
+// one pixel column of the drawn note area, top to bottom.
+std::vector<int> WhiteRowLines(const QImage& shot, int x, QRect area) {
+  std::vector<int> rows;
+  for (int y = area.top() + 1; y < area.bottom(); ++y)
+    if (QColor(shot.pixel(x, y)) == QColor(194, 194, 194)) rows.push_back(y);
+  return rows;
+}
+
 TEST_F(PianoRollWindowTest, ZoomButtonsStepThroughKeyHeightsAndStopAtTheEnds) {
   Open(test::NoteEvent(0, 0x90, 60, 100, 192));
-  auto* in = view_->findChild<QAbstractButton*>("zoomV+");
-  auto* out = view_->findChild<QAbstractButton*>("zoomV-");
-  ASSERT_TRUE(in && out);
-  for (int i = 0; i < 3; ++i) QTest::mouseClick(out, Qt::LeftButton);
+  auto click = [this](int kind) {
+    QRect r = view_->HeaderButtonRect(kind);
+    ASSERT_FALSE(r.isEmpty());
+    QTest::mouseClick(view_, Qt::LeftButton, {}, r.center());
+  };
+  for (int i = 0; i < 3; ++i) click(kControlKeyZoomOutButton);
   EXPECT_EQ(panel()->verticalZoom, 0);
   const int white[] = {6, 8, 10, 12, 14};
   for (int step = 0; step <= 4; ++step) {
     SCOPED_TRACE(step);
     EXPECT_EQ(panel()->verticalZoom, step);
-    // An octave is w x 21 / 2 pixels on the screen.
-    EXPECT_EQ(panel()->RowPixels(60).second - panel()->RowPixels(72).second, white[step] * 21 / 2);
+    // An octave is w x 21 / 2 pixels on the screen: every seventh white
+    // key's line lies that far below the one before, read from the pixels.
+    QImage shot = panel()->grab().toImage();
+    std::vector<int> lines =
+        WhiteRowLines(shot, panel()->NoteArea().left() + 2, panel()->NoteArea());
+    ASSERT_GE(lines.size(), 8u);
+    for (size_t i = 0; i + 7 < lines.size(); ++i)
+      EXPECT_EQ(lines[i + 7] - lines[i], white[step] * 21 / 2) << "line " << i;
     if (const char* dir = std::getenv("TESSERA_PIANO_ROLL_SHOTS"))
       view_->grab().save(QString("%1/zoom%2.png").arg(dir).arg(step));
-    QTest::mouseClick(in, Qt::LeftButton);
+    click(kControlKeyZoomInButton);
   }
   EXPECT_EQ(panel()->verticalZoom, 4);
   // Horizontally: 24 pixels per quarter by default, 32 after one step in.
-  auto* hin = view_->findChild<QAbstractButton*>("zoom+");
-  ASSERT_TRUE(hin);
   int before = panel()->XOfTime(192) - panel()->XOfTime(0);
-  QTest::mouseClick(hin, Qt::LeftButton);
+  click(kControlZoomInButton);
   EXPECT_EQ(before, 24);
   EXPECT_EQ(panel()->XOfTime(192) - panel()->XOfTime(0), 32);
+  // Both are kept in the layout for the next opening.
+  editing::PianoRollOptions kept = editing::ReadPianoRollOptions(TheWindowLayout().pianoRoll);
+  EXPECT_EQ(kept.verticalZoom, 4);
+  EXPECT_EQ(kept.zoom, 27);
 }
 
 TEST_F(PianoRollWindowTest, VeryHighNotesOpenInsideTheScrollRange) {
@@ -299,6 +327,220 @@ TEST_F(PianoRollWindowTest, FollowTurnsTheGridToTheBarOfTheSongPosition) {
   view_->TransportUpdated(update);
   EXPECT_EQ(panel()->firstBar, 30);
   EXPECT_EQ(panel()->songPosition, 768 * 30 + 10);
+}
+
+TEST_F(PianoRollWindowTest, HeaderTogglesFlipExcludeEachOtherAndEndWithTheWindow) {
+  Open({});
+  auto press = [this](int i) {
+    QTest::mouseClick(view_, Qt::LeftButton, {},
+                      view_->HeaderButtonRect(kControlToggleFirst + i).center());
+  };
+  engine::MidiInput* input = TheMidiInput();
+  ASSERT_NE(input, nullptr);
+  press(2);  // step entry
+  EXPECT_TRUE(view_->Toggles().stepEntry);
+  EXPECT_TRUE(editing::ProgramEditorToggles().stepEntry);
+  EXPECT_TRUE(input->stepRecord.load());
+  press(1);  // MIDI edit switches step entry off
+  EXPECT_EQ(view_->Toggles(), (editing::EditorToggles{false, true, false}));
+  EXPECT_FALSE(input->stepRecord.load());
+  press(0);
+  EXPECT_EQ(editing::ProgramEditorToggles(), (editing::EditorToggles{true, true, false}));
+  // The pictures follow the states.
+  QImage on = view_->grab(view_->HeaderButtonRect(kControlToggleFirst + 1)).toImage();
+  press(1);
+  QImage off = view_->grab(view_->HeaderButtonRect(kControlToggleFirst + 1)).toImage();
+  EXPECT_NE(on, off);
+  view_->Command(kCmdPianoRollClose);
+  test::ProcessQueuedEvents();
+  EXPECT_EQ(editing::ProgramEditorToggles(), editing::EditorToggles{});
+}
+
+TEST_F(PianoRollWindowTest, StepEntryFromTheKeyboardEntersNotesAndMovesOn) {
+  Open({});
+  QTest::mouseClick(view_, Qt::LeftButton, {},
+                    view_->HeaderButtonRect(kControlToggleFirst + 2).center());
+  ASSERT_TRUE(view_->Toggles().stepEntry);
+  QRect keys = panel()->KeyboardArea();
+  for (int pitch : {60, 64})
+    QTest::mouseClick(panel(), Qt::LeftButton, {}, QPoint(keys.right() - 6, At(0, pitch).y()));
+  engine::TransportUpdate update;
+  view_->TransportUpdated(update);
+  // " 16" at timebase 192: 48 ticks each, the second a step later.
+  EXPECT_EQ(Events(), test::Cat({test::NoteEvent(0, 0x90, 60, 96, 48),
+                                 test::NoteEvent(48, 0x90, 64, 96, 48)}));
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).songPosition, 96);
+}
+
+TEST_F(PianoRollWindowTest, NotesFromTheMidiInputPressAndReleaseTheirKeys) {
+  Open({});
+  engine::MidiInput* input = TheMidiInput();
+  ASSERT_NE(input, nullptr);
+  QRect key = panel()->KeyRect(62);  // D3, a white key
+  QPoint probe(key.right() - 2, panel()->RowPixels(62).second - 1);
+  auto colour = [&] { return QColor(panel()->grab().toImage().pixel(probe)); };
+  EXPECT_EQ(colour(), QColor(Qt::white));
+  input->keyboard.Push({62, 90});
+  engine::TransportUpdate update;
+  view_->TransportUpdated(update);
+  EXPECT_TRUE(panel()->KeyShownDown(62));
+  EXPECT_EQ(colour(), QColor(192, 192, 192));
+  input->keyboard.Push({62, 0});
+  view_->TransportUpdated(update);
+  EXPECT_FALSE(panel()->KeyShownDown(62));
+  EXPECT_EQ(colour(), QColor(Qt::white));
+}
+
+TEST_F(PianoRollWindowTest, UpAndDownSelectTheNeighbouringEvents) {
+  Open(test::Cat({test::NoteEvent(0, 0x90, 60, 100, 96), test::NoteEvent(96, 0x90, 64, 100, 96),
+                  test::NoteEvent(192, 0x90, 67, 100, 96)}));
+  panel()->selection = {8};
+  QTest::keyClick(view_, Qt::Key_Down);
+  EXPECT_EQ(panel()->selection, (editing::EventSelection{16}));
+  QTest::keyClick(view_, Qt::Key_Down);  // the last stays
+  EXPECT_EQ(panel()->selection, (editing::EventSelection{16}));
+  QTest::keyClick(view_, Qt::Key_Up);
+  QTest::keyClick(view_, Qt::Key_Up);
+  EXPECT_EQ(panel()->selection, (editing::EventSelection{0}));
+}
+
+TEST_F(PianoRollWindowTest, TheRightButtonPaletteChoosesTheTool) {
+  Open({});
+  panel()->tool = PianoTool::Arrow;
+  QPoint at = panel()->NoteArea().center();
+  QTest::mousePress(panel(), Qt::RightButton, {}, at);
+  auto* palette = panel()->findChild<ToolPalette*>();
+  ASSERT_NE(palette, nullptr);
+  // Tool 5 (glue) sits in the third column, second row.
+  Rect16 cell = ToolCellRect(ToolsOf(kPianoRollWindow), 5);
+  QPoint inside(cell.x + cell.width / 2, cell.y + cell.height / 2);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(inside),
+                      palette->mapToGlobal(QPointF(inside)), Qt::RightButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(palette, &release);
+  EXPECT_EQ(panel()->tool, PianoTool::Glue);
+  EXPECT_EQ(LastPianoTool(), PianoTool::Glue);  // the next piano roll starts with it
+  LastPianoTool() = PianoTool::Arrow;
+}
+
+TEST_F(PianoRollWindowTest, VelocityLaneArrowSelectsBandsAndDragsAndTheEraserErases) {
+  Open(test::Cat({test::NoteEvent(0, 0x90, 60, 100, 96), test::NoteEvent(192, 0x90, 72, 40, 96),
+                  test::NoteEvent(384, 0x90, 48, 64, 96)}));
+  TheSong().undo.SetLevels(10);
+  panel()->tool = PianoTool::Arrow;
+  QRect lane = panel()->LaneArea();
+  // A band across the first two bars' x, whatever their pitches.
+  Drag(QPoint(panel()->XOfTime(0) - 2, lane.top() + 2),
+       QPoint(panel()->XOfTime(200), lane.bottom() - 2));
+  EXPECT_EQ(panel()->selection, (editing::EventSelection{0, 8}));
+  // Dragging a selected bar one quarter on moves both notes in time only.
+  QRect bar = panel()->LaneBar(8);
+  ASSERT_FALSE(bar.isEmpty());
+  QPoint grab(bar.center().x(), bar.bottom() - 1);
+  Drag(grab, grab + QPoint(panel()->XOfTime(192) - panel()->XOfTime(0), -10));
+  EXPECT_EQ(Events(), test::Cat({test::NoteEvent(192, 0x90, 60, 100, 96),
+                                 test::NoteEvent(384, 0x90, 48, 64, 96),
+                                 test::NoteEvent(384, 0x90, 72, 40, 96)}));
+  panel()->tool = PianoTool::Eraser;
+  panel()->selection.clear();
+  bar = panel()->LaneBar(0);
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, QPoint(bar.center().x(), bar.bottom() - 1));
+  EXPECT_EQ(Events(), test::Cat({test::NoteEvent(384, 0x90, 48, 64, 96),
+                                 test::NoteEvent(384, 0x90, 72, 40, 96)}));
+}
+
+TEST_F(PianoRollWindowTest, PanAndPitchBendBarsGrowFromTheMiddleLine) {
+  auto event = [](uint32_t time, uint8_t status, uint8_t a, uint8_t b) {
+    test::Bytes e = test::NoteEvent(time, status, a, b, 0);
+    e.resize(6);
+    return e;
+  };
+  Open(test::Cat({event(0, 0xB0, 10, 64), event(96, 0xB0, 10, 63), event(192, 0xB0, 10, 127),
+                  event(288, 0xB0, 10, 0), event(384, 0xE0, 0, 127)}));
+  QRect lane = panel()->LaneArea();
+  const int middle = lane.top() + 24;
+  struct Case {
+    editing::LaneDisplay display;
+    uint32_t offset;
+    int top, height;
+  };
+  const Case cases[] = {
+      {{editing::LaneKind::Controller, 10}, 0, middle - 1, 1},  // 64: one pixel above
+      {{editing::LaneKind::Controller, 10}, 6, middle + 1, 1},  // 63: one pixel below
+      {{editing::LaneKind::Controller, 10}, 12, middle - 24, 24},
+      {{editing::LaneKind::Controller, 10}, 18, middle + 1, 24},
+      {{editing::LaneKind::PitchBend, 7}, 24, middle - 24, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    panel()->display = c.display;
+    QRect bar = panel()->LaneBar(c.offset);
+    EXPECT_EQ(bar.top(), c.top);
+    EXPECT_EQ(bar.height(), c.height);
+    QImage shot = panel()->grab().toImage();
+    QColor colour =
+        c.display.kind == editing::LaneKind::PitchBend ? QColor(255, 0, 0) : QColor(0, 0, 255);
+    // Drawn from the row next to the middle line outwards.
+    int inner = bar.top() < middle ? bar.bottom() : bar.top();
+    EXPECT_EQ(inner, bar.top() < middle ? middle - 1 : middle + 1);
+    EXPECT_EQ(QColor(shot.pixel(bar.left(), inner)), colour);
+    EXPECT_EQ(QColor(shot.pixel(bar.left(), bar.center().y())), colour);
+  }
+}
+
+TEST_F(PianoRollWindowTest, TheLayoutsOptionsAreReadAtOpening) {
+  editing::PianoRollOptions kept;
+  kept.zoom = 29;
+  kept.gridChoice = 11;
+  kept.display = {editing::LaneKind::Controller, 10};
+  kept.verticalZoom = 3;
+  editing::WritePianoRollOptions(kept, TheWindowLayout().pianoRoll);
+  Open({});
+  EXPECT_EQ(view_->Options(), kept);
+  EXPECT_EQ(panel()->XOfTime(192) - panel()->XOfTime(0), 48);
+  // A grid choice is written back at once.
+  auto* grid = view_->findChildren<QComboBox*>().value(0);
+  ASSERT_NE(grid, nullptr);
+  grid->setCurrentIndex(5);
+  EXPECT_EQ(editing::ReadPianoRollOptions(TheWindowLayout().pianoRoll).gridChoice, 5);
+}
+
+TEST_F(PianoRollWindowTest, APlacePastTheClientBottomIsPulledInside) {
+  Open({});
+  QMdiSubWindow* sub = view_->SubWindow();
+  QRect client = sub->mdiArea()->viewport()->rect();
+  view_->Command(kCmdPianoRollClose);
+  test::ProcessQueuedEvents();
+  StoreDescriptorRect(kPianoRollWindow, {0, client.height() - 100, client.width(), 378});
+  ClearPatternSelection(TheSong());
+  SelectPattern(TheSong(), pattern_);
+  ASSERT_EQ(OpenWindow(kPianoRollWindow), OpenResult::Opened);
+  test::ProcessQueuedEvents();
+  auto* view = qobject_cast<PianoRollWindow*>(OpenView(kPianoRollWindow));
+  ASSERT_NE(view, nullptr);
+  QRect place = view->SubWindow()->geometry();
+  EXPECT_LE(place.bottom(), client.bottom());
+  EXPECT_GE(place.top(), 0);
+  // The lane ends above the horizontal scroll bar.
+  QRect lane = view->Panel()->LaneArea().translated(view->Panel()->pos());
+  EXPECT_LT(lane.bottom(), view->ScrollBarWidget(Qt::Horizontal)->geometry().top());
+}
+
+TEST_F(PianoRollWindowTest, APatternOfMoreEventsThanTheIndexHoldsIsReportedAndClosed) {
+  // 6,240 channel pressure events: one more than the index holds.
+  test::Bytes events;
+  for (int i = 0; i < 6240; ++i) {
+    test::Bytes e = test::NoteEvent(uint32_t(i % 768), 0xD0, 10, 0, 0);
+    e.resize(5);
+    events.insert(events.end(), e.begin(), e.end());
+  }
+  test::MessageRecorder messages;
+  Open(events);
+  panel()->repaint();
+  test::ProcessQueuedEvents();
+  test::ProcessQueuedEvents();
+  EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kPatternTooLarge});
+  EXPECT_EQ(TheSong().selection.openPattern, -1);
 }
 
 }  // namespace

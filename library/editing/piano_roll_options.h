@@ -1,0 +1,60 @@
+// The piano roll's view options as they are kept in the window layout's
+// seven piano-roll bytes, and the three header toggles (audition, MIDI edit,
+// step entry) with the rule that MIDI edit and step entry exclude each other.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "editing/lane_strokes.h"
+
+namespace tessera::editing {
+
+// Bytes of the layout's piano-roll block:
+//   [0] horizontal zoom value (1..32, one of kHorizontalZooms)
+//   [1] grid choice (a NoteLengthTable index)
+//   [2] display kind: 0 velocity, 1 aftertouch, 2 channel pressure,
+//       3 pitch bend, 4 controller
+//   [3] controller number of the controller display
+//   [4] vertical zoom step 0..4
+//   [5] zero
+//   [6] 1 once the piano roll has written the block; a block still 0 there
+//       (the built-in layout) gives the piano roll's own defaults
+using PianoRollLayoutBytes = std::array<uint8_t, 7>;
+
+struct PianoRollOptions {
+  int zoom = 25;
+  int gridChoice = 8;  // " 16"
+  LaneDisplay display;
+  int verticalZoom = 1;
+  bool operator==(const PianoRollOptions&) const = default;
+};
+
+// Out-of-range bytes fall back to the defaults one by one.
+PianoRollOptions ReadPianoRollOptions(const PianoRollLayoutBytes& bytes);
+void WritePianoRollOptions(const PianoRollOptions& options, PianoRollLayoutBytes& bytes);
+
+// The display combo box's item for a display and back: "Velocity",
+// "Aftertouch", "Chan Pressure", "Pitch Bend", then controllers 0..127.
+inline constexpr int kDisplayItemCount = 4 + 128;
+int DisplayItemOf(const LaneDisplay& display);
+LaneDisplay DisplayOfItem(int item);
+
+enum class EditorToggle { Audition = 0, MidiEdit = 1, StepEntry = 2 };
+struct EditorToggles {
+  bool audition = false;
+  bool midiEdit = false;
+  bool stepEntry = false;
+  bool On(EditorToggle t) const;
+  bool operator==(const EditorToggles&) const = default;
+};
+// A press on a toggle: it flips, and switching MIDI edit or step entry on
+// switches the other off.
+void FlipToggle(EditorToggles& toggles, EditorToggle which);
+
+// The program-wide states the gestures and the MIDI input read: those of the
+// editor whose toggle was pressed last (or that opened last); closing an
+// event editor clears them.
+EditorToggles& ProgramEditorToggles();
+
+}  // namespace tessera::editing
