@@ -1,6 +1,7 @@
 #include "views/fast_menu_window.h"
 
 #include <QFontMetrics>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -122,13 +123,13 @@ void FastMenuWindow::SetItems(std::vector<FastMenuItem> items) {
   items_ = std::move(items);
   if (WindowLayout* layout = Layout()) layout->fastMenu = FastMenuWords(items_);
   Rebuild();
-  StorePlacement();
+  StorePlacement(false);
 }
 
 void FastMenuWindow::SetCaption(bool shown) {
   OwnDescriptor().caption = shown ? 1 : 0;
   Rebuild();
-  StorePlacement();
+  StorePlacement(true);
 }
 
 void FastMenuWindow::SetMinimised(bool minimised) {
@@ -140,16 +141,20 @@ void FastMenuWindow::SetMinimised(bool minimised) {
                            : (windowState() & ~Qt::WindowMinimized));
   for (QPushButton* button : buttons_) button->setVisible(!minimised);
   if (minimised) {
-    QFontMetrics fm(font());
-    int side = ScaledIcon();
-    int width = std::max(side, fm.horizontalAdvance(QString::fromUtf8(OwnDescriptor().name)) + 8);
-    resize(width, side + fm.height() + 4);
+    resize(IconSize());
   } else {
     setGeometry(normalRect_);
     Rebuild();
   }
   update();
-  StorePlacement();
+  StorePlacement(true);
+}
+
+QSize FastMenuWindow::IconSize() const {
+  QFontMetrics fm(font());
+  int side = ScaledIcon();
+  int width = std::max(side, fm.horizontalAdvance(QString::fromUtf8(OwnDescriptor().name)) + 8);
+  return {width, side + fm.height() + 4};
 }
 
 int FastMenuWindow::ScaledIcon() const {
@@ -165,21 +170,25 @@ QRect FastMenuWindow::CaptionRect() const {
 QRect FastMenuWindow::SystemMenuBox() const {
   QRect caption = CaptionRect();
   if (caption.isEmpty()) return {};
-  int side = caption.height() - 4;
-  return QRect(caption.left() + 2, caption.top() + 2, side, side);
+  int side = std::max(caption.height() - 8, 6);
+  return QRect(caption.left() + 3, caption.top() + (caption.height() - side) / 2, side, side);
 }
 
 QRect FastMenuWindow::MinimiseBox() const {
   QRect caption = CaptionRect();
   if (caption.isEmpty()) return {};
-  int side = caption.height() - 4;
-  return QRect(caption.right() - 1 - side, caption.top() + 2, side, side);
+  int side = std::max(caption.height() - 8, 6);
+  return QRect(caption.right() - 2 - side, caption.top() + (caption.height() - side) / 2, side,
+               side);
 }
 
 void FastMenuWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QPalette& pal = palette();
   if (minimised_) {
+    // An icon lies on the client's workspace, not on a window of its own.
+    auto* area = parentWidget() ? qobject_cast<QMdiArea*>(parentWidget()->parentWidget()) : nullptr;
+    p.fillRect(rect(), area ? area->background() : pal.brush(QPalette::Dark));
     QFontMetrics fm(font());
     int side = ScaledIcon();
     QRect iconRect((width() - side) / 2, 0, side, side);
@@ -208,11 +217,15 @@ void FastMenuWindow::paintEvent(QPaintEvent*) {
   p.drawLine(menuBox.left() + 3, mid, menuBox.right() - 3, mid);
   p.fillRect(minBox, pal.color(QPalette::Button));
   p.drawRect(minBox.adjusted(0, 0, -1, -1));
-  p.drawLine(minBox.left() + 3, minBox.bottom() - 4, minBox.right() - 3, minBox.bottom() - 4);
+  p.drawLine(minBox.left() + 3, minBox.bottom() - 3, minBox.right() - 3, minBox.bottom() - 3);
+  // The title in the buttons' font, so that it fits between the two boxes.
   p.setPen(pal.color(QPalette::HighlightedText));
-  QRect titleRect(menuBox.right() + 4, caption.top(), minBox.left() - menuBox.right() - 8,
+  p.setFont(ItemFont(this));
+  QRect titleRect(menuBox.right() + 3, caption.top(), minBox.left() - menuBox.right() - 6,
                   caption.height());
-  p.drawText(titleRect, Qt::AlignCenter, QString::fromUtf8(OwnDescriptor().name));
+  QString title = p.fontMetrics().elidedText(QString::fromUtf8(OwnDescriptor().name),
+                                             Qt::ElideRight, titleRect.width());
+  p.drawText(titleRect, Qt::AlignCenter, title);
 }
 
 void FastMenuWindow::ShowSystemMenu(QPoint at) {
@@ -280,16 +293,21 @@ void FastMenuWindow::moveEvent(QMoveEvent* event) {
     // The icon moves the column's place with it.
     normalRect_.moveTopLeft(pos());
     QWidget::moveEvent(event);
-    StorePlacement();
+    StorePlacement(false);
     return;
   }
   ChildView::moveEvent(event);
-  StorePlacement();
+  StorePlacement(false);
 }
 
 void FastMenuWindow::resizeEvent(QResizeEvent* event) {
   // The icon's size is not the column's: the descriptor keeps the column.
   if (minimised_) {
+    if (size() != IconSize()) {
+      normalRect_.setSize(size());
+      resize(IconSize());
+      return;
+    }
     QWidget::resizeEvent(event);
     return;
   }
@@ -299,7 +317,7 @@ void FastMenuWindow::resizeEvent(QResizeEvent* event) {
     return;
   }
   ChildView::resizeEvent(event);
-  StorePlacement();
+  StorePlacement(false);
 }
 
 void FastMenuWindow::changeEvent(QEvent* event) {
@@ -308,7 +326,7 @@ void FastMenuWindow::changeEvent(QEvent* event) {
     SetMinimised(windowState().testFlag(Qt::WindowMinimized));
 }
 
-void FastMenuWindow::StorePlacement() {
+void FastMenuWindow::StorePlacement(bool withState) {
   if (minimised_ && normalRect_.isValid())
     StoreDescriptorRect(kFastMenuWindow, {normalRect_.x(), normalRect_.y(), normalRect_.width(),
                                           normalRect_.height()});
@@ -320,10 +338,12 @@ void FastMenuWindow::StorePlacement() {
   p.top = int16_t(r.y);
   p.width = int16_t(std::max(r.width, 0));
   p.height = int16_t(std::max(r.height, 0));
+  p.open = 1;
+  // A move keeps the stored state: the layout being applied moves the column first.
+  if (!withState) return;
   p.minimised = minimised_ ? 1 : 0;
   p.maximised = 0;
   p.titleBar = CaptionShown() ? 1 : 0;
-  p.open = 1;
 }
 
 void FastMenuWindow::DisplaySizeChanged() {
@@ -349,13 +369,13 @@ void RestoreFastMenuFromLayout() {
   WindowLayout* layout = Layout();
   if (!window || !layout) return;
   const WindowPlacement placement = layout->Placement(LayoutWindow::FastMenu);
+  // The stored place, read before the column is shown again at its old one.
+  const bool placed = HasStoredPlace(kFastMenuWindow);
+  const Rect16 stored = DescriptorRect(kFastMenuWindow);
   window->SetMinimised(false);
   window->SetCaption(placement.titleBar != 0);
   window->SetItems(RestoreFastMenuItems(layout->fastMenu, MainMenuFunctions()));
-  if (HasStoredPlace(kFastMenuWindow)) {
-    Rect16 r = DescriptorRect(kFastMenuWindow);
-    window->move(r.x, r.y);
-  }
+  if (placed) window->move(stored.x, stored.y);
   window->show();
   window->SetMinimised(placement.minimised != 0);
 }

@@ -62,8 +62,10 @@ class FastMenuWindow : public ChildView {
 
  private:
   int ScaledIcon() const;
+  QSize IconSize() const;
   void Rebuild();
-  void StorePlacement();
+  // The place always; the title bar and minimised state with `withState`.
+  void StorePlacement(bool withState);
   QRect MinimiseBox() const;
   QRect SystemMenuBox() const;
   void ShowSystemMenu(QPoint at);

@@ -18,6 +18,7 @@
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
 #include "shell/commands.h"
+#include "shell/window_layout.h"
 #include "support/test_support.h"
 #include "views/fast_menu_dialog.h"
 
@@ -128,6 +129,38 @@ TEST_F(FastMenuTest, ALayoutKeepsOnlyMenuCommandsAndTheStoredTitleBarAndState) {
   for (int n = 0; n < menu->ButtonCount(); ++n)
     EXPECT_GT(menu->Button(n)->width(), fm.horizontalAdvance("Thin Out Continuous Events..."));
   EXPECT_EQ(menu->Button(0)->y(), 1 + 1);  // a thin top edge without a title bar
+}
+
+TEST_F(FastMenuTest, ALoadedLayoutPlacesTheColumnAtItsStoredCornerInItsOwnSize) {
+  FastMenuWindow* menu = TheFastMenu();
+  ASSERT_TRUE(menu->Minimised());
+  const QSize column = menu->ColumnSize();
+  for (bool minimised : {false, true}) {
+    WindowLayout& layout = TheWindowLayout();
+    WindowPlacement& p = layout.Placement(LayoutWindow::FastMenu);
+    // A stored size that is not the column's: the buttons decide it.
+    p = {};
+    p.left = 200;
+    p.top = 150;
+    p.width = 40;
+    p.height = 500;
+    p.open = 1;
+    p.minimised = minimised ? 1 : 0;
+    // As the file command does after a layout file is read.
+    ApplyWindowLayout(layout);
+    RestoreFastMenuFromLayout();
+    EXPECT_EQ(menu->Minimised(), minimised);
+    EXPECT_EQ(menu->pos(), QPoint(200, 150));
+    EXPECT_EQ(DescriptorRect(kFastMenuWindow), (Rect16{200, 150, column.width(), column.height()}));
+    if (minimised) {
+      EXPECT_LT(menu->height(), column.height());
+    } else {
+      EXPECT_EQ(menu->size(), column);
+    }
+    EXPECT_EQ(layout.Placement(LayoutWindow::FastMenu).minimised, minimised ? 1 : 0);
+  }
+  menu->SetMinimised(false);
+  EXPECT_EQ(menu->geometry(), QRect(QPoint(200, 150), column));
 }
 
 TEST_F(FastMenuTest, DraggingTheTitleBarMovesTheColumnAndItsStoredPlace) {
