@@ -77,32 +77,37 @@ QPushButton* FastMenuWindow::Button(int n) const {
 
 bool FastMenuWindow::CaptionShown() const { return OwnDescriptor().caption != 0; }
 
-QSize FastMenuWindow::ColumnSize() const {
+FastMenuGeometry FastMenuWindow::Geometry() const {
   QFontMetrics fm(ItemFont(this));
   int widest = 0;
   for (const FastMenuItem& item : items_)
     widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(item.Text())));
-  FastMenuGeometry g = LayoutFastMenu(int(items_.size()), widest, MetricsFor(this, CaptionShown()));
+  return LayoutFastMenu(int(items_.size()), widest, MetricsFor(this, CaptionShown()));
+}
+
+QSize FastMenuWindow::ColumnSize() const {
+  FastMenuGeometry g = Geometry();
   return {g.width, g.height};
 }
 
 void FastMenuWindow::Rebuild() {
-  for (QPushButton* button : buttons_) delete button;
+  // A button may be rebuilding its own column (a "Configure Fast Menu..."
+  // button): the old ones go once their click has returned.
+  for (QPushButton* button : buttons_) {
+    button->hide();
+    button->deleteLater();
+  }
   buttons_.clear();
-  QFont font = ItemFont(this);
-  QFontMetrics fm(font);
-  int widest = 0;
-  for (const FastMenuItem& item : items_)
-    widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(item.Text())));
-  FastMenuMetrics metrics = MetricsFor(this, CaptionShown());
-  FastMenuGeometry g = LayoutFastMenu(int(items_.size()), widest, metrics);
+  const QFont font = ItemFont(this);
+  const int border = MetricsFor(this, CaptionShown()).borderWidth;
+  const FastMenuGeometry g = Geometry();
   for (size_t n = 0; n < items_.size(); ++n) {
     auto* button = new QPushButton(QString::fromUtf8(items_[n].Text()), this);
     button->setObjectName(QString::number(n));
     button->setFont(font);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setGeometry(metrics.borderWidth + g.ItemX(), g.clientTop + g.ItemY(int(n)),
-                        g.buttonWidth, g.buttonHeight);
+    button->setGeometry(border + g.ItemX(), g.clientTop + g.ItemY(int(n)), g.buttonWidth,
+                        g.buttonHeight);
     const int command = items_[n].command;
     connect(button, &QPushButton::clicked, this, [command] {
       if (Links().sendCommand) Links().sendCommand(command);

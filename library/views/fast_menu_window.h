@@ -63,6 +63,7 @@ class FastMenuWindow : public ChildView {
  private:
   int ScaledIcon() const;
   QSize IconSize() const;
+  FastMenuGeometry Geometry() const;
   void Rebuild();
   // The place always; the title bar and minimised state with `withState`.
   void StorePlacement(bool withState);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -245,6 +246,35 @@ TEST_F(FastMenuTest, OkOnTheConfigureDialogRebuildsTheColumnCancelKeepsIt) {
   EXPECT_EQ(TheWindowLayout().fastMenu[0], kCmdSaveSong);
   EXPECT_EQ(TheWindowLayout().fastMenu[1], kFastMenuEndWord);
   EXPECT_TRUE(menu.isVisible());
+}
+
+TEST_F(FastMenuTest, AConfigureButtonCanRebuildItsOwnColumn) {
+  TheWindowLayout().fastMenu = {kCmdConfigureFastMenu,
+                                kCmdCopy,
+                                0xFFFF,
+                                0xFFFF,
+                                0xFFFF,
+                                0xFFFF,
+                                0xFFFF,
+                                0xFFFF,
+                                0xFFFF,
+                                0xFFFF};
+  RestoreFastMenuFromLayout();
+  FastMenuWindow& menu = Menu();
+  ASSERT_EQ(ButtonTexts(menu), (std::vector<std::string>{"Configure Fast Menu...", "Copy"}));
+  QPointer<QPushButton> pressed = menu.Button(0);
+  test::OnNextModal([](QWidget* modal) {
+    FindControlAs<QListWidget>(modal, kConfigureSelections)->setCurrentRow(1);
+    QTest::mouseClick(FindControlAs<QPushButton>(modal, kConfigureDelete), Qt::LeftButton);
+    QTest::mouseClick(FindControlAs<QPushButton>(modal, kConfigureOk), Qt::LeftButton);
+  });
+  QTest::mouseClick(pressed, Qt::LeftButton);
+  EXPECT_EQ(ButtonTexts(menu), std::vector<std::string>{"Configure Fast Menu..."});
+  // Not deleted under its own click, but hidden at once and gone afterwards.
+  ASSERT_FALSE(pressed.isNull());
+  EXPECT_FALSE(pressed->isVisible());
+  test::ProcessQueuedEvents();
+  EXPECT_TRUE(pressed.isNull());  // the old button went once its click returned
 }
 
 TEST_F(FastMenuTest, TheHelpMenusAboutItemOpensTheAboutBox) {
