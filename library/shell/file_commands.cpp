@@ -24,6 +24,7 @@
 #include "shell/startup_files.h"
 #include "shell/window_layout.h"
 #include "shell/window_manager.h"
+#include "views/fast_menu_window.h"
 #include "views/mixer_window.h"
 #include "views/open_file_dialog.h"
 #include "views/notepad_window.h"
@@ -97,6 +98,7 @@ void ShowLoaded(int16_t type) {
       break;
     case kLayoutType:
       ApplyWindowLayout(TheWindowLayout());
+      RestoreFastMenuFromLayout();
       RepaintAllWindows();
       break;
   }

@@ -1,5 +1,6 @@
 #include "shell/service_links.h"
 
+#include <QAction>
 #include <QTimer>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,8 @@
 #include "instruments/patch_dialog.h"
 #include "shell/instrument_commands.h"
 #include "views/drum_window.h"
+#include "views/fast_menu_dialog.h"
+#include "views/fast_menu_window.h"
 #include "views/piano_roll_window.h"
 #include "views/about_dialog.h"
 #include "views/definition_dialog.h"
@@ -102,6 +105,17 @@ int16_t TypeOfKind(DefaultFileKind kind) {
   return kSongType;
 }
 
+// The main menu's items as the frame shows them, for the fast menu's captions.
+std::vector<MenuCommandEntry> MainMenuEntries() {
+  std::vector<MenuCommandEntry> entries;
+  MainFrame* frame = Frame();
+  if (!frame) return entries;
+  for (int command = 0; command <= kFastMenuLastCommand; ++command)
+    if (QAction* action = frame->MenuAction(command))
+      entries.push_back({command, action->text().toStdString()});
+  return entries;
+}
+
 }  // namespace
 
 void RegisterViewsAndCommands() {
@@ -123,6 +137,11 @@ void RegisterViewsAndCommands() {
   RegisterScoreWindow();
   RegisterInstrumentCommands(Directories());
   RegisterCommand(kCmdAbout, [](const CommandContext&) { RunAboutDialog(); });
+  RegisterFastMenuWindow({[](int command) {
+                            if (MainFrame* frame = Frame()) frame->DispatchCommand(command);
+                          },
+                          [] { return MainMenuEntries(); }});
+  RegisterCommand(kCmdConfigureFastMenu, [](const CommandContext&) { RunConfigureFastMenu(); });
 }
 
 namespace {

@@ -167,7 +167,7 @@ TEST_F(MainFrameTest, OnlyTheCommandsThatAreBuiltAreEnabledAtStart) {
   // Undo and Redo stay grey until a command takes a snapshot.
   const std::set<int> enabled = {1,  2,  3,  4,  5,  6,  7,  8,  9,  12, 13, 14, 15, 16, 17, 20,
                                  21, 22, 23, 24, 25, 26, 27, 30, 31, 32, 33, 40, 42, 43, 44, 45,
-                                 46, 50, 51, 52, 53, 60, 61, 62, 63, 64, 65, 66, 10023};
+                                 46, 50, 51, 52, 53, 54, 60, 61, 62, 63, 64, 65, 66, 10023};
   for (const ExpectedPopup& popup : kMainMenu)
     for (const ExpectedItem& item : popup.items) {
       if (item.command == 0) continue;
