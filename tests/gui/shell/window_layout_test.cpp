@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -12,6 +13,8 @@
 #include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
 #include "shell/dll_entry.h"
+#include "shell/file_commands.h"
+#include "shell/menu_resource.h"
 #include "shell/window_manager.h"
 #include "views/track_window.h"
 
@@ -205,6 +208,52 @@ TEST_F(LayoutAppliedTest, StartUpOpensTheWindowsAsTheDefaultLayoutSays) {
   EXPECT_EQ(TrackZoom(TheSong()), 13);
   EXPECT_EQ(track->SnapBox()->currentIndex(), 2);
   EXPECT_EQ(DescriptorRect(kPianoRollWindow), (Rect16{5, 6, 300, 200}));
+}
+
+TEST_F(LayoutAppliedTest, AnOpenedLayoutFileChangesTheOpenTrackWindow) {
+  TrackWindowView* track = TrackWindow();
+  ASSERT_NE(track, nullptr);
+  Render(track);
+  WindowLayout layout = ChangedLayout();
+  layout.track.options = {0, 1};  // snap "Off", multitrack recording on
+  const std::string path =
+      (std::filesystem::path(config_.path().toStdString()) / "STUDIO.WND").string();
+  ASSERT_TRUE(SaveLayoutFile(path, layout));
+  ASSERT_TRUE(LoadFileOfTypeQuietly(kLayoutType, path));
+  test::ProcessQueuedEvents();
+  Render(track);
+  EXPECT_EQ(track->SubWindow()->geometry(), QRect(20, 60, 700, 300));
+  EXPECT_EQ(TrackSettings().columns[kColumnPan].shown, 1);
+  EXPECT_EQ(TrackSettings().columns[kColumnProg].shown, 0);
+  EXPECT_EQ(TrackZoom(TheSong()), 13);
+  EXPECT_EQ(track->SnapBox()->currentIndex(), 0);
+  EXPECT_TRUE(TrackSettings().multitrackRecording);
+  EXPECT_EQ(track->ToggleButton(kCmdMultitrackRecording)->text(), QStringLiteral("On"));
+  ASSERT_NE(OpenView(kMixerWindow), nullptr);
+  EXPECT_EQ(TheWindowLayout().track, layout.track);
+}
+
+// The fast menu accepts from a layout file exactly the commands the main
+// menu offers.
+TEST(LayoutMenuCommandsTest, TheAcceptedCommandsAreTheMainMenusItems) {
+  QFile file(QStringLiteral(":/menus/MAIN_MENU"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray bytes = file.readAll();
+  std::string error;
+  std::vector<MenuPopupRecord> menu =
+      ParseMenuResource(std::string_view(bytes.constData(), size_t(bytes.size())), &error);
+  ASSERT_FALSE(menu.empty()) << error;
+  int items = 0;
+  for (const MenuPopupRecord& popup : menu)
+    for (const MenuItemRecord& item : popup.items) {
+      if (item.separator) continue;
+      ++items;
+      EXPECT_TRUE(IsMainMenuCommand(uint16_t(item.command))) << item.text;
+    }
+  int accepted = 0;
+  for (int number = 0; number <= 0xFFFF; ++number) accepted += IsMainMenuCommand(uint16_t(number));
+  EXPECT_EQ(items, 47);
+  EXPECT_EQ(accepted, items);
 }
 
 }  // namespace
