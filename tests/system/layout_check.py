@@ -133,11 +133,110 @@ def quit_program(process):
     process.wait(20)
 
 
+def client_on_screen(env, window):
+    """(left, top, width, height) of a window's client on the root, and the
+    window manager's frame extents (left, right, top, bottom)."""
+    info = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True,
+                          text=True).stdout
+    values = {}
+    for line in info.splitlines():
+        if ":" in line:
+            key, value = line.split(":", 1)
+            values[key.strip()] = value.strip()
+    client = tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                            "Width", "Height"))
+    extents = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=env,
+                             capture_output=True, text=True).stdout
+    numbers = extents.split("=", 1)[1].split(",") if "=" in extents else ["0"] * 4
+    return client, tuple(int(n) for n in numbers)
+
+
+def window_states(env, window):
+    return subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], env=env,
+                          capture_output=True, text=True).stdout
+
+
+def under_window_manager(program):
+    if not shutil.which("openbox") or not shutil.which("xwininfo") or not shutil.which("xprop"):
+        print("skip: openbox, xwininfo or xprop missing")
+        return 77
+    work = tempfile.mkdtemp()
+    os.chmod(work, 0o700)
+    display = Display(work)
+    manager = None
+    try:
+        env = display.environment("user")
+        manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        time.sleep(1.5)
+        config = os.path.join(env["XDG_CONFIG_HOME"], "tessera-pro")
+        settings_file = os.path.join(config, "SETTINGS.TXT")
+        screen = (1280, 1024)
+
+        # First start: maximised, the title bar and every edge on the screen.
+        app = display.start(program, [], env)
+        if not close_greeting(app, env):
+            print("first start: the greeting did not appear or did not close")
+            return 1
+        window = display.window(app, env, name="^Tessera Pro", visible=True)
+        time.sleep(1.5)
+        (x, y, w, h), (left, right, top, bottom) = client_on_screen(env, window)
+        states = window_states(env, window)
+        if "MAXIMIZED_VERT" not in states or "MAXIMIZED_HORZ" not in states:
+            print(f"first start: not maximised ({states.strip()})")
+            return 1
+        if top <= 0 or y - top < 0 or x - left < 0 or x + w + right > screen[0] \
+                or y + h + bottom > screen[1]:
+            print(f"first start: client {x},{y} {w}x{h} with frame {left},{right},{top},{bottom} "
+                  "does not lie on the screen with its title bar")
+            return 1
+        quit_program(app)
+        if read_settings(settings_file).get("frame-maximised") != "1":
+            print("first start: the maximised frame was not kept as maximised")
+            return 1
+
+        # A stored normal place: the outer corner goes there, the client keeps its size.
+        with open(settings_file, "w") as f:
+            f.write("frame-left = 100\nframe-top = 80\nframe-width = 900\nframe-height = 700\n"
+                    "frame-maximised = 0\n")
+        app = display.start(program, [], env)
+        if not close_greeting(app, env):
+            print("stored place: the greeting did not appear or did not close")
+            return 1
+        window = display.window(app, env, name="^Tessera Pro", visible=True)
+        time.sleep(1.5)
+        (x, y, w, h), (left, right, top, bottom) = client_on_screen(env, window)
+        if (x - left, y - top, w, h) != (100, 80, 900, 700) or "MAXIMIZED" in window_states(env, window):
+            print(f"stored place: outer corner {x - left},{y - top}, client {w}x{h}, "
+                  "not 100,80 900x700 in a normal window")
+            return 1
+        xdo(env, "windowmove", window, 150, 120)
+        time.sleep(1.0)
+        quit_program(app)
+        settings = read_settings(settings_file)
+        place = tuple(settings.get(k) for k in ("frame-left", "frame-top", "frame-width",
+                                               "frame-height", "frame-maximised"))
+        if place != ("150", "120", "900", "700", "0"):
+            print(f"moved frame: stored as {place}, moved to 150,120")
+            return 1
+        print("under a window manager the frame starts maximised on the screen and keeps its place")
+        return 0
+    finally:
+        if manager:
+            manager.terminate()
+            manager.wait()
+        display.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     program = sys.argv[1]
+    case = sys.argv[2] if len(sys.argv) > 2 else "restart"
     if not have_display_tools() or not shutil.which("import") or not shutil.which("convert"):
         print("skip: Xvfb, xdotool or ImageMagick missing")
         return 77
+    if case == "window_manager":
+        return under_window_manager(program)
     work = tempfile.mkdtemp()
     os.chmod(work, 0o700)
     display = Display(work)
