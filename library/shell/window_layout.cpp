@@ -81,9 +81,8 @@ void ApplyWindowLayout(const WindowLayout& layout) {
   StoreLayoutPlaces(layout, client.width(), client.height());
   // Read during start-up before the windows open: they open at these places
   // with their options, and the start-up applies the rest once they are there.
-  TrackWindowView* trackWindow = TrackWindow();
-  if (!trackWindow) return;
-  trackWindow->ViewOptionsLoaded();
+  if (!TrackWindow()) return;
+  for (ChildView* view : frame->findChildren<ChildView*>()) view->ViewOptionsLoaded();
   // The places as stored: opening a window without its title bar would
   // otherwise shrink the rectangle it goes back to.
   std::array<Rect16, kLayoutWindowCount> places{};

@@ -20,8 +20,9 @@ void StoreLayoutPlaces(const WindowLayout& layout, int clientWidth, int clientHe
 // ParseLayoutImage's window part: `layout` becomes the program's layout
 // (TheWindowLayout()), its places go to the descriptors, then a mixer,
 // notepad or conductor marked open is opened, then every open window takes
-// its title bar, place and state; the track window its scroll positions and
-// view options. Before the track window exists (start-up) only the places
+// its title bar, place and state, and every open view reads its view
+// options again (ChildView::ViewOptionsLoaded); the track window takes its
+// scroll positions. Before the track window exists (start-up) only the places
 // and the layout are stored, for the windows to open with.
 void ApplyWindowLayout(const WindowLayout& layout);
 

@@ -109,7 +109,7 @@ class TrackWindowView : public ChildView {
   // TheWindowLayout().track.
   void KeepViewOptions() const;
   // A loaded layout file's track options take effect.
-  void ViewOptionsLoaded();
+  void ViewOptionsLoaded() override;
   int ColumnAreaWidth() const { return columnWidth_; }
   int RowsTop() const { return area_.rowsTop; }
   QRect PatternArea() const;
