@@ -194,10 +194,6 @@ StartupResult StartApplication(const StartupOptions& options) {
     }
   }
 
-  // The states (minimised, maximised, title bar, scroll) and the windows
-  // the layout opens need the windows that are always there.
-  if (layoutRead) ApplyWindowLayout(TheWindowLayout());
-
   InitDrumKit(TheDrumKit());
   InitAllPatterns(TheSong());
   OpenSoundAndMidi();
@@ -205,6 +201,10 @@ StartupResult StartApplication(const StartupOptions& options) {
 
   if (options.handleSignals) WatchTerminationSignals();
   bool ok = LoadDefaultFiles();
+  // The states (minimised, maximised, title bar, scroll) and the windows the
+  // layout opens come after the devices and the definitions, as the layout
+  // file is read after them; the places were used as the windows opened.
+  if (ok && layoutRead) ApplyWindowLayout(TheWindowLayout());
   TheSong().undo.SetLevels(shell.userSettings.undoLevels);
   ChangeDisplaySize(shell.userSettings.displaySize);
   shell.minimumBusyMs = kBusyTimeInteractive;
