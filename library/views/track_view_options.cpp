@@ -22,8 +22,10 @@ void ReadTrackViewOptions(const TrackViewOptions& options, int displaySize,
     any = any || settings.columns[i].shown;
   }
   if (!any) settings.columns[kColumnInfo].shown = 1;
+  // 0 is what layouts held before the window stored its splitter; read as
+  // a place it would hide every column.
   settings.splitter =
-      options.listWidth == kTrackListNatural || options.listWidth < 0
+      options.listWidth == kTrackListNatural || options.listWidth <= 0
           ? kSplitterNatural
           : int16_t(std::clamp(Scaled(options.listWidth, 100, displaySize), 0, 32767));
   if (options.zoom >= 1 && options.zoom <= kZoomFactorMax) trackZoom = options.zoom;
@@ -41,7 +43,7 @@ void WriteTrackViewOptions(const TrackWindowSettings& settings, int trackZoom, i
     if (c.shown && c.pixelWidth < c.width * charWidth) cut = true;
   }
   options.listWidth = cut && settings.splitter != kSplitterNatural
-                          ? int16_t(std::clamp(Scaled(settings.splitter, displaySize, 100), 0,
+                          ? int16_t(std::clamp(Scaled(settings.splitter, displaySize, 100), 1,
                                                int(kTrackListNatural) - 1))
                           : kTrackListNatural;
   options.zoom = uint8_t(std::clamp(trackZoom, 1, kZoomFactorMax));

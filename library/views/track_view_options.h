@@ -15,7 +15,8 @@ struct TrackWindowSettings;
 
 // The zoom step goes to `trackZoom` (the song's setting). The splitter is
 // stored in pixels at display size 100 %, `displaySize` being the size in
-// use; "natural" stays natural. With no column shown, "Info..." is.
+// use; "natural" (and 0) give the columns' own width. With no column
+// shown, "Info..." is.
 void ReadTrackViewOptions(const TrackViewOptions& options, int displaySize,
                           TrackWindowSettings& settings, uint8_t& trackZoom);
 // `charWidth` tells a splitter that cuts a column (stored as its place)
