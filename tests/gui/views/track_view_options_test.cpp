@@ -21,7 +21,7 @@ TEST(TrackViewOptions, TheSplitterIsStoredAtFullSizeAndReadAtTheSizeInUse) {
       {201, 150, 302},
       {200, 200, 400},
       {200, 125, 250},
-      {0, 150, 0},
+      {0, 150, kSplitterNatural},  // what older layouts hold
       {kTrackListNatural, 150, kSplitterNatural},
       {-4, 100, kSplitterNatural},  // not a place: natural
   };
