@@ -128,6 +128,23 @@ def click(env, at):
     time.sleep(0.4)
 
 
+def choose_volume_column(env, heading):
+    """Clicks a column heading and, when the column dialog opens, ticks
+    "Vo&lume" and presses "&OK". False when no dialog opened."""
+    click(env, heading)
+    for _ in range(20):
+        found = xdo(env, "search", "--onlyvisible", "--name", "^Select Track Columns$").split()
+        if found:
+            xdo(env, "key", "--clearmodifiers", "alt+l")
+            time.sleep(0.2)
+            xdo(env, "key", "--clearmodifiers", "alt+o")
+            time.sleep(0.5)
+            return True
+        time.sleep(0.1)
+    print("note: the column headings opened no column dialog; the columns are not changed")
+    return False
+
+
 def quit_program(process):
     process.send_signal(signal.SIGTERM)
     process.wait(20)
@@ -299,6 +316,9 @@ def main():
         xdo(env, "key", "Return")
         time.sleep(0.4)
         click(env, (view[0] + 408, view[1] + 8))  # Multitrack Recording on
+        # A click on the headings opens the column dialog where the window
+        # offers it: "Vo&lume" is ticked there and the choice kept.
+        columns_changed = choose_volume_column(env, (view[0] + 12, view[1] + 22))
         bar = built_in[EDITORS]
         click(env, (client_x + bar[0] + 2 * 33 + 17, client_y + bar[1] + 33 + 17))  # notepad
         click(env, (client_x + bar[0] + 3 * 33 + 17, client_y + bar[1] + 33 + 17))  # mixer
@@ -315,6 +335,9 @@ def main():
             problems.append(f"snap stored as {changed_track['snap']}, chosen 2")
         if changed_track["multitrack"] != 1:
             problems.append("multitrack recording not stored")
+        volume = 6  # the columns in table order: Name, Patch, Prog, Bank, Ch, P, Vol, ...
+        if columns_changed and changed_track["columns"][volume] != 1:
+            problems.append("the Vol column ticked in the dialog is not stored")
         if changed_track["zoom"] == built_in_track["zoom"]:
             problems.append(f"the zoom stayed {changed_track['zoom']} after the long song")
         for index in (NOTEPAD, MIXER):
