@@ -21,9 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ended && command != kFastMenuNoCommand) std::abort();
     if (command == kFastMenuNoCommand)
       ended = true;
-    else if (command > kHighestMenuCommand)
+    else if (!IsMainMenuCommand(command))
       std::abort();
   }
+  if (layout.track.options[kTrackOptionSnap] >= kTrackSnapChoices) std::abort();
+  for (uint8_t shown : layout.track.columnShown)
+    if (shown > 1) std::abort();
   // A closed window's state is not stored, so compare what a second load gives.
   WindowLayout once, twice;
   if (!ParseLayoutImage(BuildLayoutImage(layout), once, "FUZZ.WND")) std::abort();

@@ -1,6 +1,7 @@
 #include "files/layout_file.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "files/file_io.h"
 #include "files/record_layout.h"
@@ -53,13 +54,29 @@ void ReadPlacement(ByteReader& in, WindowPlacement& p) {
   ReadI16BE(in, p.vScroll);
 }
 
-void Flag(uint8_t& value) { value = value != 0; }
-void Flags(std::span<uint8_t> values) {
-  for (uint8_t& v : values) Flag(v);
+// A flag byte is 0 or 1; anything else is not a stored choice.
+void Flag(uint8_t& value, uint8_t fallback) {
+  if (value > 1) value = fallback;
+}
+template <size_t N>
+void Flags(std::array<uint8_t, N>& values, const std::array<uint8_t, N>& fallbacks) {
+  for (size_t i = 0; i < N; ++i) Flag(values[i], fallbacks[i]);
 }
 
-// The largest offered zoom value not above the stored one.
-uint8_t EditorZoom(uint8_t stored) {
+uint8_t ZoomStep(uint8_t stored, uint8_t fallback) {
+  return stored >= 1 && stored <= kZoomFactorMax ? stored : fallback;
+}
+
+// The commands of the main menu's 47 items.
+constexpr uint16_t kMainMenuCommands[] = {
+    1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 22, 23, 24, 25, 26,
+    27, 30, 31, 32, 33, 40, 42, 43, 44, 45, 46, 50, 51, 52, 53, 54, 60, 61, 62, 63, 64, 65, 66};
+static_assert(std::size(kMainMenuCommands) == 47);
+
+// The largest offered zoom value not above the stored one; outside the
+// offered range the default.
+uint8_t EditorZoom(uint8_t stored, uint8_t fallback) {
+  if (stored < kEditorZooms[0] || stored > kZoomFactorMax) return fallback;
   uint8_t zoom = kEditorZooms[0];
   for (uint8_t z : kEditorZooms)
     if (z <= stored) zoom = z;
@@ -180,33 +197,47 @@ bool ParseLayoutImage(std::span<const uint8_t> image, WindowLayout& layout, std:
   return true;
 }
 
+bool IsMainMenuCommand(uint16_t command) {
+  return std::find(std::begin(kMainMenuCommands), std::end(kMainMenuCommands), command) !=
+         std::end(kMainMenuCommands);
+}
+
 void LimitLayout(WindowLayout& l) {
+  const WindowLayout defaults;
+  const WindowPlacement place;
   for (WindowPlacement& p : l.placements) {
-    Flag(p.minimised);
-    Flag(p.maximised);
-    Flag(p.titleBar);
-    Flag(p.open);
+    Flag(p.minimised, place.minimised);
+    Flag(p.maximised, place.maximised);
+    Flag(p.titleBar, place.titleBar);
+    Flag(p.open, place.open);
     if (p.minimised) p.maximised = 0;
     p.width = std::max<int16_t>(p.width, 0);
     p.height = std::max<int16_t>(p.height, 0);
     p.hScroll = std::max<int16_t>(p.hScroll, 0);
     p.vScroll = std::max<int16_t>(p.vScroll, 0);
   }
-  Flags(l.track.columnShown);
-  l.track.listWidth = std::max<int16_t>(l.track.listWidth, 0);
-  l.track.zoom = std::clamp<uint8_t>(l.track.zoom, 1, kZoomFactorMax);
-  l.pianoRoll[0] = EditorZoom(l.pianoRoll[0]);
-  Flags(l.eventList.typeShown);
-  Flags(l.drum.columnShown);
-  l.drum.nameWidth = std::max<int16_t>(l.drum.nameWidth, 0);
-  l.drum.zoom = EditorZoom(l.drum.zoom);
-  l.conductorZoom = std::clamp<uint8_t>(l.conductorZoom, 1, kZoomFactorMax);
-  Flags(l.transport);
-  bool ended = false;
-  for (uint16_t& command : l.fastMenu) {
-    if (command > kHighestMenuCommand) ended = true;
-    if (ended) command = kFastMenuNoCommand;
+  Flags(l.track.columnShown, defaults.track.columnShown);
+  if (l.track.listWidth < 0) l.track.listWidth = defaults.track.listWidth;
+  l.track.zoom = ZoomStep(l.track.zoom, defaults.track.zoom);
+  uint8_t& snap = l.track.options[kTrackOptionSnap];
+  if (snap >= kTrackSnapChoices) snap = defaults.track.options[kTrackOptionSnap];
+  Flag(l.track.options[kTrackOptionMultitrack], defaults.track.options[kTrackOptionMultitrack]);
+  l.pianoRoll[0] = EditorZoom(l.pianoRoll[0], defaults.pianoRoll[0]);
+  Flags(l.eventList.typeShown, defaults.eventList.typeShown);
+  Flags(l.drum.columnShown, defaults.drum.columnShown);
+  if (l.drum.nameWidth < 0) l.drum.nameWidth = defaults.drum.nameWidth;
+  l.drum.zoom = EditorZoom(l.drum.zoom, defaults.drum.zoom);
+  l.conductorZoom = ZoomStep(l.conductorZoom, defaults.conductorZoom);
+  Flags(l.transport, defaults.transport);
+  // Kept commands move up over the dropped ones; 0xFFFF ends the list.
+  std::array<uint16_t, kFastMenuSlotCount> kept;
+  kept.fill(kFastMenuNoCommand);
+  size_t count = 0;
+  for (uint16_t command : l.fastMenu) {
+    if (command == kFastMenuNoCommand) break;
+    if (IsMainMenuCommand(command)) kept[count++] = command;
   }
+  l.fastMenu = kept;
 }
 
 bool LoadLayoutFile(const std::string& path, WindowLayout& layout) {

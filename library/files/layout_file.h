@@ -24,6 +24,14 @@ inline constexpr int kFastMenuSlotCount = 10;
 inline constexpr uint16_t kFastMenuNoCommand = 0xFFFF;
 inline constexpr uint16_t kHighestMenuCommand = 66;
 inline constexpr int kZoomFactorMax = 32;
+// The track window's defaults, which a stored value out of range also takes.
+inline constexpr uint8_t kDefaultTrackZoomStep = 8;
+inline constexpr int16_t kTrackListNatural = 999;  // the columns' own width
+inline constexpr int kTrackSnapChoices = 5;        // "Off", " 16", "  8", "  4", "Bar"
+inline constexpr uint8_t kDefaultTrackSnap = 4;
+// The track window's two view options.
+inline constexpr int kTrackOptionSnap = 0;
+inline constexpr int kTrackOptionMultitrack = 1;
 
 enum class LayoutWindow {
   Track,
@@ -54,13 +62,15 @@ struct WindowPlacement {
 };
 
 // Columns in table order: Name, Patch, Prog, Bank, Ch, P, Vol, Pan, Rev,
-// Chor, Vel, Tran, Time, Mute, Solo, Rec, Info..., Midi.
+// Chor, Vel, Tran, Time, Mute, Solo, Rec, Info..., Midi. The list width is
+// the splitter's place in pixels at display size 100 %; options are the
+// pattern snap index and multitrack recording (0/1).
 struct TrackViewOptions {
   std::array<uint8_t, kTrackColumnCount> columnShown{1, 0, 1, 0, 1, 1, 0, 0, 0,
                                                      0, 0, 0, 0, 0, 0, 1, 0, 1};
-  int16_t listWidth = 0;
-  uint8_t zoom = 1;
-  std::array<uint8_t, 2> options{};
+  int16_t listWidth = kTrackListNatural;
+  uint8_t zoom = kDefaultTrackZoomStep;
+  std::array<uint8_t, 2> options{kDefaultTrackSnap, 0};
   bool operator==(const TrackViewOptions&) const = default;
 };
 
@@ -101,11 +111,17 @@ struct WindowLayout {
 
 std::vector<uint8_t> BuildLayoutImage(const WindowLayout& layout);
 // A short image or a wrong tag shows message 29 with `name` and leaves
-// `layout` as it was. Flags read as 0/1, sizes and scroll positions are not
-// negative, zoom values are ones the views offer, and the fast menu list
-// ends at the first word that names no menu command.
+// `layout` as it was. What was read is limited by LimitLayout.
 bool ParseLayoutImage(std::span<const uint8_t> image, WindowLayout& layout, std::string_view name);
+// Every stored value the views use as a flag or an index is checked: a
+// flag byte other than 0 or 1, a zoom step outside 1..32, a snap index past
+// "Bar" or a negative width takes the built-in default; a zoom step the
+// piano roll or drum editor does not offer becomes the next lower one;
+// sizes and scroll positions are not negative. The fast menu keeps the
+// main-menu commands before the first 0xFFFF, in order, and drops others.
 void LimitLayout(WindowLayout& layout);
+// Whether a number is one of the 47 commands of the main menu.
+bool IsMainMenuCommand(uint16_t command);
 
 // Reports 24 (cannot open), 20 (too large) or 29; on failure nothing changes.
 bool LoadLayoutFile(const std::string& path, WindowLayout& layout);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <vector>
 
 #include "files/file_io.h"
@@ -32,6 +33,12 @@ bool WholeNumber(std::string_view text, int& value) {
 
 UserSettings ParseUserSettings(std::string_view text) {
   UserSettings settings;
+  // The frame's numbers count only together.
+  std::optional<int> left, top, width, height, maximised;
+  auto coordinate = [](int v) {
+    return v >= -kLargestFrameCoordinate && v <= kLargestFrameCoordinate;
+  };
+  auto side = [](int v) { return v >= kSmallestFrameSide && v <= kLargestFrameCoordinate; };
   while (!text.empty()) {
     size_t newline = text.find('\n');
     std::string_view line = Trim(text.substr(0, newline));
@@ -47,15 +54,33 @@ UserSettings ParseUserSettings(std::string_view text) {
     else if (key == "display-size" &&
              std::find(kDisplaySizes.begin(), kDisplaySizes.end(), value) != kDisplaySizes.end())
       settings.displaySize = value;
+    else if (key == "frame-left" && coordinate(value))
+      left = value;
+    else if (key == "frame-top" && coordinate(value))
+      top = value;
+    else if (key == "frame-width" && side(value))
+      width = value;
+    else if (key == "frame-height" && side(value))
+      height = value;
+    else if (key == "frame-maximised" && (value == 0 || value == 1))
+      maximised = value;
   }
+  if (left && top && width && height)
+    settings.frame = {*left, *top, *width, *height, maximised.value_or(0) != 0};
   return settings;
 }
 
 std::string FormatUserSettings(const UserSettings& settings) {
-  return "# Tessera Pro preferences\n"
-         "undo-levels = " +
-         std::to_string(settings.undoLevels) +
-         "\ndisplay-size = " + std::to_string(settings.displaySize) + "\n";
+  std::string text =
+      "# Tessera Pro preferences\nundo-levels = " + std::to_string(settings.undoLevels) +
+      "\ndisplay-size = " + std::to_string(settings.displaySize) + "\n";
+  const FramePlace& f = settings.frame;
+  if (f.Stored())
+    text += "frame-left = " + std::to_string(f.left) + "\nframe-top = " + std::to_string(f.top) +
+            "\nframe-width = " + std::to_string(f.width) +
+            "\nframe-height = " + std::to_string(f.height) +
+            "\nframe-maximised = " + std::to_string(f.maximised ? 1 : 0) + "\n";
+  return text;
 }
 
 UserSettings ReadUserSettings(const std::string& path) {

@@ -402,6 +402,10 @@ void ChildView::StorePlace() {
   if (QMdiSubWindow* sub = SubWindow()) {
     if (sub->isMinimized() || sub->isMaximized()) return;
     QRect g = sub->geometry();
+    // Under a maximised frame the client reports a maximised child's resize
+    // and close with its state already normal: the whole client is never
+    // the normal place of a child.
+    if (QWidget* client = sub->parentWidget(); client && g == client->rect()) return;
     StoreDescriptorRect(type_, {g.x(), g.y(), g.width(), g.height()});
     return;
   }

@@ -92,6 +92,10 @@ class ChildView : public QWidget {
   // laid out again with the new metrics. Views that keep their own
   // measurements or widgets add theirs.
   virtual void DisplaySizeChanged();
+  // A layout file was loaded while the window is open: TheWindowLayout()
+  // holds its view options now. A view reads its bytes again here, as it
+  // does when it opens.
+  virtual void ViewOptionsLoaded() {}
 
  protected:
   // Hooks for the views, called by the common routines.

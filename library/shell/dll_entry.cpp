@@ -33,6 +33,7 @@
 #include "shell/main_frame.h"
 #include "shell/service_links.h"
 #include "shell/startup_files.h"
+#include "shell/window_layout.h"
 #include "shell/window_manager.h"
 
 namespace tessera {
@@ -93,8 +94,20 @@ void StopWatchingSignals() {
   gSignalNotifier = nullptr;
 }
 
-// Step 19: the definitions (which install their patch lists), the window
-// layout, the built-in patch lists when no definitions were read, the drum
+// DEFAULT.WND, read quietly before any window opens: each window then
+// opens at its stored place and reads its view options from the layout.
+// False when there is none or it could not be read.
+bool LoadDefaultLayout() {
+  ShellState& shell = Shell();
+  shell.quiet = true;
+  fs::path found = FindDefaultFile(DefaultDirectories(), kDefaultWindowLayout);
+  bool read = !found.empty() && LoadFileQuietly(DefaultFileKind::WindowLayout, found.string());
+  shell.quiet = false;
+  return read;
+}
+
+// Step 19: the definitions (which install their patch lists), the built-in
+// patch lists when no definitions were read, the drum
 // kit. Each file is looked up in the configuration directory, then in the
 // data directory; a missing one keeps the built-in defaults. False when
 // memory ran out.
@@ -109,8 +122,7 @@ bool LoadDefaultFiles() {
   };
   bool definitions = load(DefaultFileKind::Definitions, kDefaultDefinitions);
   if (AllocFailed()) return false;
-  load(DefaultFileKind::WindowLayout, kDefaultWindowLayout);
-  if (AllocFailed()) return false;
+  // The window layout was read before the windows opened (LoadDefaultLayout).
   if (!definitions) LoadDefaultPatchLists();
   if (AllocFailed()) return false;
   load(DefaultFileKind::DrumKit, kDefaultDrumKit);
@@ -152,9 +164,9 @@ StartupResult StartApplication(const StartupOptions& options) {
     return StartupResult::NoWindow;
   }
   if (!Resources().about.isNull()) frame->setWindowIcon(Resources().about);
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  frame->setGeometry(available);
+  shell.userSettingsPath = (ConfigDirectory() / kUserSettingsFile).string();
+  shell.userSettings = ReadUserSettings(shell.userSettingsPath);
+  frame->PlaceOnScreen(shell.userSettings.frame);
   // The settings file, read after the defaults, brings the chosen display size.
   SetDisplaySize(kDefaultDisplaySize);
   BuildFonts(frame);
@@ -164,7 +176,8 @@ StartupResult StartApplication(const StartupOptions& options) {
   QSize client = area->geometry().size() - QSize(2 * area->frameWidth(), 2 * area->frameWidth());
   ComputeStartupLayout(ReadSystemMetrics(frame, client.width(), client.height()),
                        FontMetricsTable());
-  if (options.showFrame) frame->show();
+  bool layoutRead = LoadDefaultLayout();
+  if (options.showFrame) frame->ShowPlaced(shell.userSettings.frame);
   OpenWindow(kTrackWindow);
   InitAllTracks(TheSong());
 
@@ -188,8 +201,10 @@ StartupResult StartApplication(const StartupOptions& options) {
 
   if (options.handleSignals) WatchTerminationSignals();
   bool ok = LoadDefaultFiles();
-  shell.userSettingsPath = (ConfigDirectory() / kUserSettingsFile).string();
-  shell.userSettings = ReadUserSettings(shell.userSettingsPath);
+  // The states (minimised, maximised, title bar, scroll) and the windows the
+  // layout opens come after the devices and the definitions, as the layout
+  // file is read after them; the places were used as the windows opened.
+  if (ok && layoutRead) ApplyWindowLayout(TheWindowLayout());
   TheSong().undo.SetLevels(shell.userSettings.undoLevels);
   ChangeDisplaySize(shell.userSettings.displaySize);
   shell.minimumBusyMs = kBusyTimeInteractive;
@@ -237,6 +252,11 @@ void SaveDefaults() {
   fs::create_directories(directory, error);
   SaveFileQuietly(DefaultFileKind::Definitions, (directory / kDefaultDefinitions).string());
   SaveFileQuietly(DefaultFileKind::WindowLayout, (directory / kDefaultWindowLayout).string());
+  // The frame's place has no field in the layout file: our own settings keep it.
+  if (MainFrame* frame = Frame(); frame && !shell.userSettingsPath.empty()) {
+    shell.userSettings.frame = frame->Place();
+    SaveUserSettings();
+  }
 }
 
 void ReleaseApplication() {

@@ -10,8 +10,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 
 #include "frame/child_view.h"
 #include "frame/resources.h"
@@ -45,6 +47,56 @@ int CommandOf(const QAction* action) {
 }  // namespace
 
 MainFrame* Frame() { return gFrame; }
+
+QRect FrameRectInside(const FramePlace& place, const QRect& available) {
+  QRect r(place.left, place.top, std::min(place.width, available.width()),
+          std::min(place.height, available.height()));
+  r.moveLeft(std::clamp(r.left(), available.left(), available.right() + 1 - r.width()));
+  r.moveTop(std::clamp(r.top(), available.top(), available.bottom() + 1 - r.height()));
+  return r;
+}
+
+void MainFrame::PlaceOnScreen(const FramePlace& place) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  QRect r = place.Stored() ? FrameRectInside(place, available) : available;
+  // resize() and move() place the outer frame, title bar included, where
+  // setGeometry() would put the client there and the title bar above it.
+  resize(r.size());
+  move(r.topLeft());
+  normalPlace_ = r;
+}
+
+void MainFrame::ShowPlaced(const FramePlace& place) {
+  if (!place.Stored() || place.maximised)
+    showMaximized();
+  else
+    show();
+}
+
+FramePlace MainFrame::Place() const {
+  if (destroyed_) return placeAtDestroy_;
+  QRect r = normalPlace_;
+  const bool normal =
+      isVisible() &&
+      !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+  if (normal) r = QRect(pos(), size());
+  return {r.x(), r.y(), r.width(), r.height(), isMaximized()};
+}
+
+void MainFrame::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (isVisible() && !destroyed_ &&
+      !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+    normalPlace_.moveTopLeft(pos());
+}
+
+void MainFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (isVisible() && !destroyed_ &&
+      !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+    normalPlace_.setSize(size());
+}
 
 MainFrame::MainFrame() : client_(new QMdiArea(this)), timer_(new QTimer(this)) {
   gFrame = this;
@@ -223,6 +275,7 @@ void MainFrame::Quit() {
 
 void MainFrame::Destroy() {
   if (destroyed_) return;
+  placeAtDestroy_ = Place();
   destroyed_ = true;
   timer_->stop();
   if (notifier_) notifier_->setEnabled(false);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/user_settings.h"
 #include "shell/commands.h"
 
 class QMdiArea;
@@ -49,6 +50,18 @@ class MainFrame : public QMainWindow {
   // F1 on the highlighted item of an open menu.
   void HelpOnMenuItem(QAction* item);
 
+  // Sizes and places the frame for its first showing: a stored place
+  // brought inside the screen's available area, else the whole available
+  // area. Placed through the window manager, so that the title bar is on
+  // the screen.
+  void PlaceOnScreen(const FramePlace& place);
+  // Shows the frame placed, maximised when no place was stored or the
+  // stored one was maximised.
+  void ShowPlaced(const FramePlace& place);
+  // The last normal place and whether the frame is (or was, when it was
+  // destroyed) maximised.
+  FramePlace Place() const;
+
   // Quit's question; Yes destroys the frame.
   void Quit();
   // Destroys the frame without a question: stops the timer and ends the message loop.
@@ -67,6 +80,8 @@ class MainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -84,7 +99,14 @@ class MainFrame : public QMainWindow {
   UserInterfaceUpdate update_;
   bool helpMode_ = false;
   bool destroyed_ = false;
+  // The outer top-left and size of the last normal (not maximised, not
+  // minimised) state, and the place as it was at Destroy.
+  QRect normalPlace_;
+  FramePlace placeAtDestroy_;
 };
+
+// A stored frame place moved and cut to lie inside the available area.
+QRect FrameRectInside(const FramePlace& place, const QRect& available);
 
 MainFrame* Frame();
 // Registers the commands the frame carries out itself: Quit, the window

@@ -1,11 +1,15 @@
 #include "shell/window_layout.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
+#include <array>
 
 #include "frame/child_view.h"
+#include "frame/shell_state.h"
 #include "shell/main_frame.h"
 #include "shell/window_manager.h"
+#include "views/track_window.h"
 
 namespace tessera {
 namespace {
@@ -68,22 +72,38 @@ void StoreLayoutPlaces(const WindowLayout& layout, int clientWidth, int clientHe
 }
 
 void ApplyWindowLayout(const WindowLayout& layout) {
+  if (Shell().layout && &layout != &TheWindowLayout()) TheWindowLayout() = layout;
   MainFrame* frame = Frame();
   if (!frame) return;
-  QSize client = frame->ClientViewport()->size();
+  // The client's own rectangle: before the frame is first shown its
+  // viewport has no size yet.
+  QSize client = frame->Client()->contentsRect().size();
   StoreLayoutPlaces(layout, client.width(), client.height());
+  // Read during start-up before the windows open: they open at these places
+  // with their options, and the start-up applies the rest once they are there.
+  if (!TrackWindow()) return;
+  for (ChildView* view : frame->findChildren<ChildView*>()) view->ViewOptionsLoaded();
+  // The places as stored: opening a window without its title bar would
+  // otherwise shrink the rectangle it goes back to.
+  std::array<Rect16, kLayoutWindowCount> places{};
+  std::array<bool, kLayoutWindowCount> placed{};
+  for (LayoutWindow window : kAllWindows) {
+    places[size_t(window)] = DescriptorRect(WindowTypeOfLayout(window));
+    placed[size_t(window)] = HasStoredPlace(WindowTypeOfLayout(window));
+  }
   for (LayoutWindow window : {LayoutWindow::Mixer, LayoutWindow::Notepad, LayoutWindow::Conductor})
     if (layout.Placement(window).open) OpenWindow(WindowTypeOfLayout(window));
 
   for (LayoutWindow window : kAllWindows) {
     const WindowPlacement& p = layout.Placement(window);
     int type = WindowTypeOfLayout(window);
-    Rect16 r = DescriptorRect(type);
+    const Rect16& r = places[size_t(window)];
+    const bool hasPlace = placed[size_t(window)];
     if (ChildView* view = OpenView(type)) {
       QMdiSubWindow* sub = view->SubWindow();
       sub->showNormal();
       view->SetCaptionShown(p.titleBar != 0);
-      if (HasStoredPlace(type)) sub->setGeometry(r.x, r.y, r.width, r.height);
+      if (hasPlace) sub->setGeometry(r.x, r.y, r.width, r.height);
       if (p.minimised)
         sub->showMinimized();
       else if (p.maximised)
@@ -92,7 +112,7 @@ void ApplyWindowLayout(const WindowLayout& layout) {
         view->SetScrollPosition(Qt::Horizontal, p.hScroll);
         view->SetScrollPosition(Qt::Vertical, p.vScroll);
       }
-    } else if (ChildView* plain = PlainView(type); plain && HasStoredPlace(type)) {
+    } else if (ChildView* plain = PlainView(type); plain && hasPlace) {
       plain->setGeometry(r.x, r.y, r.width, r.height);
     }
   }
@@ -100,6 +120,10 @@ void ApplyWindowLayout(const WindowLayout& layout) {
 }
 
 void GatherWindowLayout(WindowLayout& layout) {
+  // The views keep their options in the program's layout; the places are
+  // taken from the windows themselves.
+  if (TrackWindowView* trackWindow = TrackWindow()) trackWindow->KeepViewOptions();
+  if (Shell().layout && &layout != &TheWindowLayout()) layout = TheWindowLayout();
   for (LayoutWindow window : kAllWindows) {
     int type = WindowTypeOfLayout(window);
     WindowPlacement& p = layout.Placement(window);

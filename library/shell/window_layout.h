@@ -17,12 +17,17 @@ int WindowTypeOfLayout(LayoutWindow window);
 // back so that its corner can be reached.
 void StoreLayoutPlaces(const WindowLayout& layout, int clientWidth, int clientHeight);
 
-// ParseLayoutImage's window part: the places, then a mixer, notepad or
-// conductor marked open is opened, then every open window takes its title
-// bar, place and state; the track window its scroll positions.
+// ParseLayoutImage's window part: `layout` becomes the program's layout
+// (TheWindowLayout()), its places go to the descriptors, then a mixer,
+// notepad or conductor marked open is opened, then every open window takes
+// its title bar, place and state, and every open view reads its view
+// options again (ChildView::ViewOptionsLoaded); the track window takes its
+// scroll positions. Before the track window exists (start-up) only the places
+// and the layout are stored, for the windows to open with.
 void ApplyWindowLayout(const WindowLayout& layout);
 
-// The placement records from the descriptors and the live windows.
+// The program's layout with the placement records from the descriptors and
+// the live windows; the track window's options written back first.
 void GatherWindowLayout(WindowLayout& layout);
 
 }  // namespace tessera

@@ -30,6 +30,7 @@
 #include "model/song.h"
 #include "model/string_table.h"
 #include "model/tracks.h"
+#include "views/track_view_options.h"
 
 namespace tessera {
 namespace {
@@ -191,6 +192,9 @@ TrackWindowView* TrackWindow() { return qobject_cast<TrackWindowView*>(OpenView(
 TrackWindowView::TrackWindowView() : ChildView(kTrackWindow) {
   metrics_ = MetricsOf(OwnDescriptor().font);
   splitterSize_ = DisplaySize();
+  if (Shell().layout)
+    ReadTrackViewOptions(TheWindowLayout().track, DisplaySize(), TrackSettings(),
+                         TheSong().settings.trackZoom);
   snap_ = new QComboBox(this);
   for (int item : kSnapItems) snap_->addItem(QString::fromUtf8(TableText(item)));
   snap_->setMaxVisibleItems(7);
@@ -334,6 +338,25 @@ void TrackWindowView::LayOut() {
   }
   BarRulerMarks(song, area_.scale, FirstBarIndex() + 1, area_.areaLeft, areaWidth_, w, marks_);
   BuildControls();
+  KeepViewOptions();
+}
+
+void TrackWindowView::KeepViewOptions() const {
+  if (Shell().layout)
+    WriteTrackViewOptions(TrackSettings(), TrackZoom(TheSong()), splitterSize_,
+                          std::max(metrics_.charWidth, 1), TheWindowLayout().track);
+}
+
+void TrackWindowView::ViewOptionsLoaded() {
+  const bool multitrack = TrackSettings().multitrackRecording;
+  ReadTrackViewOptions(TheWindowLayout().track, splitterSize_, TrackSettings(),
+                       TheSong().settings.trackZoom);
+  snap_->setCurrentIndex(std::clamp<int>(TrackSettings().patternSnap, 0, kSnapBar));
+  if (TrackSettings().multitrackRecording != multitrack)
+    SwitchMultitrack(TrackSettings().multitrackRecording);
+  RefitColumns(true);
+  LayOut();
+  update();
 }
 
 bool TrackWindowView::PlaceBlocks() {
@@ -521,9 +544,11 @@ void TrackWindowView::Command(int number) {
       break;
     default:
       if (!RunTrackHeaderCommand(*this, number)) ChildView::Command(number);
+      KeepViewOptions();
       return;
   }
   RefreshToggleTexts();
+  KeepViewOptions();
 }
 
 void TrackWindowView::SwitchMultitrack(bool on) {

@@ -102,8 +102,14 @@ class TrackWindowView : public ChildView {
   void Command(int number) override;
   void DisplaySizeChanged() override;
 
-  // Runs the layout now (paints run it too).
+  // Runs the layout now (paints run it too); the view options it ends with
+  // go to the window layout.
   void LayOut();
+  // Writes the columns, splitter, zoom, snap and multitrack switch into
+  // TheWindowLayout().track.
+  void KeepViewOptions() const;
+  // A loaded layout file's track options take effect.
+  void ViewOptionsLoaded() override;
   int ColumnAreaWidth() const { return columnWidth_; }
   int RowsTop() const { return area_.rowsTop; }
   QRect PatternArea() const;

@@ -291,7 +291,7 @@ TEST_F(ProgramFileTest, ALayoutFileShowsEveryWindowAndItsViewOptions) {
        {"  Track        maximised       0       0     640     480  yes    2, 10\n",
         "  Piano roll   closed         40      30     500     300  yes    0, 0\n",
         "  Mixer        minimised      10      20     625     300  no     0, 0\n",
-        "Track window: columns Name, Midi; list width 200, zoom 1,", "Piano roll:  zoom 17,",
+        "Track window: columns Name, Midi; list width 200, zoom 8,", "Piano roll:  zoom 17,",
         "Event list:  shows notes, controllers, system exclusive;",
         "Drum editor: columns Name, Ch, Key, Vel, Len, Mute, Solo; name width 0, zoom 9,",
         "Conductor:   zoom 4, option 0\n",

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "files/file_io.h"
 #include "model/message_ids.h"
@@ -47,7 +48,7 @@ WindowLayout Sample() {
   l.transport = {1, 0, 1, 0, 0, 0, 1, 1, 0};
   l.fastMenu = {20,
                 66,
-                0,
+                9,
                 kFastMenuNoCommand,
                 kFastMenuNoCommand,
                 kFastMenuNoCommand,
@@ -146,16 +147,7 @@ TEST(LayoutImage, StoredValuesAreLimited) {
   SetBigWordAt(image, track + 4, 0x8000);   // negative width
   SetBigWordAt(image, track + 12, 0xFFFF);  // negative scroll
   image[track + 8] = 1;                     // minimised and maximised at once
-  image[track + 11] = 7;
-  image[track + 16 + 3] = 200;
-  image[track + 36] = 0;  // track zoom below 1
-  image[160 + 16] = 28;   // not a piano roll zoom value: the next lower one
-  image[352 + 26] = 200;
-  image[416 + 16] = 33;
-  image[224 + 16 + 6] = 4;
-  image[608 + 16 + 2] = 2;
-  SetBigWordAt(image, 672 + 16, 67);  // no such command: the list ends
-  SetBigWordAt(image, 672 + 18, 20);
+  image[160 + 16] = 28;                     // not a piano roll zoom value: the next lower one
   WindowLayout l;
   ASSERT_TRUE(ParseLayoutImage(image, l, "A.WND"));
   const WindowPlacement& p = l.Placement(LayoutWindow::Track);
@@ -163,15 +155,98 @@ TEST(LayoutImage, StoredValuesAreLimited) {
   EXPECT_EQ(p.hScroll, 0);
   EXPECT_EQ(p.minimised, 1);
   EXPECT_EQ(p.maximised, 0);
-  EXPECT_EQ(p.open, 1);
-  EXPECT_EQ(l.track.columnShown[3], 1);
-  EXPECT_EQ(l.track.zoom, 1);
   EXPECT_EQ(l.pianoRoll[0], 27);
-  EXPECT_EQ(l.drum.zoom, 32);
-  EXPECT_EQ(l.conductorZoom, 32);
-  EXPECT_EQ(l.eventList.typeShown[1], 1);
-  EXPECT_EQ(l.transport[2], 1);
-  for (uint16_t command : l.fastMenu) EXPECT_EQ(command, kFastMenuNoCommand);
+}
+
+// One bad byte (or word) at a time: the value read is the built-in default,
+// never the stored one, and nothing else of the block changes.
+TEST(LayoutImage, OutOfRangeIndicesTakeTheBuiltInDefault) {
+  const WindowLayout defaults;
+  const size_t track = BlockAt(LayoutWindow::Track) + 16;
+  const size_t drum = BlockAt(LayoutWindow::Drum) + 16;
+  struct Case {
+    const char* what;
+    size_t offset;
+    uint8_t bad;
+    std::function<int(const WindowLayout&)> read;
+    int expected;
+  };
+  const Case cases[] = {
+      {"Name column flag 2", track + 0, 2, [](auto& l) { return l.track.columnShown[0]; }, 1},
+      {"Patch column flag 0xFF", track + 1, 0xFF, [](auto& l) { return l.track.columnShown[1]; },
+       defaults.track.columnShown[1]},
+      {"Midi column flag 7", track + 17, 7, [](auto& l) { return l.track.columnShown[17]; }, 1},
+      {"track zoom 0", track + 20, 0, [](auto& l) { return l.track.zoom; }, kDefaultTrackZoomStep},
+      {"track zoom 33", track + 20, 33, [](auto& l) { return l.track.zoom; },
+       kDefaultTrackZoomStep},
+      {"track zoom 255", track + 20, 255, [](auto& l) { return l.track.zoom; },
+       kDefaultTrackZoomStep},
+      {"snap 5", track + 21, 5, [](auto& l) { return l.track.options[kTrackOptionSnap]; },
+       kDefaultTrackSnap},
+      {"snap 0x80", track + 21, 0x80, [](auto& l) { return l.track.options[kTrackOptionSnap]; },
+       kDefaultTrackSnap},
+      {"multitrack 2", track + 22, 2,
+       [](auto& l) { return l.track.options[kTrackOptionMultitrack]; }, 0},
+      {"track window open 7", BlockAt(LayoutWindow::Track) + 11, 7,
+       [](auto& l) { return l.Placement(LayoutWindow::Track).open; }, 0},
+      {"title bar 9", BlockAt(LayoutWindow::Mixer) + 10, 9,
+       [](auto& l) { return l.Placement(LayoutWindow::Mixer).titleBar; }, 1},
+      {"piano roll zoom 0", 160 + 16, 0, [](auto& l) { return l.pianoRoll[0]; },
+       defaults.pianoRoll[0]},
+      {"piano roll zoom 40", 160 + 16, 40, [](auto& l) { return l.pianoRoll[0]; },
+       defaults.pianoRoll[0]},
+      {"drum column flag 3", drum + 2, 3, [](auto& l) { return l.drum.columnShown[2]; }, 1},
+      {"drum zoom 200", drum + 10, 200, [](auto& l) { return l.drum.zoom; }, defaults.drum.zoom},
+      {"conductor zoom 0", BlockAt(LayoutWindow::Conductor) + 16, 0,
+       [](auto& l) { return l.conductorZoom; }, defaults.conductorZoom},
+      {"conductor zoom 33", BlockAt(LayoutWindow::Conductor) + 16, 33,
+       [](auto& l) { return l.conductorZoom; }, defaults.conductorZoom},
+      {"event type flag 4", 224 + 16 + 6, 4, [](auto& l) { return l.eventList.typeShown[1]; },
+       defaults.eventList.typeShown[1]},
+      {"transport switch 2", 608 + 16 + 2, 2, [](auto& l) { return l.transport[2]; },
+       defaults.transport[2]},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> image = BuildLayoutImage(Sample());
+    image[c.offset] = c.bad;
+    WindowLayout l;
+    ASSERT_TRUE(ParseLayoutImage(image, l, "A.WND")) << c.what;
+    EXPECT_EQ(c.read(l), c.expected) << c.what;
+    // A view option's neighbours keep what Sample() stored.
+    if ((c.offset - 96) % 64 < 16) continue;
+    std::vector<uint8_t> original = BuildLayoutImage(Sample());
+    std::vector<uint8_t> again = BuildLayoutImage(l);
+    for (size_t i = 0; i < original.size(); ++i) {
+      if (i == c.offset) continue;
+      EXPECT_EQ(again[i], original[i]) << c.what << " at " << i;
+    }
+  }
+}
+
+TEST(LayoutImage, TheFastMenuKeepsOnlyMainMenuCommands) {
+  using Words = std::array<uint16_t, kFastMenuSlotCount>;
+  constexpr uint16_t kNone = kFastMenuNoCommand;
+  const std::pair<Words, Words> cases[] = {
+      // 0, 18, 19, 41, 67 and 0x8000 name no menu item; kept ones move up.
+      {{20, 0, 21, 18, 19, 41, 67, 0x8000, 66, 1},
+       {20, 21, 66, 1, kNone, kNone, kNone, kNone, kNone, kNone}},
+      // 0xFFFF ends the list: what follows is not a button.
+      {{2, 4, kNone, 9, 12, 13, 14, 20, 21, 22},
+       {2, 4, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone}},
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone}},
+      {{1, 17, 27, 33, 40, 46, 54, 60, 65, 66}, {1, 17, 27, 33, 40, 46, 54, 60, 65, 66}},
+  };
+  for (const auto& [stored, kept] : cases) {
+    std::vector<uint8_t> image = BuildLayoutImage(Sample());
+    for (size_t i = 0; i < stored.size(); ++i) SetBigWordAt(image, 672 + 16 + 2 * i, stored[i]);
+    WindowLayout l;
+    ASSERT_TRUE(ParseLayoutImage(image, l, "A.WND"));
+    EXPECT_EQ(l.fastMenu, kept) << stored[0] << " " << stored[1];
+  }
+  int commands = 0;
+  for (int number = 0; number <= 0xFFFF; ++number) commands += IsMainMenuCommand(uint16_t(number));
+  EXPECT_EQ(commands, 47);
 }
 
 class LayoutFileTest : public ::testing::Test {

@@ -20,6 +20,7 @@
 #include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
+#include "shell/dll_entry.h"
 #include "shell/help_window.h"
 #include "shell/window_manager.h"
 #include "support/test_support.h"
@@ -360,6 +361,46 @@ TEST_F(MainFrameTest, PositionMessagesRunTheUpdateOncePerOutstandingPost) {
   for (int i = 0; i < 100 && fromPosition == 1; ++i)
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   EXPECT_EQ(fromPosition, 2);
+}
+
+// A place stored on a larger screen, or partly off this one, is moved and
+// cut so that the whole frame, title bar first, is on the available area.
+TEST(FramePlaceTest, AStoredPlaceIsBroughtInsideTheAvailableArea) {
+  const QRect available(0, 30, 1280, 994);  // a panel along the top
+  const struct {
+    FramePlace place;
+    QRect expected;
+  } cases[] = {
+      {{100, 80, 900, 700, false}, QRect(100, 80, 900, 700)},
+      {{100, 10, 900, 700, false}, QRect(100, 30, 900, 700)},    // above the panel's edge
+      {{-300, 80, 900, 700, false}, QRect(0, 80, 900, 700)},     // left of the screen
+      {{900, 600, 900, 700, false}, QRect(380, 324, 900, 700)},  // past the bottom right
+      {{50, 50, 2560, 1440, true}, QRect(0, 30, 1280, 994)},     // from a larger screen
+      {{5000, 5000, 300, 200, false}, QRect(980, 824, 300, 200)},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FrameRectInside(c.place, available), c.expected)
+        << c.place.left << "," << c.place.top << " " << c.place.width << "x" << c.place.height;
+}
+
+using FramePlacementTest = test::ShellTest;
+
+TEST_F(FramePlacementTest, TheFrameKeepsItsPlaceForTheSettingsFile) {
+  MainFrame& f = frame();
+  // The first start asks for a maximised frame over the available area.
+  EXPECT_TRUE(f.isMaximized());
+  EXPECT_TRUE(f.Place().maximised);
+  f.showNormal();
+  f.resize(700, 500);
+  f.move(20, 40);
+  test::ProcessQueuedEvents();
+  FramePlace normal = f.Place();
+  EXPECT_EQ(normal, (FramePlace{20, 40, 700, 500, false}));
+  // Destroy hides the frame; the place is the one it had.
+  f.Destroy();
+  EXPECT_EQ(f.Place(), normal);
+  SaveDefaults();
+  EXPECT_EQ(ReadUserSettings(Shell().userSettingsPath).frame, normal);
 }
 
 }  // namespace
