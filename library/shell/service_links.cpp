@@ -25,6 +25,7 @@
 #include "model/play_change.h"
 #include "score/score_window.h"
 #include "shell/commands.h"
+#include "shell/editor_switch.h"
 #include "shell/edit_commands.h"
 #include "shell/file_commands.h"
 #include "shell/main_frame.h"
@@ -107,6 +108,7 @@ int16_t TypeOfKind(DefaultFileKind kind) {
 void RegisterViewsAndCommands() {
   RegisterFileCommands();
   RegisterTrackWindow();
+  TrackLinks().switchEditors = [](int16_t pattern) { SwitchEditorsToPattern(pattern); };
   RegisterTransportWindows();
   RegisterMixerWindow();
   RegisterEditCommands();
