@@ -334,7 +334,17 @@ void TrackWindowView::LayOut() {
   capHeight_ = fm.capHeight();
   ascent_ = fm.ascent();
   RefitColumns();
-  columnWidth_ = LayOutTrackColumns(s.columns, s.splitter, w, h);
+  // Every column fits its widest text in this font, whatever the display size.
+  const QFont font = FontOf(OwnDescriptor().font);
+  if (font.key() != minimumsFont_) {
+    minimumsFont_ = font.key();
+    columnMinimums_ = MeasureColumnMinimums(
+        [&fm](std::string_view text) {
+          return fm.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        },
+        ScaledPixels(kCellPictureWidth) + 2);
+  }
+  columnWidth_ = LayOutTrackColumns(s.columns, s.splitter, w, h, &columnMinimums_);
   client_ = ClientArea();
   area_.rowsTop = HeadingsTop() + h;
   area_.rowHeight = h;

@@ -246,6 +246,8 @@ class TrackWindowView : public ChildView {
   int32_t markerTick_ = 0;
   std::array<int, 2> locatorX_{kOffArea, kOffArea};
   std::string fitKey_;
+  QString minimumsFont_;
+  ColumnPixelMinimums columnMinimums_{};
   bool boxesFresh_ = false;
   int splitterSize_ = 100;  // the display size the splitter's pixel place was set at
   QComboBox* snap_ = nullptr;
