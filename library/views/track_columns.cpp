@@ -33,10 +33,13 @@ std::string OffOr(int value, int off) {
   return value == off ? std::string(TableText(msg::kTrackCellOff)) : std::to_string(value);
 }
 
-// (widest + w + 1) / w characters, at least `minimum`.
+// (widest + w + 1) / w characters, at least `minimum`, and always enough
+// for the text and the cell's margins (a text one pixel short of a whole
+// character would lose its last pixel column otherwise).
 int16_t CharactersFor(int widestPixels, int charWidth, int minimum) {
   int w = std::max(charWidth, 1);
-  return int16_t(std::clamp((widestPixels + w + 1) / w, minimum, 999));
+  int characters = std::max((widestPixels + w + 1) / w, (widestPixels + kCellTextMargin + w - 1) / w);
+  return int16_t(std::clamp(characters, minimum, 999));
 }
 
 }  // namespace

@@ -468,6 +468,12 @@ void TrackWindowView::UpdateTrackRow(int16_t track) {
 
 void TrackWindowView::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
+  // The other button pressed while a value cell steps: steps of ten from now on.
+  if (cellDrag_ == CellDrag::Stepping &&
+      (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+    stepDelta_ = stepDelta_ > 0 ? 10 : -10;
+    return;
+  }
   // A press is ignored while another gesture is in progress.
   if (portList_ || cellDrag_ != CellDrag::None || gesture_.Drag() != editing::TrackDrag::None) {
     ChildView::mousePressEvent(event);

@@ -179,11 +179,10 @@ bool TrackWindowView::PressOnCell(QMouseEvent* event) {
   const TrackWindowLinks& links = TrackLinks();
   const int row = StepRowOf(column);
   if (row >= 0) {
-    const Qt::MouseButtons other = right ? Qt::LeftButton : Qt::RightButton;
+    // The other button pressed as well makes the step ten (see mousePressEvent).
     stepTrack_ = track;
     stepRow_ = row;
-    stepDelta_ = editing::CellStep(right, event->modifiers() & Qt::ShiftModifier,
-                                   (event->buttons() & other) != 0);
+    stepDelta_ = editing::CellStep(right, event->modifiers() & Qt::ShiftModifier, false);
     cellDrag_ = CellDrag::Stepping;
     StepCell();
     stepRepeat_.Start(stepClock_ ? stepClock_() : SteadyMilliseconds());
