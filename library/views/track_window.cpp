@@ -517,7 +517,9 @@ void TrackWindowView::mousePressEvent(QMouseEvent* event) {
 
 void TrackWindowView::mouseDoubleClickEvent(QMouseEvent* event) {
   // A double click arrives after its first press and release, which already
-  // made the track current or selected the pattern.
+  // made the track current or selected the pattern, and after the second
+  // click's own press: a held value cell is stepping already.
+  if (cellDrag_ == CellDrag::Stepping) return;
   if (event->button() != Qt::LeftButton || !boxesFresh_ || portList_) {
     ChildView::mouseDoubleClickEvent(event);
     return;
@@ -540,11 +542,17 @@ void TrackWindowView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (at.x() < columnWidth_ && at.y() >= area_.rowsTop) {
     int16_t track = editing::TrackAtRow(song, FirstTrack(), at.y());
     if (track >= 0 && TrackColumnAt(TrackSettings().columns, at.x()) == kColumnName) {
+      // The name drag the second press began ends here, as the dialog takes the release.
+      if (cellDrag_ == CellDrag::TrackRow) {
+        cellDrag_ = CellDrag::None;
+        autoScroll_.stop();
+        if (dragFrame_) dragFrame_->hide();
+      }
       OpenTrackSettings(track, global);
-      return;
     }
+    return;
   }
-  mousePressEvent(event);
+  // Elsewhere the second click's own press did what a press does.
 }
 
 void TrackWindowView::Command(int number) {

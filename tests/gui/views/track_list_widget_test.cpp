@@ -5,6 +5,7 @@
 // pattern.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
@@ -21,12 +22,14 @@
 #include "frame/window_descriptor.h"
 #include "gui/gui_fixture.h"
 #include "model/events.h"
+#include "model/message_ids.h"
 #include "model/pattern_memory.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
 #include "shell/main_frame.h"
 #include "shell/window_manager.h"
 #include "support/test_support.h"
+#include "views/info_patch_chooser.h"
 #include "views/track_window.h"
 
 namespace tessera {
@@ -146,6 +149,61 @@ TEST_F(TrackListWidgetTest, AHeldValueCellStepsAtOnceThenAfter350AndEvery50Milli
   QTest::mouseClick(view_, Qt::LeftButton, {}, Cell(kColumnCh, 4));
   EXPECT_EQ(song.tracks[4].channel, 0);
   EXPECT_FALSE(view_->Stepping());
+}
+
+TEST_F(TrackListWidgetTest, ADoubleClickOnAValueCellStepsOncePerPress) {
+  Song& song = TheSong();
+  song.tracks[3].volume = 100;
+  Show(kColumnVol);
+  // As the system delivers it: press, release, the second press, the
+  // double click, the release.
+  auto doubleClick = [&](Qt::MouseButton button, QPoint at) {
+    QTest::mouseClick(view_, button, {}, at);
+    QTest::mousePress(view_, button, {}, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, view_->mapToGlobal(at), button, button,
+                    Qt::NoModifier);
+    QApplication::sendEvent(view_, &dbl);
+    QTest::mouseRelease(view_, button, {}, at);
+  };
+  doubleClick(Qt::RightButton, Cell(kColumnVol, 3));
+  EXPECT_EQ(song.tracks[3].volume, 102);
+  EXPECT_FALSE(view_->Stepping());
+  doubleClick(Qt::LeftButton, Cell(kColumnVol, 3));
+  EXPECT_EQ(song.tracks[3].volume, 100);
+  EXPECT_FALSE(view_->Stepping());
+}
+
+TEST_F(TrackListWidgetTest, PatchAndPortCellsNeedAChannelAndAnOpenPort) {
+  Song& song = TheSong();
+  Show(kColumnPatch);
+  auto chooser = InfoPatchChooser();
+  std::vector<int> asked;
+  InfoPatchChooser() = [&](int16_t port, int channel, int program) {
+    asked = {port, channel, program};
+    return 33;
+  };
+  song.tracks[2].channel = 0;
+  quiet_->reports.clear();
+  QTest::mouseClick(view_, Qt::LeftButton, {}, Cell(kColumnPatch, 2));
+  EXPECT_EQ(quiet_->Ids(), (std::vector<int>{msg::kNoChannelForPatch}));
+  EXPECT_TRUE(asked.empty());
+  song.tracks[2].channel = 10;
+  song.tracks[2].program = 5;
+  Paint();
+  QTest::mouseClick(view_, Qt::LeftButton, {}, Cell(kColumnPatch, 2));
+  EXPECT_EQ(asked, (std::vector<int>{0, 9, 5}));
+  EXPECT_EQ(song.tracks[2].program, 33);
+  InfoPatchChooser() = chooser;
+
+  // No open output port: message 44 and no list.
+  TrackLinks().openOutputPorts = [] { return std::vector<PortChoice>{}; };
+  quiet_->reports.clear();
+  QTest::mouseClick(view_, Qt::LeftButton, {}, Cell(kColumnPort, 2));
+  EXPECT_EQ(quiet_->Ids(), (std::vector<int>{msg::kNoOutputPorts}));
+  EXPECT_EQ(view_->CurrentPortList(), nullptr);
+  TrackLinks().openOutputPorts = [] { return std::vector<PortChoice>{{0, "Out A"}, {1, "Out B"}}; };
+  QTest::mouseClick(view_, Qt::LeftButton, {}, Cell(kColumnPort, 2));
+  EXPECT_NE(view_->CurrentPortList(), nullptr);
 }
 
 TEST_F(TrackListWidgetTest, SoloOnTrackTwoThenFourThenOffBringsBackTheMutes) {
