@@ -88,8 +88,7 @@ struct RecordClick {
 // track) it toggles the track's flag; otherwise the track becomes the one
 // record track, or, when it was that track, none is (nothing happens on the
 // record track while recording runs).
-RecordClick ClickRecordCell(Song& song, int16_t track, bool multitrack, bool recording,
-                            bool punch);
+RecordClick ClickRecordCell(Song& song, int16_t track, bool multitrack, bool recording, bool punch);
 
 // The destination row of a name drag: never beyond the last used track, never above row 0.
 int16_t TrackDropRow(const Song& song, int row);

@@ -38,7 +38,8 @@ std::string OffOr(int value, int off) {
 // character would lose its last pixel column otherwise).
 int16_t CharactersFor(int widestPixels, int charWidth, int minimum) {
   int w = std::max(charWidth, 1);
-  int characters = std::max((widestPixels + w + 1) / w, (widestPixels + kCellTextMargin + w - 1) / w);
+  int characters =
+      std::max((widestPixels + w + 1) / w, (widestPixels + kCellTextMargin + w - 1) / w);
   return int16_t(std::clamp(characters, minimum, 999));
 }
 
@@ -106,16 +107,36 @@ std::vector<std::string> ColumnTextSamples(int column) {
   TrackRecord t;
   int row = -1;
   switch (column) {
-    case kColumnProg: row = 0; break;
-    case kColumnBank: row = 1; break;
-    case kColumnCh: row = 2; break;
-    case kColumnVol: row = 4; break;
-    case kColumnPan: row = 5; break;
-    case kColumnRev: row = 6; break;
-    case kColumnChor: row = 7; break;
-    case kColumnVel: row = 8; break;
-    case kColumnTran: row = 9; break;
-    case kColumnTime: row = 10; break;
+    case kColumnProg:
+      row = 0;
+      break;
+    case kColumnBank:
+      row = 1;
+      break;
+    case kColumnCh:
+      row = 2;
+      break;
+    case kColumnVol:
+      row = 4;
+      break;
+    case kColumnPan:
+      row = 5;
+      break;
+    case kColumnRev:
+      row = 6;
+      break;
+    case kColumnChor:
+      row = 7;
+      break;
+    case kColumnVel:
+      row = 8;
+      break;
+    case kColumnTran:
+      row = 9;
+      break;
+    case kColumnTime:
+      row = 10;
+      break;
     case kColumnPort:
       for (int16_t port = 0; port < kPortCount; ++port) {
         t.port = port;

@@ -209,6 +209,9 @@ class TrackWindowView : public ChildView {
   bool PressOnHeaderButton(QMouseEvent* event);
   bool PressOnRuler(QMouseEvent* event);
   bool PressOnCell(QMouseEvent* event);
+  // The window layout's track options follow the window: the shown
+  // columns, the track list width (the splitter's pixel place) and the zoom.
+  void StoreViewOptions() const;
   void StartSplitterDrag(QPoint at);
   void ShowCellFrame(const QRect& frame);
   void StepCell();

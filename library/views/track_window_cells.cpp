@@ -56,9 +56,8 @@ int StepRowOf(int column) {
 
 // Rows whose values the instruments hear at once.
 bool SentAtOnce(int row) {
-  return row == editing::kStepProgram || row == editing::kStepBank ||
-         row == editing::kStepVolume || row == editing::kStepPan ||
-         row == editing::kStepReverb || row == editing::kStepChorus;
+  return row == editing::kStepProgram || row == editing::kStepBank || row == editing::kStepVolume ||
+         row == editing::kStepPan || row == editing::kStepReverb || row == editing::kStepChorus;
 }
 
 int64_t SteadyMilliseconds() {
@@ -71,6 +70,16 @@ constexpr int kSplitterZone = 3;
 constexpr int kAutoScrollMs = 40;
 
 }  // namespace
+
+void TrackWindowView::StoreViewOptions() const {
+  if (!Shell().layout) return;
+  TrackViewOptions& options = TheWindowLayout().track;
+  const TrackWindowSettings& s = TrackSettings();
+  for (size_t i = 0; i < options.columnShown.size(); ++i)
+    options.columnShown[i] = s.columns[i].shown ? 1 : 0;
+  options.listWidth = s.splitter;
+  options.zoom = uint8_t(TrackZoom(TheSong()));
+}
 
 void TrackWindowView::SetStepClock(std::function<int64_t()> clock) {
   stepClock_ = std::move(clock);
@@ -89,7 +98,8 @@ bool TrackWindowView::PressOnHeaderButton(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   int kind = -1;
   for (const ControlRecord& c : OwnDescriptor().laidOut)
-    if (IsHeaderButtonKind(c.kind) && QRect(c.x, c.y, c.width, c.height).contains(at)) kind = c.kind;
+    if (IsHeaderButtonKind(c.kind) && QRect(c.x, c.y, c.width, c.height).contains(at))
+      kind = c.kind;
   Song& song = TheSong();
   switch (kind) {
     case kControlZoomInButton:
@@ -98,6 +108,7 @@ bool TrackWindowView::PressOnHeaderButton(QMouseEvent* event) {
       song.settings.trackZoom = uint8_t(std::clamp(zoom, kMinTrackZoom, kMaxTrackZoom));
       boxesFresh_ = false;
       LayOut();
+      StoreViewOptions();
       InvalidateDataArea();
       return true;
     }
@@ -118,6 +129,7 @@ bool TrackWindowView::PressOnHeaderButton(QMouseEvent* event) {
       return true;
     case kControlHorizButton:
       FitZoomToSong();
+      StoreViewOptions();
       return true;
     case kControlVertButton:
       if (song.selection.currentTrack >= 0)
@@ -328,6 +340,7 @@ bool TrackWindowView::ReleaseCellDrag(QPoint at) {
     TrackSettings().splitter = int16_t(std::clamp(at.x(), 0, 32767));
     boxesFresh_ = false;
     LayOut();
+    StoreViewOptions();
     update();
     return true;
   }

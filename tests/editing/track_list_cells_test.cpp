@@ -30,9 +30,9 @@ TEST(TrackCellStep, ButtonsAndModifiersGiveTheStep) {
     bool right, shift, other;
     int step;
   };
-  const Case cases[] = {{true, false, false, 1},  {false, false, false, -1},
-                        {true, true, false, 10},  {false, true, false, -10},
-                        {true, false, true, 10},  {false, false, true, -10}};
+  const Case cases[] = {{true, false, false, 1}, {false, false, false, -1},
+                        {true, true, false, 10}, {false, true, false, -10},
+                        {true, false, true, 10}, {false, false, true, -10}};
   for (const Case& c : cases)
     EXPECT_EQ(editing::CellStep(c.right, c.shift, c.other), c.step)
         << c.right << c.shift << c.other;
@@ -49,12 +49,12 @@ TEST(TrackCellStep, ValuesStayInTheirSettingsRow) {
     bool changed;
   };
   const Case cases[] = {
-      {editing::kStepProgram, -1, -1, -1, false},    // OFF is the bottom
-      {editing::kStepProgram, -1, 1, 0, true},       // OFF to program 0
-      {editing::kStepProgram, 125, 10, 127, true},   // Shift near the top stops at 127
-      {editing::kStepChannel, 16, 1, 16, false},     // channel 16 is the last
-      {editing::kStepChannel, 3, -10, 0, true},      // down to "OFF" (no channel)
-      {editing::kStepPan, -60, -10, -65, true},      // pan's OFF is -65
+      {editing::kStepProgram, -1, -1, -1, false},   // OFF is the bottom
+      {editing::kStepProgram, -1, 1, 0, true},      // OFF to program 0
+      {editing::kStepProgram, 125, 10, 127, true},  // Shift near the top stops at 127
+      {editing::kStepChannel, 16, 1, 16, false},    // channel 16 is the last
+      {editing::kStepChannel, 3, -10, 0, true},     // down to "OFF" (no channel)
+      {editing::kStepPan, -60, -10, -65, true},     // pan's OFF is -65
       {editing::kStepVelocity, -120, -10, -127, true},
       {editing::kStepTimeAdjust, 995, 10, 999, true},
       {editing::kStepTimeAdjust, -999, -1, -999, false},
@@ -66,8 +66,8 @@ TEST(TrackCellStep, ValuesStayInTheirSettingsRow) {
     EXPECT_EQ(TrackSetting(song.tracks[2], c.row), c.expected) << c.row << " from " << c.start;
   }
   // Not a value cell, not a used track: nothing.
-  EXPECT_FALSE(editing::StepTrackSetting(song, 2, 3, 1));     // the port row
-  EXPECT_FALSE(editing::StepTrackSetting(song, 40, 0, 1));    // unused row
+  EXPECT_FALSE(editing::StepTrackSetting(song, 2, 3, 1));   // the port row
+  EXPECT_FALSE(editing::StepTrackSetting(song, 40, 0, 1));  // unused row
   EXPECT_FALSE(editing::StepTrackSetting(song, -1, 0, 1));
 }
 
@@ -150,7 +150,7 @@ TEST(TrackCellToggles, SoloOnTheTrackLastSwitchedOffBringsBackItsMutes) {
   EXPECT_EQ(song.tracks[5].mute, 0);
   EXPECT_EQ(song.tracks[7].mute, 0);
   ASSERT_TRUE(editing::ToggleTrackSolo(song, memory, 2));  // the same track again
-  EXPECT_EQ(song.tracks[5].mute, 0);                      // the mutes of the solo
+  EXPECT_EQ(song.tracks[5].mute, 0);                       // the mutes of the solo
   EXPECT_EQ(song.tracks[7].mute, 1);
   ASSERT_TRUE(editing::ToggleTrackSolo(song, memory, 2));
   ASSERT_TRUE(editing::ToggleTrackSolo(song, memory, 6));  // another track: all others muted

@@ -182,14 +182,14 @@ TEST(TrackColumnsTest, EveryColumnFitsItsWidestTextAndHeading) {
     int widestText;  // pixels of the widest text the column can show
   };
   const Case cases[] = {
-      {kColumnCh, 27},     // "OFF"
-      {kColumnProg, 27},   // "OFF" beats "127" (15) and "Prog" (24)
-      {kColumnPan, 27},    // "OFF"; "-64" is 15
-      {kColumnVel, 20},    // "-127"
-      {kColumnTime, 20},   // "-999", "Time" 24 is wider
-      {kColumnPort, 9},    // a capital letter, "P" too
-      {kColumnMute, 29},   // the picture
-      {kColumnInfo, 30},   // "Info..." in the heading and the cell
+      {kColumnCh, 27},    // "OFF"
+      {kColumnProg, 27},  // "OFF" beats "127" (15) and "Prog" (24)
+      {kColumnPan, 27},   // "OFF"; "-64" is 15
+      {kColumnVel, 20},   // "-127"
+      {kColumnTime, 20},  // "-999", "Time" 24 is wider
+      {kColumnPort, 9},   // a capital letter, "P" too
+      {kColumnMute, 29},  // the picture
+      {kColumnInfo, 30},  // "Info..." in the heading and the cell
   };
   for (const Case& c : cases) {
     int widest = c.widestText;

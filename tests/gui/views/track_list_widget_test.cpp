@@ -315,6 +315,8 @@ TEST_F(TrackListWidgetTest, DraggingTheSplitterMovesTheBoundaryAndShowsTheResize
   EXPECT_EQ(view_->ColumnAreaWidth(), natural - 25);
   EXPECT_EQ(view_->Area().areaLeft, natural - 25);
   EXPECT_EQ(TrackSettings().splitter, natural - 25);
+  // The window layout keeps the new width for the next start.
+  EXPECT_EQ(TheWindowLayout().track.listWidth, natural - 25);
 }
 
 TEST_F(TrackListWidgetTest, ZoomButtonsStepTheZoomWithinItsRange) {
@@ -335,6 +337,7 @@ TEST_F(TrackListWidgetTest, ZoomButtonsStepTheZoomWithinItsRange) {
   EXPECT_EQ(TrackZoom(song), 32);
   press(kControlZoomOutButton);
   EXPECT_EQ(TrackZoom(song), 31);
+  EXPECT_EQ(TheWindowLayout().track.zoom, 31);
 }
 
 TEST_F(TrackListWidgetTest, APatternDragAtTheRightEdgeScrollsTheView) {
