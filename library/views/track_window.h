@@ -207,6 +207,7 @@ class TrackWindowView : public ChildView {
   // The header buttons, headings, ruler, splitter and track list cells
   // (track_window_cells.cpp); true when the press was theirs.
   bool PressOnHeaderButton(QMouseEvent* event);
+  void ScrollTo(Qt::Orientation bar, int position);
   bool PressOnRuler(QMouseEvent* event);
   bool PressOnCell(QMouseEvent* event);
   // The window layout's track options follow the window: the shown

@@ -116,28 +116,33 @@ bool TrackWindowView::PressOnHeaderButton(QMouseEvent* event) {
     // double arrows fit the whole song across and bring the current track
     // to the top.
     case kControlLeftButton:
-      Scroll(Qt::Horizontal, kScrollThumbTrack, 0);
+      ScrollTo(Qt::Horizontal, 0);
       return true;
     case kControlRightButton:
-      Scroll(Qt::Horizontal, kScrollEnd);
+      ScrollTo(Qt::Horizontal, ScrollState(Qt::Horizontal).maximum);
       return true;
     case kControlTopButton:
-      Scroll(Qt::Vertical, kScrollThumbTrack, 0);
+      ScrollTo(Qt::Vertical, 0);
       return true;
     case kControlBottomButton:
-      Scroll(Qt::Vertical, kScrollEnd);
+      ScrollTo(Qt::Vertical, ScrollState(Qt::Vertical).maximum);
       return true;
     case kControlHorizButton:
       FitZoomToSong();
       StoreViewOptions();
       return true;
     case kControlVertButton:
-      if (song.selection.currentTrack >= 0)
-        Scroll(Qt::Vertical, kScrollThumbTrack, song.selection.currentTrack);
+      if (song.selection.currentTrack >= 0) ScrollTo(Qt::Vertical, song.selection.currentTrack);
       return true;
     default:
       return false;
   }
+}
+
+void TrackWindowView::ScrollTo(Qt::Orientation bar, int position) {
+  // A thumb moved there and let go.
+  Scroll(bar, kScrollThumbTrack, std::clamp(position, 0, ScrollState(bar).maximum));
+  Scroll(bar, kScrollEnd);
 }
 
 bool TrackWindowView::PressOnRuler(QMouseEvent* event) {

@@ -340,6 +340,40 @@ TEST_F(TrackListWidgetTest, ZoomButtonsStepTheZoomWithinItsRange) {
   EXPECT_EQ(TheWindowLayout().track.zoom, 31);
 }
 
+TEST_F(TrackListWidgetTest, TheArrowButtonsGoToTheEndsAndTheDoubleArrowsFitAndFind) {
+  Song& song = TheSong();
+  for (int t = 0; t < 60; ++t) song.tracks[size_t(t)].inUse = 1;
+  AddPattern(2, 0, kBar);
+  AddPattern(50, 200 * kBar, 201 * kBar);
+  song.settings.trackZoom = 20;
+  Paint();
+  auto press = [&](int16_t kind) {
+    for (const ControlRecord& c : Descriptor(kTrackWindow).laidOut)
+      if (c.kind == kind) {
+        QTest::mouseClick(view_, Qt::LeftButton, {}, QPoint(c.x + c.width / 2, c.y + c.height / 2));
+        Paint();
+        return;
+      }
+    ADD_FAILURE() << "no button " << kind;
+  };
+  press(kControlRightButton);
+  EXPECT_GT(view_->FirstBarIndex(), 150);
+  press(kControlLeftButton);
+  EXPECT_EQ(view_->FirstBarIndex(), 0);
+  press(kControlBottomButton);
+  EXPECT_GT(view_->FirstTrack(), 20);
+  press(kControlTopButton);
+  EXPECT_EQ(view_->FirstTrack(), 0);
+  SetCurrentTrack(song, 25);
+  press(kControlVertButton);
+  EXPECT_EQ(view_->FirstTrack(), 25);
+  // The whole song across: its end lies inside the pattern area.
+  press(kControlHorizButton);
+  EXPECT_LT(TrackZoom(song), 20);
+  EXPECT_EQ(view_->FirstBarIndex(), 0);
+  EXPECT_LE(XOf(201 * kBar), view_->PatternArea().right() + 1);
+}
+
 TEST_F(TrackListWidgetTest, APatternDragAtTheRightEdgeScrollsTheView) {
   Song& song = TheSong();
   int16_t a = AddPattern(2, 0, kBar);
