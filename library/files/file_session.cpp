@@ -342,7 +342,7 @@ bool DeleteFileCommand(FileSession& session) {
   if (!choice) return false;
   session.currentType = choice->type;
   std::vector<std::string> name{DisplayName(choice->path)};
-  if (!AskYesNo(msg::kConfirmDelete, StringText(msg::kDeleteFileCaption), name)) return false;
+  if (!AskOkCancel(msg::kConfirmDelete, StringText(msg::kDeleteFileCaption), name)) return false;
   std::error_code error;
   bool removed = !IsDirectory(choice->path) && fs::remove(choice->path, error) && !error;
   if (!removed) {

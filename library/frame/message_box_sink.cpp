@@ -54,12 +54,14 @@ void MessageBoxSink::Show(const MessageReport& report) {
 
 bool MessageBoxSink::Ask(const MessageReport& report) {
   if (Shell().quiet) return false;
+  const bool okCancel = report.buttons == AnswerButtons::OkCancel;
+  const QMessageBox::StandardButton yes = okCancel ? QMessageBox::Ok : QMessageBox::Yes;
+  const QMessageBox::StandardButton no = okCancel ? QMessageBox::Cancel : QMessageBox::No;
   QMessageBox box(BoxIcon(report.icon), QString::fromStdString(report.caption),
-                  QString::fromStdString(MessageBoxText(report)),
-                  QMessageBox::Yes | QMessageBox::No, Owner());
-  box.setDefaultButton(DefaultAnswerIsNo(report.id) ? QMessageBox::No : QMessageBox::Yes);
-  box.setEscapeButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+                  QString::fromStdString(MessageBoxText(report)), yes | no, Owner());
+  box.setDefaultButton(DefaultAnswerIsNo(report.id) ? no : yes);
+  box.setEscapeButton(no);
+  return box.exec() == yes;
 }
 
 void InstallMessageBoxSink() {

@@ -49,6 +49,12 @@ bool AskYesNo(int id, std::string_view caption, std::vector<std::string> args) {
   return gSink->Ask(MakeReport(id, caption, MessageIcon::Question, std::move(args)));
 }
 
+bool AskOkCancel(int id, std::string_view caption, std::vector<std::string> args) {
+  MessageReport report = MakeReport(id, caption, MessageIcon::Question, std::move(args));
+  report.buttons = AnswerButtons::OkCancel;
+  return gSink->Ask(report);
+}
+
 std::string FormatMessage(int id, const std::vector<std::string>& args) {
   const char* text = StringText(id);
   if (!text) return "Message " + std::to_string(id);

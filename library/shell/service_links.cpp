@@ -26,6 +26,7 @@
 #include "model/play_change.h"
 #include "score/score_window.h"
 #include "shell/commands.h"
+#include "shell/editor_switch.h"
 #include "shell/edit_commands.h"
 #include "shell/file_commands.h"
 #include "shell/main_frame.h"
@@ -121,6 +122,7 @@ std::vector<MenuCommandEntry> MainMenuEntries() {
 void RegisterViewsAndCommands() {
   RegisterFileCommands();
   RegisterTrackWindow();
+  TrackLinks().switchEditors = [](int16_t pattern) { SwitchEditorsToPattern(pattern); };
   RegisterTransportWindows();
   RegisterMixerWindow();
   RegisterEditCommands();

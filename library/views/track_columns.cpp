@@ -4,6 +4,7 @@
 
 #include "model/message_ids.h"
 #include "model/patch_list.h"
+#include "model/settings_table.h"
 #include "model/song.h"
 #include "model/string_table.h"
 
@@ -32,10 +33,14 @@ std::string OffOr(int value, int off) {
   return value == off ? std::string(TableText(msg::kTrackCellOff)) : std::to_string(value);
 }
 
-// (widest + w + 1) / w characters, at least `minimum`.
+// (widest + w + 1) / w characters, at least `minimum`, and always enough
+// for the text and the cell's margins (a text one pixel short of a whole
+// character would lose its last pixel column otherwise).
 int16_t CharactersFor(int widestPixels, int charWidth, int minimum) {
   int w = std::max(charWidth, 1);
-  return int16_t(std::clamp((widestPixels + w + 1) / w, minimum, 999));
+  int characters =
+      std::max((widestPixels + w + 1) / w, (widestPixels + kCellTextMargin + w - 1) / w);
+  return int16_t(std::clamp(characters, minimum, 999));
 }
 
 }  // namespace
@@ -62,7 +67,8 @@ int16_t MinimumColumnWidth(int column) {
   return column >= 0 && column < kTrackColumnCount ? kColumnDefaults[column].width : 0;
 }
 
-int LayOutTrackColumns(TrackColumns& columns, int16_t& splitter, int charWidth, int charHeight) {
+int LayOutTrackColumns(TrackColumns& columns, int16_t& splitter, int charWidth, int charHeight,
+                       const ColumnPixelMinimums* minimums) {
   int x = 0;
   bool cut = false;
   int limit = std::max<int>(splitter, 0);
@@ -71,7 +77,9 @@ int LayOutTrackColumns(TrackColumns& columns, int16_t& splitter, int charWidth, 
     c.y = HeadingsTop();
     c.height = int16_t(charHeight + 1);
     c.x = int16_t(x);
-    int width = c.shown && !cut ? c.width * charWidth : 0;
+    int width = 0;
+    if (c.shown && !cut)
+      width = std::max(c.width * charWidth, minimums ? int((*minimums)[size_t(index)]) : 0);
     if (width > 0 && x + width > limit) {
       width = limit - x;
       cut = true;
@@ -90,6 +98,84 @@ int TrackColumnAt(const TrackColumns& columns, int x) {
     if (c.pixelWidth > 0 && x >= c.x && x < c.x + c.pixelWidth) return index;
   }
   return -1;
+}
+
+std::vector<std::string> ColumnTextSamples(int column) {
+  std::vector<std::string> samples;
+  if (column < 0 || column >= kTrackColumnCount) return samples;
+  samples.push_back(TableText(msg::kTrackFirstHeading + column));
+  TrackRecord t;
+  int row = -1;
+  switch (column) {
+    case kColumnProg:
+      row = 0;
+      break;
+    case kColumnBank:
+      row = 1;
+      break;
+    case kColumnCh:
+      row = 2;
+      break;
+    case kColumnVol:
+      row = 4;
+      break;
+    case kColumnPan:
+      row = 5;
+      break;
+    case kColumnRev:
+      row = 6;
+      break;
+    case kColumnChor:
+      row = 7;
+      break;
+    case kColumnVel:
+      row = 8;
+      break;
+    case kColumnTran:
+      row = 9;
+      break;
+    case kColumnTime:
+      row = 10;
+      break;
+    case kColumnPort:
+      for (int16_t port = 0; port < kPortCount; ++port) {
+        t.port = port;
+        samples.push_back(TrackCellText(column, t, nullptr));
+      }
+      return samples;
+    case kColumnInfo:
+      samples.push_back(TableText(msg::kTrackCellInfo));
+      return samples;
+    default:
+      return samples;
+  }
+  const SettingRow& setting = kTrackSettings[row];
+  for (int16_t value : {setting.minimum, setting.maximum, int16_t(setting.minimum + 1)}) {
+    TrackSetting(t, row) = value;
+    std::string text = TrackCellText(column, t, nullptr);
+    samples.push_back(text);
+    // Digits may differ in width: the same length in each digit.
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      std::string same = text;
+      bool any = false;
+      for (char& ch : same)
+        if (ch >= '0' && ch <= '9') ch = digit, any = true;
+      if (any) samples.push_back(same);
+    }
+  }
+  return samples;
+}
+
+ColumnPixelMinimums MeasureColumnMinimums(const TextMeasure& measure, int pictureWidth) {
+  ColumnPixelMinimums minimums{};
+  for (int column = 0; column < kTrackColumnCount; ++column) {
+    int widest = 0;
+    for (const std::string& text : ColumnTextSamples(column))
+      widest = std::max(widest, measure(text));
+    if (CellFormOf(column) == CellForm::Picture) widest = std::max(widest, pictureWidth);
+    minimums[size_t(column)] = int16_t(std::min(widest + kCellTextMargin, 32767));
+  }
+  return minimums;
 }
 
 CellForm CellFormOf(int column) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/layout_file.h"
 #include "frame/display_size.h"
@@ -68,10 +69,16 @@ int ScreenPositionOf(int column);
 // "Name" and "Patch" never get narrower than their initial widths.
 int16_t MinimumColumnWidth(int column);
 
-// Lays the shown columns out from x 0 in screen order; a column that would
-// pass the splitter is cut there and the ones after it are hidden. The
-// splitter becomes the column area's width, which is returned.
-int LayOutTrackColumns(TrackColumns& columns, int16_t& splitter, int charWidth, int charHeight);
+// The least pixel width of each column (table order) so that its heading
+// and its longest cell text fit inside the cell's margins; 0 for none.
+using ColumnPixelMinimums = std::array<int16_t, kTrackColumnCount>;
+
+// Lays the shown columns out from x 0 in screen order, each its characters
+// times `charWidth` wide but never narrower than its minimum; a column that
+// would pass the splitter is cut there and the ones after it are hidden.
+// The splitter becomes the column area's width, which is returned.
+int LayOutTrackColumns(TrackColumns& columns, int16_t& splitter, int charWidth, int charHeight,
+                       const ColumnPixelMinimums* minimums = nullptr);
 // The laid-out column holding x, or -1.
 int TrackColumnAt(const TrackColumns& columns, int x);
 
@@ -87,6 +94,16 @@ inline constexpr int kCellPictureHeight = 12;
 
 // Measures a text's width in pixels in the window's font.
 using TextMeasure = std::function<int(std::string_view)>;
+
+// The texts a column can show that may be its widest: the heading, the off
+// text, the ends of its value range, the port letters. Name and Patch follow
+// their content (FitTrackColumnWidths) and give only their headings.
+std::vector<std::string> ColumnTextSamples(int column);
+// Pixels a cell keeps free around its text (the grid line and the margins).
+inline constexpr int kCellTextMargin = 5;
+// The minimum of every column in a font: its widest sample plus the
+// margin; the picture columns at least the picture plus the grid.
+ColumnPixelMinimums MeasureColumnMinimums(const TextMeasure& measure, int pictureWidth);
 // Fits "Name" to the widest name of the tracks in use and "Patch" to the
 // widest program name, never below their minimums; the splitter moves by
 // the change so the pattern area keeps its place beside the columns.

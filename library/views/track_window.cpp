@@ -167,6 +167,31 @@ TrackWindowLinks EngineLinks() {
   links.sendPatternSettings = [](int16_t pattern) {
     if (engine::Engine* e = TheEngine()) engine::SendPatternSettings(*e, pattern);
   };
+  links.locate = [](int32_t tick) {
+    if (engine::Transport* t = TheTransport()) engine::Locate(*t, tick);
+  };
+  links.setLocator = [](bool left, int32_t tick) {
+    if (engine::Transport* t = TheTransport()) {
+      if (left)
+        engine::SetLeftLocator(*t, tick);
+      else
+        engine::SetRightLocator(*t, tick);
+    } else {
+      Song& song = TheSong();
+      (left ? song.settings.leftLocator : song.settings.rightLocator) = std::max(tick, 0);
+    }
+  };
+  links.recording = [] {
+    return CurrentTransportStates().activeState == engine::ActiveState::Recording;
+  };
+  links.punchOn = [] {
+    engine::Transport* t = TheTransport();
+    return t && t->punch;
+  };
+  links.punchOff = [] {
+    if (engine::Transport* t = TheTransport())
+      if (t->punch) engine::TogglePunch(*t);
+  };
   links.allNotesOff = [](int16_t port, int16_t channel) {
     engine::Engine* e = TheEngine();
     if (!e || channel < 1 || channel > 16) return;
@@ -313,7 +338,17 @@ void TrackWindowView::LayOut() {
   capHeight_ = fm.capHeight();
   ascent_ = fm.ascent();
   RefitColumns();
-  columnWidth_ = LayOutTrackColumns(s.columns, s.splitter, w, h);
+  // Every column fits its widest text in this font, whatever the display size.
+  const QFont font = FontOf(OwnDescriptor().font);
+  if (font.key() != minimumsFont_) {
+    minimumsFont_ = font.key();
+    columnMinimums_ = MeasureColumnMinimums(
+        [&fm](std::string_view text) {
+          return fm.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        },
+        ScaledPixels(kCellPictureWidth) + 2);
+  }
+  columnWidth_ = LayOutTrackColumns(s.columns, s.splitter, w, h, &columnMinimums_);
   client_ = ClientArea();
   area_.rowsTop = HeadingsTop() + h;
   area_.rowHeight = h;
@@ -455,48 +490,59 @@ void TrackWindowView::UpdateTrackRow(int16_t track) {
 }
 
 void TrackWindowView::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  // The other button pressed while a value cell steps: steps of ten from now on.
+  if (cellDrag_ == CellDrag::Stepping &&
+      (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+    stepDelta_ = stepDelta_ > 0 ? 10 : -10;
+    return;
+  }
+  // A press is ignored while another gesture is in progress.
+  if (portList_ || cellDrag_ != CellDrag::None || gesture_.Drag() != editing::TrackDrag::None) {
+    ChildView::mousePressEvent(event);
+    return;
+  }
   // The menu button pops up the window's command list with its top-left
   // corner at the pointer, one pixel up.
   if (event->button() == Qt::LeftButton) {
-    const QPoint at = event->position().toPoint();
     for (const ControlRecord& c : OwnDescriptor().laidOut)
       if (c.kind == kControlMenuButton && QRect(c.x, c.y, c.width, c.height).contains(at)) {
         if (QMenu* popup = HeaderPopup())
           popup->popup(event->globalPosition().toPoint() - QPoint(0, 1));
         return;
       }
+    if (PressOnHeaderButton(event)) return;
+    if (OnSplitter(at)) {
+      StartSplitterDrag(at);
+      return;
+    }
   }
-  // Boxes from before a scroll or resize are stale until the next paint.
-  const bool rightInPatterns =
-      event->button() == Qt::RightButton && PatternArea().contains(event->position().toPoint());
-  if (!boxesFresh_ || (event->button() != Qt::LeftButton && !rightInPatterns) || portList_) {
+  if (PressOnRuler(event)) return;
+  // A press on a heading opens the column dialog for that column.
+  if (event->button() == Qt::LeftButton && at.y() >= HeadingsTop() && at.y() < area_.rowsTop &&
+      at.x() < columnWidth_) {
+    RunColumnDialog(TrackColumnAt(TrackSettings().columns, at.x()),
+                    event->globalPosition().toPoint());
+    return;
+  }
+  // Boxes and rows from before a scroll or resize are stale until the next paint.
+  if (!boxesFresh_) {
     ChildView::mousePressEvent(event);
     return;
   }
-  Song& song = TheSong();
-  const QPoint at = event->position().toPoint();
   if (PatternArea().contains(at)) {
     PressInPatternArea(event);
     return;
   }
-  if (at.x() < columnWidth_ && at.y() >= area_.rowsTop) {
-    int16_t track = editing::TrackAtRow(song, FirstTrack(), at.y());
-    const int column = TrackColumnAt(TrackSettings().columns, at.x());
-    if (track >= 0 && column == kColumnName) {
-      int16_t previous = editing::MakeCurrentTrack(song, track);
-      UpdateTrackRow(previous);
-      UpdateTrackRow(track);
-    } else if (track >= 0 && column == kColumnInfo) {
-      OpenTrackSettings(track, event->globalPosition().toPoint());
-    }
-    return;
-  }
+  if (PressOnCell(event)) return;
   ChildView::mousePressEvent(event);
 }
 
 void TrackWindowView::mouseDoubleClickEvent(QMouseEvent* event) {
   // A double click arrives after its first press and release, which already
-  // made the track current or selected the pattern.
+  // made the track current or selected the pattern, and after the second
+  // click's own press: a held value cell is stepping already.
+  if (cellDrag_ == CellDrag::Stepping) return;
   if (event->button() != Qt::LeftButton || !boxesFresh_ || portList_) {
     ChildView::mouseDoubleClickEvent(event);
     return;
@@ -519,11 +565,17 @@ void TrackWindowView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (at.x() < columnWidth_ && at.y() >= area_.rowsTop) {
     int16_t track = editing::TrackAtRow(song, FirstTrack(), at.y());
     if (track >= 0 && TrackColumnAt(TrackSettings().columns, at.x()) == kColumnName) {
+      // The name drag the second press began ends here, as the dialog takes the release.
+      if (cellDrag_ == CellDrag::TrackRow) {
+        cellDrag_ = CellDrag::None;
+        autoScroll_.stop();
+        if (dragFrame_) dragFrame_->hide();
+      }
       OpenTrackSettings(track, global);
-      return;
     }
+    return;
   }
-  mousePressEvent(event);
+  // Elsewhere the second click's own press did what a press does.
 }
 
 void TrackWindowView::Command(int number) {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRubberBand>
 #include <QStaticText>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "editing/track_gestures.h"
+#include "editing/track_list_cells.h"
 #include "frame/child_view.h"
 #include "model/song.h"
 #include "views/pattern_blocks.h"
@@ -84,6 +86,16 @@ struct TrackWindowLinks {
   // A track's or a pattern's set values sent on its port and channel.
   std::function<void(int16_t track)> sendTrackSettings;
   std::function<void(int16_t pattern)> sendPatternSettings;
+  // The ruler's clicks: the song position, the left or right locator.
+  std::function<void(int32_t tick)> locate;
+  std::function<void(bool left, int32_t tick)> setLocator;
+  // Recording runs; punch recording is on; punch goes off.
+  std::function<bool()> recording;
+  std::function<bool()> punchOn;
+  std::function<void()> punchOff;
+  // A press on another pattern while one is open: the event editors that
+  // are open close it and open that pattern (the shell links it).
+  std::function<void(int16_t pattern)> switchEditors;
 };
 TrackWindowLinks& TrackLinks();
 
@@ -159,6 +171,21 @@ class TrackWindowView : public ChildView {
     return dragFrame_ && dragFrame_->isVisible() ? dragFrame_.data() : nullptr;
   }
 
+  // The clock of the value cells' repeat, in milliseconds (a steady clock
+  // unless a test sets its own); RunDueSteps takes the steps that fell due,
+  // as the repeat timer does when it fires.
+  void SetStepClock(std::function<int64_t()> clock);
+  void RunDueSteps();
+  bool Stepping() const { return stepRepeat_.Running(); }
+  const editing::SoloMemory& Solos() const { return solos_; }
+  // The boundary zone between the track list and the pattern area.
+  bool OnSplitter(QPoint at) const;
+  // The autoscroll timer runs while a drag is in progress; AutoScrollTick
+  // is one of its ticks with the pointer at `at`.
+  bool AutoScrolling() const { return autoScroll_.isActive(); }
+  void AutoScrollTick(QPoint at);
+  bool Dragging() const override;
+
  protected:
   void PrepareView() override;
   bool DrawControl(QPainter& painter, const ControlRecord& control) override;
@@ -183,6 +210,22 @@ class TrackWindowView : public ChildView {
   void UpdateTrackRow(int16_t track);
   // The pattern area's presses (left: the tool's gesture, right: the palette).
   void PressInPatternArea(QMouseEvent* event);
+  // The header buttons, headings, ruler, splitter and track list cells
+  // (track_window_cells.cpp); true when the press was theirs.
+  bool PressOnHeaderButton(QMouseEvent* event);
+  void ScrollTo(Qt::Orientation bar, int position);
+  bool PressOnRuler(QMouseEvent* event);
+  bool PressOnCell(QMouseEvent* event);
+  // The window layout's track options follow the window: the shown
+  // columns, the track list width (the splitter's pixel place) and the zoom.
+  void StoreViewOptions() const;
+  void StartSplitterDrag(QPoint at);
+  void ShowCellFrame(const QRect& frame);
+  void StepCell();
+  void EndStepping();
+  void MoveCellDrag(QPoint at);
+  bool ReleaseCellDrag(QPoint at);
+  void StartAutoScroll();
   void ShowCursorAt(QPoint at);
   void StartDragFrame(QPoint at);
   void FollowDragFrame(QPoint at);
@@ -213,6 +256,8 @@ class TrackWindowView : public ChildView {
   int32_t markerTick_ = 0;
   std::array<int, 2> locatorX_{kOffArea, kOffArea};
   std::string fitKey_;
+  QString minimumsFont_;
+  ColumnPixelMinimums columnMinimums_{};
   bool boxesFresh_ = false;
   int splitterSize_ = 100;  // the display size the splitter's pixel place was set at
   QComboBox* snap_ = nullptr;
@@ -225,6 +270,21 @@ class TrackWindowView : public ChildView {
   QRect dragStart_;
   QPoint dragPress_;
   QPointer<QRubberBand> dragFrame_;
+  // The track list's gestures: the value cell held (its track, settings
+  // row and step), the name drag's row frame, the splitter's line.
+  enum class CellDrag { None, Stepping, TrackRow, Splitter };
+  CellDrag cellDrag_ = CellDrag::None;
+  int16_t stepTrack_ = -1;
+  int stepRow_ = -1;
+  int stepDelta_ = 0;
+  editing::StepRepeat stepRepeat_;
+  QTimer stepTimer_;
+  std::function<int64_t()> stepClock_;
+  editing::SoloMemory solos_;
+  int16_t dragTrack_ = -1;
+  int splitterPress_ = 0;
+  QPoint lastPointer_;
+  QTimer autoScroll_;
 };
 
 // The open track window, or nullptr.

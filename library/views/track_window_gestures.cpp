@@ -27,13 +27,15 @@ void TrackWindowView::SetTool(int tool) {
   tool_ = tool;
   // The tool's cursor shows over the pattern area only, so moves without a
   // button must reach the window.
-  if (tool != 0) setMouseTracking(true);
+  setMouseTracking(true);
   ShowCursorAt(mapFromGlobal(QCursor::pos()));
 }
 
 void TrackWindowView::ShowCursorAt(QPoint at) {
   // Tool n's cursor is the (n - 1)th tool cursor; the arrow is the system's.
-  if (tool_ != 0 && PatternArea().contains(at))
+  if (OnSplitter(at))
+    setCursor(Qt::SplitHCursor);
+  else if (tool_ != 0 && PatternArea().contains(at))
     setCursor(ToolCursor(kFirstToolCursorId + tool_ - 1));
   else
     unsetCursor();
@@ -141,6 +143,14 @@ void TrackWindowView::PressInPatternArea(QMouseEvent* event) {
     const auto& box = song.patterns[size_t(press.pattern)].box;
     press.leftHalf = at.x() < (box[0] + box[2]) / 2;
   }
+  // While a pattern is open in the editors, a press on another one opens
+  // that one in them instead, and nothing else happens.
+  const int16_t open = song.selection.openPattern;
+  if (open >= 0 && press.pattern >= 0 && press.pattern != open) {
+    if (TrackLinks().switchEditors) TrackLinks().switchEditors(press.pattern);
+    update(PatternArea());
+    return;
+  }
   press.shift = event->modifiers() & Qt::ShiftModifier;
   press.ctrl = event->modifiers() & Qt::ControlModifier;
   const int snap = TrackSettings().patternSnap;
@@ -152,24 +162,41 @@ void TrackWindowView::PressInPatternArea(QMouseEvent* event) {
     update(PatternArea());
   }
   StartDragFrame(at);
+  if (gesture_.Drag() != editing::TrackDrag::None) {
+    lastPointer_ = at;
+    StartAutoScroll();
+  }
 }
 
 void TrackWindowView::mouseMoveEvent(QMouseEvent* event) {
+  if (cellDrag_ != CellDrag::None) {
+    MoveCellDrag(event->position().toPoint());
+    return;
+  }
   if (gesture_.Drag() == editing::TrackDrag::None) {
     if (event->buttons() == Qt::NoButton) ShowCursorAt(event->position().toPoint());
     ChildView::mouseMoveEvent(event);
     return;
   }
+  lastPointer_ = event->position().toPoint();
   gesture_.Move(TrackPointAt(event->position().toPoint()));
   FollowDragFrame(event->position().toPoint());
 }
 
 void TrackWindowView::mouseReleaseEvent(QMouseEvent* event) {
+  // A value cell steps until its button comes up; the other gestures end
+  // with the left button.
+  if (cellDrag_ == CellDrag::Stepping ||
+      (cellDrag_ != CellDrag::None && event->button() == Qt::LeftButton)) {
+    ReleaseCellDrag(event->position().toPoint());
+    return;
+  }
   if (event->button() != Qt::LeftButton || gesture_.Drag() == editing::TrackDrag::None) {
     ChildView::mouseReleaseEvent(event);
     return;
   }
   Song& song = TheSong();
+  autoScroll_.stop();
   if (dragFrame_) dragFrame_->hide();
   editing::TrackGestureResult result = gesture_.Release(
       song, TrackPointAt(event->position().toPoint()), TrackSettings().patternSnap);

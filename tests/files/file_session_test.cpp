@@ -606,6 +606,8 @@ TEST_F(FileCommandsTest, DeleteAsksFirstAndReportsAFailure) {
   EXPECT_EQ(requests[0].preset, "*.DEF");
   ASSERT_EQ(messages.Ids(), (std::vector<int>{msg::kConfirmDelete}));
   EXPECT_EQ(messages.reports[0].caption, "Delete File");
+  // The question offers OK and Cancel, not Yes and No.
+  EXPECT_EQ(messages.reports[0].buttons, AnswerButtons::OkCancel);
   EXPECT_TRUE(fs::exists(path));
 
   messages.answer = true;

@@ -78,6 +78,25 @@ TEST_F(MessageBoxSinkTest, TheQuitQuestionDefaultsToNoAndOthersToYes) {
   EXPECT_FALSE(DefaultAnswerIsNo(msg::kConvertChildToParent));
 }
 
+TEST_F(MessageBoxSinkTest, AnOkCancelQuestionOffersOkAndCancel) {
+  for (QMessageBox::StandardButton press : {QMessageBox::Ok, QMessageBox::Cancel}) {
+    bool hasYes = true, hasOk = false, hasCancel = false;
+    test::OnNextModal([&, press](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return;
+      hasYes = box->button(QMessageBox::Yes) != nullptr;
+      hasOk = box->button(QMessageBox::Ok) != nullptr;
+      hasCancel = box->button(QMessageBox::Cancel) != nullptr;
+      box->button(press)->click();
+    });
+    EXPECT_EQ(AskOkCancel(msg::kConfirmDelete, "Delete File", {"OLD.PAT"}),
+              press == QMessageBox::Ok);
+    EXPECT_TRUE(hasOk);
+    EXPECT_TRUE(hasCancel);
+    EXPECT_FALSE(hasYes);
+  }
+}
+
 TEST_F(MessageBoxSinkTest, NothingShowsWhileQuiet) {
   Shell().quiet = true;
   std::shared_ptr<SeenBox> seen(WatchNextBox(QMessageBox::Yes));

@@ -163,3 +163,60 @@ TEST(TrackColumnsTest, TheColumnChoiceStoresTheTicksAndNeverLeavesTheRowsEmpty) 
 
 }  // namespace
 }  // namespace tessera
+
+namespace tessera {
+namespace {
+
+// A font whose capitals are wider than its average character: "OFF" needs
+// 3 x 9 pixels where three average characters give 18.
+int WideCapitals(std::string_view text) {
+  int width = 0;
+  for (char ch : text) width += ch >= 'A' && ch <= 'Z' ? 9 : ch == '.' ? 2 : 5;
+  return width;
+}
+
+TEST(TrackColumnsTest, EveryColumnFitsItsWidestTextAndHeading) {
+  const ColumnPixelMinimums least = MeasureColumnMinimums(WideCapitals, 29);
+  struct Case {
+    int column;
+    int widestText;  // pixels of the widest text the column can show
+  };
+  const Case cases[] = {
+      {kColumnCh, 27},    // "OFF"
+      {kColumnProg, 27},  // "OFF" beats "127" (15) and "Prog" (24)
+      {kColumnPan, 27},   // "OFF"; "-64" is 15
+      {kColumnVel, 20},   // "-127"
+      {kColumnTime, 20},  // "-999", "Time" 24 is wider
+      {kColumnPort, 9},   // a capital letter, "P" too
+      {kColumnMute, 29},  // the picture
+      {kColumnInfo, 30},  // "Info..." in the heading and the cell
+  };
+  for (const Case& c : cases) {
+    int widest = c.widestText;
+    widest = std::max(widest, WideCapitals(DefaultTrackColumns()[size_t(c.column)].heading));
+    EXPECT_EQ(least[size_t(c.column)], widest + kCellTextMargin) << c.column;
+  }
+
+  TrackColumns columns = DefaultTrackColumns();
+  for (TrackColumn& c : columns) c.shown = 1;
+  int16_t splitter = kSplitterNatural;
+  LayOutTrackColumns(columns, splitter, 6, 12, &least);
+  std::unique_ptr<Song> song = MakeSong();
+  TrackRecord t = song->tracks[0];
+  t.channel = 0;
+  for (int column = 0; column < kTrackColumnCount; ++column) {
+    const TrackColumn& c = columns[size_t(column)];
+    // Never narrower than its characters, never too narrow for its texts.
+    EXPECT_GE(c.pixelWidth, c.width * 6) << c.heading;
+    for (const std::string& text : ColumnTextSamples(column))
+      EXPECT_LE(WideCapitals(text) + kCellTextMargin, c.pixelWidth) << c.heading << " " << text;
+  }
+  // A channel-0 track's "OFF" fits its "Ch" cell inside the margins.
+  EXPECT_LE(WideCapitals(TrackCellText(kColumnCh, t, nullptr)),
+            columns[kColumnCh].pixelWidth - kCellTextMargin);
+  // Columns follow one another without gaps.
+  EXPECT_EQ(columns[kColumnPatch].x, columns[kColumnProg].x + columns[kColumnProg].pixelWidth);
+}
+
+}  // namespace
+}  // namespace tessera
