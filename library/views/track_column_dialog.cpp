@@ -63,7 +63,7 @@ bool TrackWindowView::RunColumnDialog(int column, QPoint globalPos) {
     ApplyColumnChoice(s.columns, s.splitter, ticks, screen ? screen->geometry().width() : 32767);
     RefitColumns(true);
     LayOut();
-    StoreViewOptions();
+    KeepViewOptions();
     update();
   }
   delete dialog;

@@ -216,9 +216,6 @@ class TrackWindowView : public ChildView {
   void ScrollTo(Qt::Orientation bar, int position);
   bool PressOnRuler(QMouseEvent* event);
   bool PressOnCell(QMouseEvent* event);
-  // The window layout's track options follow the window: the shown
-  // columns, the track list width (the splitter's pixel place) and the zoom.
-  void StoreViewOptions() const;
   void StartSplitterDrag(QPoint at);
   void ShowCellFrame(const QRect& frame);
   void StepCell();

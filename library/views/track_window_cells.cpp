@@ -71,16 +71,6 @@ constexpr int kAutoScrollMs = 40;
 
 }  // namespace
 
-void TrackWindowView::StoreViewOptions() const {
-  if (!Shell().layout) return;
-  TrackViewOptions& options = TheWindowLayout().track;
-  const TrackWindowSettings& s = TrackSettings();
-  for (size_t i = 0; i < options.columnShown.size(); ++i)
-    options.columnShown[i] = s.columns[i].shown ? 1 : 0;
-  options.listWidth = s.splitter;
-  options.zoom = uint8_t(TrackZoom(TheSong()));
-}
-
 void TrackWindowView::SetStepClock(std::function<int64_t()> clock) {
   stepClock_ = std::move(clock);
 }
@@ -108,7 +98,7 @@ bool TrackWindowView::PressOnHeaderButton(QMouseEvent* event) {
       song.settings.trackZoom = uint8_t(std::clamp(zoom, kMinTrackZoom, kMaxTrackZoom));
       boxesFresh_ = false;
       LayOut();
-      StoreViewOptions();
+      KeepViewOptions();
       InvalidateDataArea();
       return true;
     }
@@ -129,7 +119,7 @@ bool TrackWindowView::PressOnHeaderButton(QMouseEvent* event) {
       return true;
     case kControlHorizButton:
       FitZoomToSong();
-      StoreViewOptions();
+      KeepViewOptions();
       return true;
     case kControlVertButton:
       if (song.selection.currentTrack >= 0) ScrollTo(Qt::Vertical, song.selection.currentTrack);
@@ -345,7 +335,7 @@ bool TrackWindowView::ReleaseCellDrag(QPoint at) {
     TrackSettings().splitter = int16_t(std::clamp(at.x(), 0, 32767));
     boxesFresh_ = false;
     LayOut();
-    StoreViewOptions();
+    KeepViewOptions();
     update();
     return true;
   }
