@@ -75,7 +75,8 @@ TEST_F(TrackMiniatureTest, NotesAreDrawnOnTheRowsOfTheirKeysAndAChildShowsTheSam
   for (int percent : {int(kDefaultDisplaySize), 200}) {
     ChangeDisplaySize(percent);
     Song& song = TheSong();
-    song.settings.trackZoom = 16;
+    // Both blocks in view beside the list, which is twice as wide at 200 %.
+    song.settings.trackZoom = percent == kDefaultDisplaySize ? 16 : 8;
     const int16_t track = percent == kDefaultDisplaySize ? 0 : 4;
     // Key 60 in the first quarter, key 72 in the second half: keys 59..73 with the margin.
     int16_t parent = AddPattern(track, 0, 3072,
