@@ -90,9 +90,15 @@ ControlRecord HeaderControl(int16_t kind, int x, int y, int width, int height) {
 }
 
 // The window's own view bytes in the layout: view[0] the note length
-// choice, view[1] the insert type, view[2..4] the three header toggles;
-// typeShown holds the filter.
+// choice + 1 (0, as in a layout that never held one, is the usual " 8"),
+// view[1] the insert type, view[2..4] the three header toggles; typeShown
+// holds the filter.
 EventListViewOptions& StoredOptions() { return TheWindowLayout().eventList; }
+
+int StoredNoteLength(uint8_t stored) {
+  if (stored == 0) return editing::EventListChoice{}.noteLength;
+  return std::min<int>(stored - 1, editing::kNoteLengthCount - 1);
+}
 
 }  // namespace
 
@@ -158,15 +164,13 @@ EventListWindow::EventListWindow() : ChildView(kEventWindow) {
   for (const auto& entry : editing::kNoteLengthTable)
     noteLength_->addItem(QString::fromUtf8(entry.name.data(), int(entry.name.size())));
   noteLength_->setMaxVisibleItems(8);
-  noteLength_->setCurrentIndex(std::clamp<int>(stored.view[0], 0, editing::kNoteLengthCount - 1));
+  noteLength_->setCurrentIndex(StoredNoteLength(stored.view[0]));
   insertType_->setCurrentIndex(std::clamp<int>(stored.view[1], 0, editing::kInsertTypeCount - 1));
   for (QComboBox* box : {insertType_, noteLength_}) {
     box->setFocusPolicy(Qt::NoFocus);
     box->setFont(FontOf(0));
-    connect(box, &QComboBox::activated, this, [this] {
-      StoreChoices();
-      panel_->setFocus();
-    });
+    connect(box, &QComboBox::currentIndexChanged, this, [this] { StoreChoices(); });
+    connect(box, &QComboBox::activated, this, [this] { panel_->setFocus(); });
   }
   panel_ = new EventListPanel(this);
   panel_->setFocus();
@@ -175,7 +179,7 @@ EventListWindow::EventListWindow() : ChildView(kEventWindow) {
 
 void EventListWindow::StoreChoices() {
   EventListViewOptions& stored = StoredOptions();
-  stored.view[0] = uint8_t(std::max(0, noteLength_->currentIndex()));
+  stored.view[0] = uint8_t(std::max(0, noteLength_->currentIndex()) + 1);
   stored.view[1] = uint8_t(std::max(0, insertType_->currentIndex()));
   for (int i = 0; i < 3; ++i) stored.view[size_t(2 + i)] = uint8_t(toggles_[size_t(i)]);
 }
