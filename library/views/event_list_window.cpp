@@ -266,10 +266,15 @@ void EventListWindow::FixWidth() {
   int frameHeight = sub->height() - sub->widget()->height();
   int least = ScaledPixels(kFilterTop) + panel_->RowsTop() + 2 * panel_->RowHeight() +
               std::max(0, frameHeight);
-  if (sub->minimumWidth() == width && sub->maximumWidth() == width && sub->minimumHeight() == least)
-    return;
-  sub->setMinimumSize(width, least);
-  sub->setMaximumWidth(width);
+  if (sub->minimumWidth() != width || sub->maximumWidth() != width ||
+      sub->minimumHeight() != least) {
+    sub->setMinimumSize(width, least);
+    sub->setMaximumWidth(width);
+  }
+  // The limits alone leave a window placed before them as it was.
+  if (sub->width() != width || sub->height() < least)
+    sub->resize(width, std::max(sub->height(), least));
+  LayOut();
 }
 
 void EventListWindow::showEvent(QShowEvent* event) {
@@ -280,6 +285,13 @@ void EventListWindow::showEvent(QShowEvent* event) {
 
 void EventListWindow::resizeEvent(QResizeEvent* event) {
   ChildView::resizeEvent(event);
+  LayOut();
+  // Not from inside the resize: the window's new size would reach the view
+  // without a resize of its own.
+  QTimer::singleShot(0, this, [this] { FixWidth(); });
+}
+
+void EventListWindow::LayOut() {
   QRect area = ClientArea();
   auto place = [&](QWidget* w, int x, int y, int width, int height) {
     w->setGeometry(area.left() + ScaledPixels(x), area.top() + ScaledPixels(y), ScaledPixels(width),
@@ -292,7 +304,6 @@ void EventListWindow::resizeEvent(QResizeEvent* event) {
   int top = ScaledPixels(kFilterTop);
   panel_->setGeometry(area.left(), area.top() + top, area.width(),
                       std::max(0, area.height() - top));
-  FixWidth();
 }
 
 EventListPanel::EventListPanel(QWidget* parent) : QWidget(parent) {
@@ -537,9 +548,9 @@ void EventListPanel::FollowSongPosition(int32_t songPosition) {
 
 void EventListPanel::resizeEvent(QResizeEvent*) {
   int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  // The bar stands right of the columns, where the list ends.
-  bar_->setGeometry(std::min(ColumnsWidth(), width() - w), RowsTop(), w,
-                    std::max(0, height() - RowsTop()));
+  // The bar stands at the right edge, which is the columns' end unless the
+  // header is the wider.
+  bar_->setGeometry(std::max(0, width() - w), RowsTop(), w, std::max(0, height() - RowsTop()));
   UpdateScrollBar();
 }
 

@@ -56,6 +56,7 @@ class EventListWindow : public ChildView {
  private:
   void Recall();
   void FixWidth();
+  void LayOut();
   void StoreChoices();
 
   EventListPanel* panel_ = nullptr;

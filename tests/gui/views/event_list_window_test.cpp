@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 
@@ -333,6 +334,13 @@ TEST_F(EventListWindowTest, TheWindowKeepsTheWidthOfItsColumns) {
   int bar = panel()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   EXPECT_GE(panel()->width(), panel()->ColumnsWidth() + bar - 1);
   EXPECT_LE(panel()->width(), std::max(panel()->ColumnsWidth() + bar, ScaledPixels(336)) + 1);
+  // The list's scroll bar stands inside the window at its right edge.
+  auto* listBar = panel()->findChild<QScrollBar*>();
+  ASSERT_NE(listBar, nullptr);
+  EXPECT_TRUE(listBar->isVisible());
+  QRect barInWindow(listBar->mapTo(sub, QPoint(0, 0)), listBar->size());
+  EXPECT_TRUE(sub->rect().contains(barInWindow)) << barInWindow.x() << " " << sub->width();
+  EXPECT_GE(listBar->x(), panel()->ColumnsWidth() - 1);
   // A window too low for two rows is made taller.
   sub->resize(sub->width(), 20);
   test::ProcessQueuedEvents();
