@@ -413,8 +413,12 @@ void ConductorPanel::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     p.drawLine(strip.bottomLeft(), strip.bottomRight());
     for (int i = 0, n = ConductorCount(list); i < n; ++i) {
-      QRect cell = Marker(lane, i).intersected(strip);
-      if (cell.left() > strip.right()) break;
+      QRect marker = Marker(lane, i);
+      // Cells that start beyond the right edge are not drawn (an empty
+      // intersection would put them at the left).
+      if (marker.left() > strip.right()) break;
+      QRect cell = marker.intersected(strip);
+      if (cell.isEmpty()) continue;
       QString text = lane == ConductorListId::TimeSig
                          ? QString::fromStdString(TimeSigText(list.values[size_t(i)]))
                          : QString::fromLatin1(KeyName(list.values[size_t(i)]));

@@ -323,3 +323,25 @@ TEST_F(ConductorWindowTest, TheGraphsScaleShows250AtTheTopAndTheViewScrollsByBar
 
 }  // namespace
 }  // namespace tessera
+
+namespace tessera {
+namespace {
+
+TEST_F(ConductorWindowTest, SignaturesBeyondTheRightEdgeLeaveNoMarkAtTheLeft) {
+  ConductorList& list = TheSong().conductor.timeSig;
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  list.times[1] = 4000 * bar;  // far past what the window shows
+  list.values[1] = 5;
+  list.times[2] = kConductorEnd;
+  RebuildSelectedIndices(list);
+  panel()->SetZoom(32);
+  QImage image = panel()->grab().toImage();
+  QRect strip = panel()->TimeSigStrip();
+  int dark = 0;
+  for (int y = strip.top(); y < strip.bottom(); ++y)
+    for (int x = 0; x < panel()->Margin(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+  EXPECT_EQ(dark, 0);
+}
+
+}  // namespace
+}  // namespace tessera
