@@ -235,6 +235,14 @@ void EventListWindow::TransportUpdated(const engine::TransportUpdate& update) {
 void EventListWindow::mousePressEvent(QMouseEvent* event) {
   QPoint at = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
+    // The top and bottom arrows step the rows by one; the list has no width to scroll.
+    for (const ControlRecord& c : OwnDescriptor().laidOut) {
+      if (c.kind != kControlTopButton && c.kind != kControlBottomButton) continue;
+      if (QRect(c.x, c.y, c.bitmapWidth, c.bitmapHeight).contains(at)) {
+        panel_->ScrollBy(c.kind == kControlTopButton ? -1 : 1);
+        return;
+      }
+    }
     int toggle = 0;
     for (const ControlRecord& c : OwnDescriptor().laidOut) {
       if (c.kind < kControlToggleFirst || c.kind > kControlToggleLast) continue;
@@ -431,6 +439,8 @@ void EventListPanel::UpdateScrollBar() {
   bar_->setPageStep(std::max(1, visible));
   bar_->setValue(top_);
 }
+
+void EventListPanel::ScrollBy(int rows) { SetTop(std::max(0, top_ + rows)); }
 
 void EventListPanel::SetTop(int top) {
   top_ = top;

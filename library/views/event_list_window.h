@@ -83,6 +83,8 @@ class EventListPanel : public QWidget {
   void Delete();
   void Clone();
   void FollowSongPosition(int32_t songPosition);
+  // Moves the first shown row by `rows`, within the list.
+  void ScrollBy(int rows);
   // The Edit menu's commands in the list, on the clipboard the frame holds:
   // copies of the selected events, pasted at the song position.
   bool Copy(editing::Clipboard& clip);

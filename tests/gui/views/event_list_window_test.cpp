@@ -403,5 +403,27 @@ TEST_F(EventListWindowTest, DraggingOverRowsSelectsEveryRowPassed) {
   EXPECT_EQ(panel()->Selection().size(), 4u);
 }
 
+TEST_F(EventListWindowTest, TheTopAndBottomArrowsStepTheRows) {
+  Bytes events;
+  for (uint32_t i = 0; i < 200; ++i) {
+    Bytes e = NoteEvent(i, 0x90, uint8_t(40 + i % 40));
+    events.insert(events.end(), e.begin(), e.end());
+  }
+  Open(events);
+  ASSERT_LT(panel()->VisibleRows(), 200);
+  auto arrow = [&](int kind) {
+    for (const ControlRecord& c : view_->OwnDescriptor().laidOut)
+      if (c.kind == kind) return QRect(c.x, c.y, c.bitmapWidth, c.bitmapHeight).center();
+    return QPoint(-1, -1);
+  };
+  QTest::mouseClick(view_, Qt::LeftButton, {}, arrow(kControlTopButton));
+  EXPECT_EQ(panel()->TopRow(), 0);  // already at the top
+  QTest::mouseClick(view_, Qt::LeftButton, {}, arrow(kControlBottomButton));
+  QTest::mouseClick(view_, Qt::LeftButton, {}, arrow(kControlBottomButton));
+  EXPECT_EQ(panel()->TopRow(), 2);
+  QTest::mouseClick(view_, Qt::LeftButton, {}, arrow(kControlTopButton));
+  EXPECT_EQ(panel()->TopRow(), 1);
+}
+
 }  // namespace
 }  // namespace tessera
