@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -162,6 +164,25 @@ void ConductorWindow::UpdateHorizontalBar() {
 void ConductorWindow::Scrolled(Qt::Orientation bar, const ScrollResult& result) {
   ChildView::Scrolled(bar, result);
   if (bar == Qt::Horizontal) panel_->SetFirstBar(ScrollState(Qt::Horizontal).position);
+}
+
+int ConductorWindow::LeastOuterHeight() const {
+  QMdiSubWindow* sub = SubWindow();
+  int frame = sub ? std::max(0, sub->height() - height()) : 0;
+  int row = panel_->fontMetrics().height();
+  int thumb = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  return 2 * row + frame + thumb + row + ScaledPixels(117);
+}
+
+void ConductorWindow::showEvent(QShowEvent* event) {
+  ChildView::showEvent(event);
+  // The frame's height is known once the window stands in its MDI child.
+  QTimer::singleShot(0, this, [this] {
+    QMdiSubWindow* sub = SubWindow();
+    if (!sub) return;
+    sub->setMinimumHeight(LeastOuterHeight());
+    if (sub->height() < LeastOuterHeight()) sub->resize(sub->width(), LeastOuterHeight());
+  });
 }
 
 void ConductorWindow::resizeEvent(QResizeEvent* event) {

@@ -110,9 +110,12 @@ class ConductorWindow : public ChildView {
   QRect HeaderButton(int kind) const;
   // The horizontal bar follows the song's length and the zoom.
   void UpdateHorizontalBar();
+  // The lowest the window may be: two rows of graph below the strips.
+  int LeastOuterHeight() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void Scrolled(Qt::Orientation bar, const ScrollResult& result) override;
 

@@ -343,5 +343,14 @@ TEST_F(ConductorWindowTest, SignaturesBeyondTheRightEdgeLeaveNoMarkAtTheLeft) {
   EXPECT_EQ(dark, 0);
 }
 
+TEST_F(ConductorWindowTest, TheWindowKeepsRoomForTheGraph) {
+  QMdiSubWindow* sub = view_->SubWindow();
+  sub->resize(sub->width(), 30);
+  test::ProcessQueuedEvents();
+  EXPECT_GE(sub->height(), view_->LeastOuterHeight());
+  // Two rows of graph at least stay below the strips.
+  EXPECT_GE(panel()->TempoBox().height(), 2 * panel()->fontMetrics().height());
+}
+
 }  // namespace
 }  // namespace tessera
