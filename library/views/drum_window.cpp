@@ -11,6 +11,7 @@
 #include "editing/clipboard.h"
 #include "editing/piano_roll_geometry.h"
 #include "frame/drawing_objects.h"
+#include "frame/open_pattern_watch.h"
 #include "frame/shell_state.h"
 #include "model/conductor.h"
 #include "model/drum_kit.h"
@@ -38,6 +39,8 @@ const PatternRecord& OpenRecord() {
 DrumGridPanel::DrumGridPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("DrumGridPanel");
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // The hits are indexed afresh on every paint.
+  WatchOpenPattern(this, [this] { update(); });
 }
 
 QRect DrumGridPanel::ListArea() const {
@@ -100,6 +103,14 @@ void DrumGridPanel::BuildIndex() {
     }
     o += n;
   }
+}
+
+void DrumGridPanel::SelectAll() {
+  BuildIndex();
+  selection.clear();
+  for (const Hit& h : hits_) selection.push_back(h.offset);
+  std::sort(selection.begin(), selection.end());
+  update();
 }
 
 QRect DrumGridPanel::Ball(uint32_t offset) const {
@@ -231,6 +242,7 @@ void DrumGridPanel::mousePressEvent(QMouseEvent* event) {
                         selection);
   }
   update();
+  OpenPatternEdited(this);
 }
 
 void DrumGridPanel::mouseReleaseEvent(QMouseEvent* event) {
@@ -243,6 +255,7 @@ void DrumGridPanel::mouseReleaseEvent(QMouseEvent* event) {
   int32_t left = TimeAtX(dragRect_.left() + 5 + (p.x() - press_.x()));
   editing::DragDrumHits(TheSong(), TheDrumKit(), selection, left, offset);
   update();
+  OpenPatternEdited(this);
 }
 
 void RegisterDrumWindow() {

@@ -13,6 +13,7 @@
 #include "editing/drum_gestures.h"
 #include "editing/edit_operations.h"
 #include "frame/child_view.h"
+#include "frame/editor_selection.h"
 
 class QComboBox;
 
@@ -40,11 +41,14 @@ class DrumGridPanel : public QWidget {
   // The drawn ball of the hit at this offset; empty when it is not shown.
   QRect Ball(uint32_t offset) const;
   static QColor BrushOf(int step);
+  // Select All: every hit on a drum row (a note no drum uses stays out).
+  void SelectAll();
 
   DrumEditorTool tool = DrumEditorTool::Drum1;
   int zoom = 25;
   int firstDrum = 0;
-  editing::EventSelection selection;
+  // The editors' shared selection (frame/editor_selection.h).
+  editing::EventSelection& selection = OpenPatternSelection();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
