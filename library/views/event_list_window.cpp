@@ -491,6 +491,7 @@ void EventListPanel::ExtendDragSelection(int row) {
   selection_.clear();
   for (int r = from; r <= to; ++r) selection_.push_back(rows_[size_t(r)].offset);
   update();
+  OpenPatternEdited(this);
 }
 
 void EventListPanel::mouseMoveEvent(QMouseEvent* event) {
