@@ -425,5 +425,34 @@ TEST_F(EventListWindowTest, TheTopAndBottomArrowsStepTheRows) {
   EXPECT_EQ(panel()->TopRow(), 1);
 }
 
+TEST_F(EventListWindowTest, ADragHeldBelowTheRowsScrollsAndSelectsOn) {
+  Bytes events;
+  for (uint32_t i = 0; i < 300; ++i) {
+    Bytes e = NoteEvent(i, 0x90, uint8_t(40 + i % 40));
+    events.insert(events.end(), e.begin(), e.end());
+  }
+  Open(events);
+  const int visible = panel()->VisibleRows();
+  ASSERT_LT(visible, 300);
+  QPoint press = panel()->CellCentre(0, EventListColumn::Event);
+  QPoint below(press.x(), panel()->height() - 1);
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, panel()->mapToGlobal(at), Qt::LeftButton, buttons, {});
+    QApplication::sendEvent(panel(), &event);
+  };
+  send(QEvent::MouseButtonPress, press, Qt::LeftButton);
+  send(QEvent::MouseMove, below, Qt::LeftButton);
+  // Every 50 ms the list moves on a row and the selection follows to the last one shown.
+  QTRY_VERIFY_WITH_TIMEOUT(panel()->TopRow() >= 3, 3000);
+  send(QEvent::MouseButtonRelease, below, Qt::NoButton);
+  const int top = panel()->TopRow();
+  QTest::qWait(120);
+  EXPECT_EQ(panel()->TopRow(), top);  // the release stopped it
+  const auto& selection = panel()->Selection();
+  ASSERT_FALSE(selection.empty());
+  EXPECT_EQ(selection.front(), panel()->Rows()[0].offset);
+  EXPECT_GE(int(selection.size()), top + visible - 1);
+}
+
 }  // namespace
 }  // namespace tessera
