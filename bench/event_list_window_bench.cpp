@@ -1,6 +1,8 @@
-// Measures the event list on a pattern of about 39,000 bytes (6,200 mixed
-// events, as many as the list holds): one page of scrolling, which rebuilds the rows from the
-// pattern and paints the visible ones into an image, on the offscreen platform.
+// Measures the event list on a pattern of 50,000 bytes (8,000 mixed events;
+// the list's usual filter hides the controllers, so the 6,000 listed rows
+// fit the list): one page of scrolling, which rebuilds the rows from the
+// whole pattern and paints the visible ones into an image, on the offscreen
+// platform.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include "frame/shell_state.h"
 #include "model/messages.h"
 #include "model/patterns.h"
+#include "model/song.h"
 #include "model/tracks.h"
 #include "shell/dll_entry.h"
 #include "shell/window_manager.h"
@@ -23,8 +26,8 @@
 namespace tessera {
 namespace {
 
-// 1,550 groups of a note (8 bytes), a controller and a bend (6 each) and a
-// program change (5): 38,750 bytes, 6,200 events.
+// 2,000 groups of a note (8 bytes), a controller and a bend (6 each) and a
+// program change (5): 50,000 bytes, 8,000 events.
 std::vector<uint8_t> BusyPattern() {
   std::vector<uint8_t> out;
   auto add = [&](uint32_t t, std::initializer_list<uint8_t> rest) {
@@ -33,7 +36,7 @@ std::vector<uint8_t> BusyPattern() {
     out.push_back(uint8_t(t));
     out.insert(out.end(), rest);
   };
-  for (uint32_t i = 0; i < 1550; ++i) {
+  for (uint32_t i = 0; i < 2000; ++i) {
     uint32_t t = i * 24;
     add(t, {0x90, uint8_t(40 + i % 40), 100, 0, 24});
     add(t + 1, {0xB0, 7, uint8_t(i % 128)});
@@ -51,7 +54,7 @@ void BM_EventListPageScroll(benchmark::State& state) {
     return;
   }
   EventListPanel* panel = view->Panel();
-  panel->Filter().on.fill(true);
+  panel->Filter() = editing::EventListFilter{};  // notes, programs and bends
   panel->Reload();
   QImage image(panel->size(), QImage::Format_RGB32);
   QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
@@ -67,7 +70,8 @@ void BM_EventListPageScroll(benchmark::State& state) {
     panel->render(&image);
     benchmark::DoNotOptimize(image.constBits());
   }
-  state.counters["events"] = double(panel->Rows().size());
+  state.counters["rows"] = double(panel->Rows().size());
+  state.counters["pattern_bytes"] = double(TheSong().edit.endOffset);
   state.counters["rows_per_page"] = panel->VisibleRows();
 }
 BENCHMARK(BM_EventListPageScroll)->Unit(benchmark::kMillisecond);
@@ -81,7 +85,7 @@ int main(int argc, char** argv) {
     tessera::SetRecordTrack(song, 0);
     std::vector<uint8_t> events = tessera::BusyPattern();
     int16_t created = -1;
-    uint8_t* block = tessera::NewPattern(song, uint32_t(events.size()), 0, 48000, false, &created);
+    uint8_t* block = tessera::NewPattern(song, uint32_t(events.size()), 0, 48768, false, &created);
     if (!block) return false;
     std::copy(events.begin(), events.end(), block);
     tessera::ClearPatternSelection(song);

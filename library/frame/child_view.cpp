@@ -370,7 +370,21 @@ void ChildView::closeEvent(QCloseEvent* event) {
     d.caption = sub->windowFlags().testFlag(Qt::FramelessWindowHint) ? 0 : 1;
   if (NeedsPattern(type_) || type_ == kConductorWindow) ClearUndoAndRedo();
   event->accept();
-  QTimer::singleShot(0, [] { FocusTrackWindow(); });
+  const bool eventEditor = NeedsPattern(type_);
+  QTimer::singleShot(0, [eventEditor] {
+    // An event editor closed because another replaced it leaves the new one active.
+    if (eventEditor)
+      for (int type : {kPianoRollWindow, kEventWindow, kDrumWindow, kScoreWindow}) {
+        ChildView* view = OpenView(type);
+        QMdiSubWindow* sub = view ? view->SubWindow() : nullptr;
+        if (!sub || !sub->mdiArea()) continue;
+        sub->mdiArea()->setActiveSubWindow(sub);
+        QWidget* part = view->focusWidget();
+        (part && view->isAncestorOf(part) ? part : view)->setFocus();
+        return;
+      }
+    FocusTrackWindow();
+  });
 }
 
 void ChildView::keyPressEvent(QKeyEvent* event) {

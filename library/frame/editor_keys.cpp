@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 
 #include "editing/editor_keys.h"
 #include "frame/child_view.h"
@@ -42,9 +45,38 @@ ChildView* ChildUnderPointer() {
   return nullptr;
 }
 
+// With no child window active the keys land on the frame itself, its MDI
+// area or the area's viewport; the editor keys work there as well. The
+// child windows pass theirs on from their own key handlers.
+class FrameEditorKeys : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    QWidget* frame = MainWindow();
+    if (!widget || !frame || widget->window() != frame) return false;
+    if (widget != frame && widget != ClientViewport() && !qobject_cast<QMdiArea*>(widget))
+      return false;
+    return EditorKey(static_cast<QKeyEvent*>(event));
+  }
+};
+
+void InstallFrameEditorKeys() {
+  static QPointer<QObject> filter;
+  if (filter || !qApp) return;
+  filter = new FrameEditorKeys;
+  filter->setParent(qApp);
+  qApp->installEventFilter(filter);
+}
+
 }  // namespace
 
-void SetEditorsBarKeyTarget(EditorsBarKeyTarget target) { BarTarget() = std::move(target); }
+void SetEditorsBarKeyTarget(EditorsBarKeyTarget target) {
+  // The editors bar is part of every frame: its arrival is when the frame's
+  // own key path is set up.
+  if (target) InstallFrameEditorKeys();
+  BarTarget() = std::move(target);
+}
 
 bool EditorKey(QKeyEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;

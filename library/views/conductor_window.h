@@ -8,8 +8,15 @@
 #include "editing/clipboard.h"
 #include "frame/child_view.h"
 #include "model/conductor_map.h"
+#include "views/track_ruler.h"
+
+class QComboBox;
+class QPushButton;
 
 namespace tessera {
+
+inline constexpr int kCmdConductorClose = 10027;
+inline constexpr int kCmdConductorSnap = 10028;
 
 void RegisterConductorWindow();
 
@@ -26,6 +33,15 @@ class ConductorPanel : public QWidget {
   void SetTool(int tool) { tool_ = tool; }
   int Tool() const { return tool_; }
   void SetZoom(int zoom);
+  int Zoom() const { return zoom_; }
+  // The snap choice of the pencil and the drags: 0 "Off", " 16", "  8", "  4", "Bar".
+  void SetSnap(int snap) { snap_ = snap; }
+  int Snap() const { return snap_; }
+  // The first bar shown, 0-based (the horizontal scroll position).
+  void SetFirstBar(int bar);
+  int FirstBar() const { return firstBar_; }
+  // The horizontal scroll range: bars that fit and the bars to reach.
+  HorizontalRange Range() const;
   // The Edit menu's commands here, on the clipboard the frame holds: the
   // selected entries of one lane, pasted at the song position.
   bool Copy(editing::Clipboard& clip);
@@ -44,6 +60,8 @@ class ConductorPanel : public QWidget {
   QRect TimeSigStrip() const;
   QRect KeyStrip() const;
   QRect TempoBox() const;
+  // The heading boxes behind the fields.
+  QRect Heading(int field) const;
   int XOfTick(int32_t tick) const;
   int32_t TickOfX(int x) const;
   // An entry's marker, in panel pixels.
@@ -53,15 +71,23 @@ class ConductorPanel : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   int HitEntry(ConductorListId lane, QPoint at) const;
   bool PressField(QMouseEvent* event);
   void Changed(ConductorListId lane);
+  TrackScale Scale() const;
+  int32_t SnappedTick(int x) const;
 
   int tool_ = kConductorArrow;
   int zoom_ = 8;
+  int snap_ = 0;
+  int firstBar_ = 0;
+  // A rubber band on the tempo graph, from the press to the pointer.
+  bool banding_ = false;
+  QPoint bandEnd_;
   // A drag of selected entries: the lane, the grabbed entry and the press point.
   bool dragging_ = false;
   bool copy_ = false;
@@ -77,12 +103,26 @@ class ConductorWindow : public ChildView {
  public:
   ConductorWindow();
   ConductorPanel* Panel() const { return panel_; }
+  QComboBox* SnapBox() const { return snap_; }
+  void Command(int number) override;
+  // The header's zoom buttons: one step within 1..32, kept in the layout.
+  void ZoomBy(int step);
+  QRect HeaderButton(int kind) const;
+  // The horizontal bar follows the song's length and the zoom.
+  void UpdateHorizontalBar();
+  // The lowest the window may be: two rows of graph below the strips.
+  int LeastOuterHeight() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void Scrolled(Qt::Orientation bar, const ScrollResult& result) override;
 
  private:
   ConductorPanel* panel_ = nullptr;
+  QPushButton* close_ = nullptr;
+  QComboBox* snap_ = nullptr;
 };
 
 }  // namespace tessera

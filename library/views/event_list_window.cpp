@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "engine/play_state.h"
 #include "engine/transport.h"
 #include "engine/transport_view.h"
+#include "frame/display_size.h"
 #include "frame/drawing_objects.h"
 #include "frame/editor_keys.h"
 #include "frame/engine_link.h"
@@ -52,10 +54,65 @@ QColor Colour(const editing::RowColour& c) { return QColor(c.red, c.green, c.blu
 
 }  // namespace
 
+namespace {
+
+// The header, in pixels of the window at display size 100: the six header
+// buttons, the three toggles, then the push buttons and the two lists with
+// their labels; the filter row starts below them.
+constexpr int kHeaderButtonXs[] = {-1, 18, 37, 56, 75, 94};
+constexpr int16_t kHeaderButtonKinds[] = {kControlHorizButton, kControlVertButton,
+                                          kControlLeftButton,  kControlRightButton,
+                                          kControlTopButton,   kControlBottomButton};
+constexpr int kToggleXs[] = {113, 132, 151};
+constexpr int kFilterTop = 35;
+struct ButtonPlace {
+  const char* text;
+  int command;
+  int x, y;
+};
+constexpr ButtonPlace kButtonPlaces[] = {{"Close", kCmdEventClose, 170, -1},
+                                         {"Recall", kCmdEventRecall, 211, -1},
+                                         {"Insert", kCmdEventInsert, 252, -1},
+                                         {"Delete", kCmdEventDelete, 293, -1},
+                                         {"Clone", kCmdEventClone, 293, 17}};
+
+ControlRecord HeaderControl(int16_t kind, int x, int y, int width, int height) {
+  ControlRecord c;
+  c.kind = kind;
+  c.x = int16_t(x);
+  c.y = int16_t(y);
+  c.width = int16_t(width);
+  c.height = int16_t(height);
+  return c;
+}
+
+// The window's own view bytes in the layout: view[0] the note length
+// choice + 1 (0, as in a layout that never held one, is the usual " 8"),
+// view[1] the insert type, view[2..4] the three header toggles; typeShown
+// holds the filter.
+EventListViewOptions& StoredOptions() { return TheWindowLayout().eventList; }
+
+int StoredNoteLength(uint8_t stored) {
+  if (stored == 0) return editing::EventListChoice{}.noteLength;
+  return std::min<int>(stored - 1, editing::kNoteLengthCount - 1);
+}
+
+}  // namespace
+
 void RegisterEventListWindow() {
   WindowDescriptor& d = Descriptor(kEventWindow);
   d.layoutInPixels = true;
   d.controls.clear();
+  for (int i = 0; i < 6; ++i)
+    d.controls.push_back(HeaderControl(kHeaderButtonKinds[i], kHeaderButtonXs[i], -1, 20, 18));
+  for (int i = 0; i < 3; ++i)
+    d.controls.push_back(HeaderControl(int16_t(kControlToggleFirst + i), kToggleXs[i], -1, 20, 18));
+  ControlRecord noteLabel = HeaderControl(kControlText, 2, 19, 50, 13);
+  noteLabel.text = "Note Len";
+  ControlRecord typeLabel = HeaderControl(kControlText, 106, 19, 44, 13);
+  typeLabel.text = "Ins Type";
+  d.controls.push_back(noteLabel);
+  d.controls.push_back(typeLabel);
   RegisterViewFactory(kEventWindow, [] { return new EventListWindow; });
 }
 
@@ -63,33 +120,73 @@ void RegisterEventListWindow() {
 static_assert(kCmdEventInsert == kEventListInsertCommand);
 
 EventListWindow::EventListWindow() : ChildView(kEventWindow) {
-  auto button = [&](const char* text, int command) {
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(QString::number(command));
+  const EventListViewOptions& stored = StoredOptions();
+  for (int i = 0; i < 3; ++i) toggles_[size_t(i)] = stored.view[size_t(2 + i)] ? 1 : 0;
+  // The toggles draw from the window's own state words.
+  int toggle = 0;
+  for (ControlRecord& c : OwnDescriptor().laidOut)
+    if (c.kind >= kControlToggleFirst && c.kind <= kControlToggleLast && toggle < 3)
+      c.state = &toggles_[size_t(toggle++)];
+  for (const ButtonPlace& place : kButtonPlaces) {
+    auto* b = new QPushButton(place.text, this);
+    b->setObjectName(QString::number(place.command));
     b->setFocusPolicy(Qt::NoFocus);
+    b->setFont(FontOf(0));
+    int command = place.command;
     connect(b, &QPushButton::clicked, this, [this, command] { Command(command); });
-    return b;
-  };
-  insert_ = button("Insert", kCmdEventInsert);
-  delete_ = button("Delete", kCmdEventDelete);
-  clone_ = button("Clone", kCmdEventClone);
+    switch (place.command) {
+      case kCmdEventClose:
+        close_ = b;
+        break;
+      case kCmdEventRecall:
+        recall_ = b;
+        break;
+      case kCmdEventInsert:
+        insert_ = b;
+        break;
+      case kCmdEventDelete:
+        delete_ = b;
+        break;
+      default:
+        clone_ = b;
+    }
+  }
   insertType_ = new QComboBox(this);
   insertType_->setObjectName(QString::number(kCmdEventInsertType));
   for (int t = 0; t < editing::kInsertTypeCount; ++t)
     insertType_->addItem(QString::fromStdString(editing::InsertTypeName(t)));
+  insertType_->setMaxVisibleItems(9);
   noteLength_ = new QComboBox(this);
   noteLength_->setObjectName(QString::number(kCmdEventNoteLength));
   for (const auto& entry : editing::kNoteLengthTable)
     noteLength_->addItem(QString::fromUtf8(entry.name.data(), int(entry.name.size())));
-  noteLength_->setCurrentIndex(editing::EventListChoice{}.noteLength);
-  for (QComboBox* box : {insertType_, noteLength_}) box->setFocusPolicy(Qt::NoFocus);
+  noteLength_->setMaxVisibleItems(8);
+  noteLength_->setCurrentIndex(StoredNoteLength(stored.view[0]));
+  insertType_->setCurrentIndex(std::clamp<int>(stored.view[1], 0, editing::kInsertTypeCount - 1));
+  for (QComboBox* box : {insertType_, noteLength_}) {
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setFont(FontOf(0));
+    connect(box, &QComboBox::currentIndexChanged, this, [this] { StoreChoices(); });
+    connect(box, &QComboBox::activated, this, [this] { panel_->setFocus(); });
+  }
   panel_ = new EventListPanel(this);
   panel_->setFocus();
   panel_->Reload();
 }
 
+void EventListWindow::StoreChoices() {
+  EventListViewOptions& stored = StoredOptions();
+  stored.view[0] = uint8_t(std::max(0, noteLength_->currentIndex()) + 1);
+  stored.view[1] = uint8_t(std::max(0, insertType_->currentIndex()));
+  for (int i = 0; i < 3; ++i) stored.view[size_t(2 + i)] = uint8_t(toggles_[size_t(i)]);
+}
+
 QPushButton* EventListWindow::Button(int command) const {
   switch (command) {
+    case kCmdEventClose:
+      return close_;
+    case kCmdEventRecall:
+      return recall_;
     case kCmdEventInsert:
       return insert_;
     case kCmdEventDelete:
@@ -103,6 +200,15 @@ QPushButton* EventListWindow::Button(int command) const {
 
 void EventListWindow::Command(int number) {
   switch (number) {
+    case kCmdEventClose:
+      if (QMdiSubWindow* sub = SubWindow())
+        sub->close();
+      else
+        close();
+      return;
+    case kCmdEventRecall:
+      panel_->Recall();
+      break;
     case kCmdEventInsert:
       panel_->Insert({insertType_->currentIndex(), noteLength_->currentIndex()});
       break;
@@ -123,24 +229,93 @@ void EventListWindow::TransportUpdated(const engine::TransportUpdate& update) {
   if (update.view.followScrolls) panel_->FollowSongPosition(update.view.markerPosition);
 }
 
+void EventListWindow::mousePressEvent(QMouseEvent* event) {
+  QPoint at = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    // The top and bottom arrows step the rows by one; the list has no width to scroll.
+    for (const ControlRecord& c : OwnDescriptor().laidOut) {
+      if (c.kind != kControlTopButton && c.kind != kControlBottomButton) continue;
+      if (QRect(c.x, c.y, c.bitmapWidth, c.bitmapHeight).contains(at)) {
+        panel_->ScrollBy(c.kind == kControlTopButton ? -1 : 1);
+        return;
+      }
+    }
+    int toggle = 0;
+    for (const ControlRecord& c : OwnDescriptor().laidOut) {
+      if (c.kind < kControlToggleFirst || c.kind > kControlToggleLast) continue;
+      if (QRect(c.x, c.y, ScaledPixels(20), ScaledPixels(18)).contains(at)) {
+        toggles_[size_t(toggle)] = toggles_[size_t(toggle)] ? 0 : 1;
+        StoreChoices();
+        update();
+        return;
+      }
+      ++toggle;
+    }
+  }
+  ChildView::mousePressEvent(event);
+}
+
+int EventListWindow::FixedOuterWidth() const {
+  int inner = panel_->ColumnsWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  // The header must fit as well: its last button ends at 335 pixels.
+  inner = std::max(inner, ScaledPixels(336));
+  QMdiSubWindow* sub = SubWindow();
+  int frame = sub && sub->widget() ? sub->width() - sub->widget()->width() : 0;
+  return inner + std::max(0, frame);
+}
+
+void EventListWindow::FixWidth() {
+  QMdiSubWindow* sub = SubWindow();
+  if (!sub || !sub->widget()) return;
+  int width = FixedOuterWidth();
+  int frameHeight = sub->height() - sub->widget()->height();
+  int least = ScaledPixels(kFilterTop) + panel_->RowsTop() + 2 * panel_->RowHeight() +
+              std::max(0, frameHeight);
+  if (sub->minimumWidth() != width || sub->maximumWidth() != width ||
+      sub->minimumHeight() != least) {
+    sub->setMinimumSize(width, least);
+    sub->setMaximumWidth(width);
+  }
+  // The limits alone leave a window placed before them as it was.
+  if (sub->width() != width || sub->height() < least)
+    sub->resize(width, std::max(sub->height(), least));
+  LayOut();
+}
+
+void EventListWindow::showEvent(QShowEvent* event) {
+  ChildView::showEvent(event);
+  // The frame is known once the window is in its MDI child.
+  QTimer::singleShot(0, this, [this] { FixWidth(); });
+}
+
 void EventListWindow::resizeEvent(QResizeEvent* event) {
   ChildView::resizeEvent(event);
+  LayOut();
+  // Not from inside the resize: the window's new size would reach the view
+  // without a resize of its own.
+  QTimer::singleShot(0, this, [this] { FixWidth(); });
+}
+
+void EventListWindow::LayOut() {
   QRect area = ClientArea();
-  int x = area.left();
-  noteLength_->setGeometry(x, area.top(), 60, kButtonRowHeight);
-  insertType_->setGeometry(x + 62, area.top(), 150, kButtonRowHeight);
-  int bx = x + 216;
-  for (QPushButton* b : {insert_, delete_, clone_}) {
-    b->setGeometry(bx, area.top(), 48, kButtonRowHeight);
-    bx += 50;
-  }
-  panel_->setGeometry(area.left(), area.top() + kButtonRowHeight + 2, area.width(),
-                      std::max(0, area.height() - kButtonRowHeight - 2));
+  auto place = [&](QWidget* w, int x, int y, int width, int height) {
+    w->setGeometry(area.left() + ScaledPixels(x), area.top() + ScaledPixels(y), ScaledPixels(width),
+                   ScaledPixels(height));
+  };
+  for (const ButtonPlace& b : kButtonPlaces)
+    place(Button(b.command), b.x, std::max(0, b.y), 42, 18);
+  place(noteLength_, 54, 16, 50, 18);
+  place(insertType_, 150, 16, 142, 18);
+  int top = ScaledPixels(kFilterTop);
+  panel_->setGeometry(area.left(), area.top() + top, area.width(),
+                      std::max(0, area.height() - top));
 }
 
 EventListPanel::EventListPanel(QWidget* parent) : QWidget(parent) {
   WatchOpenPattern(this, [this] { Reload(); });
   setFocusPolicy(Qt::StrongFocus);
+  const auto& shown = StoredOptions().typeShown;
+  for (int k = 0; k < editing::kEventKindCount; ++k) filter_.on[size_t(k)] = shown[size_t(k)] != 0;
   // Plain pixels: each row's text shows in exactly its kind's colour.
   QFont plain = FontOf(0);
   plain.setStyleStrategy(QFont::NoAntialias);
@@ -152,6 +327,18 @@ EventListPanel::EventListPanel(QWidget* parent) : QWidget(parent) {
   bar_ = new QScrollBar(Qt::Vertical, this);
   connect(bar_, &QScrollBar::valueChanged, this, [this](int v) {
     if (v != top_) SetTop(v);
+  });
+  dragScroll_ = new QTimer(this);
+  connect(dragScroll_, &QTimer::timeout, this, [this] {
+    if (dragAnchor_ < 0) return dragScroll_->stop();
+    if (dragY_ < RowsTop() && top_ > 0) {
+      SetTop(top_ - 1);
+      ExtendDragSelection(top_);
+    } else if (dragY_ >= RowsTop() + VisibleRows() * RowHeight() &&
+               top_ + VisibleRows() < int(rows_.size())) {
+      SetTop(top_ + 1);
+      ExtendDragSelection(std::min(int(rows_.size()) - 1, top_ + VisibleRows() - 1));
+    }
   });
   repeat_ = new QTimer(this);
   connect(repeat_, &QTimer::timeout, this, [this] {
@@ -252,6 +439,8 @@ void EventListPanel::UpdateScrollBar() {
   bar_->setValue(top_);
 }
 
+void EventListPanel::ScrollBy(int rows) { SetTop(std::max(0, top_ + rows)); }
+
 void EventListPanel::SetTop(int top) {
   top_ = top;
   UpdateScrollBar();
@@ -266,6 +455,53 @@ void EventListPanel::SelectOnly(int row) {
   if (row >= top_ + VisibleRows()) SetTop(row - VisibleRows() + 1);
   update();
   OpenPatternEdited(this);
+}
+
+void EventListPanel::StoreFilter() {
+  auto& shown = StoredOptions().typeShown;
+  for (int k = 0; k < editing::kEventKindCount; ++k)
+    shown[size_t(k)] = filter_.on[size_t(k)] ? 1 : 0;
+}
+
+void EventListPanel::Recall() {
+  Song& song = TheSong();
+  int16_t open = song.selection.openPattern;
+  if (open < 0) return;
+  std::sort(selection_.begin(), selection_.end());
+  // The snapshot first, so the discarded edits can be had back with Undo.
+  song.undo.TakeEventUndo(song, &selection_);
+  if (ClosePatternEdit(song, open, false)) OpenPatternForEdit(song, open);
+  selection_.clear();
+  current_ = -1;
+  Reload();
+  RepaintAllWindows();
+}
+
+int EventListPanel::RowAtY(int y) const {
+  if (rows_.empty()) return -1;
+  int row = top_ + (y - RowsTop()) / std::max(1, RowHeight());
+  if (y < RowsTop()) row = top_ - 1;
+  return std::clamp(row, 0, int(rows_.size()) - 1);
+}
+
+void EventListPanel::ExtendDragSelection(int row) {
+  if (dragAnchor_ < 0 || row < 0 || row >= int(rows_.size())) return;
+  int from = std::min(dragAnchor_, row), to = std::max(dragAnchor_, row);
+  // Rows run in pattern order, so their offsets come out sorted.
+  selection_.clear();
+  for (int r = from; r <= to; ++r) selection_.push_back(rows_[size_t(r)].offset);
+  update();
+  OpenPatternEdited(this);
+}
+
+void EventListPanel::mouseMoveEvent(QMouseEvent* event) {
+  if (dragAnchor_ < 0 || !(event->buttons() & Qt::LeftButton)) return;
+  dragY_ = event->position().toPoint().y();
+  bool outside = dragY_ < RowsTop() || dragY_ >= RowsTop() + VisibleRows() * RowHeight();
+  if (outside && !dragScroll_->isActive()) dragScroll_->start(50);
+  if (!outside) dragScroll_->stop();
+  int row = std::clamp(RowAtY(dragY_), top_, std::max(top_, top_ + VisibleRows() - 1));
+  ExtendDragSelection(std::min(row, int(rows_.size()) - 1));
 }
 
 void EventListPanel::Insert(const editing::EventListChoice& choice) {
@@ -324,9 +560,9 @@ void EventListPanel::FollowSongPosition(int32_t songPosition) {
 
 void EventListPanel::resizeEvent(QResizeEvent*) {
   int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  // The bar stands right of the columns, where the list ends.
-  bar_->setGeometry(std::min(ColumnsWidth(), width() - w), RowsTop(), w,
-                    std::max(0, height() - RowsTop()));
+  // The bar stands at the right edge, which is the columns' end unless the
+  // header is the wider.
+  bar_->setGeometry(std::max(0, width() - w), RowsTop(), w, std::max(0, height() - RowsTop()));
   UpdateScrollBar();
 }
 
@@ -393,6 +629,7 @@ void EventListPanel::mousePressEvent(QMouseEvent* event) {
       if (FilterButton(k).contains(at)) {
         SortPatternEvents(TheSong(), TheSong().selection.openPattern, &selection_);
         filter_.on[size_t(k)] = !filter_.on[size_t(k)];
+        StoreFilter();
         Reload();
       }
     return;
@@ -416,7 +653,11 @@ void EventListPanel::mousePressEvent(QMouseEvent* event) {
       update();
       OpenPatternEdited(this);
     } else {
-      SelectOnly(row);
+      if (!editing::IsSelected(selection_, offset)) SelectOnly(row);
+      current_ = offset;
+      dragAnchor_ = row;
+      dragY_ = at.y();
+      update();
     }
     return;
   }
@@ -462,6 +703,8 @@ void EventListPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void EventListPanel::mouseReleaseEvent(QMouseEvent*) {
   repeat_->stop();
+  dragScroll_->stop();
+  dragAnchor_ = -1;
   if (stepping_ < 0) return;
   if (stepped_) {
     int64_t now = editing::EndCellStep(TheSong(), uint32_t(stepping_), selection_);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -19,6 +20,7 @@
 #include "model/patterns.h"
 #include "model/tracks.h"
 #include "shell/editors_bar.h"
+#include "shell/main_frame.h"
 #include "shell/window_manager.h"
 #include "support/event_bytes.h"
 #include "support/test_support.h"
@@ -181,6 +183,70 @@ TEST_F(EditorKeysTest, WFlipsTheTitleBarOfTheWindowUnderThePointer) {
   QCursor::setPos(conductor->mapToGlobal(conductor->rect().center()));
   Tap(Qt::Key_W);
   EXPECT_NE(Descriptor(kConductorWindow).caption, 0);
+}
+
+TEST_F(EditorKeysTest, FunctionKeysAndWWorkWhenOnlyTheFrameHasTheFocus) {
+  // No child window active: the keys land on the frame or its client area.
+  for (QWidget* target : {static_cast<QWidget*>(&frame()), frame().ClientViewport()}) {
+    SCOPED_TRACE(target->metaObject()->className());
+    for (ChildView* view : {OpenView(kEventWindow), OpenView(kMixerWindow)})
+      if (view && view->SubWindow()) view->SubWindow()->close();
+    test::ProcessQueuedEvents();
+    frame().Client()->setActiveSubWindow(nullptr);
+    target->setFocus();
+    ChoosePattern();
+    auto send = [&](int key, QEvent::Type type) {
+      QKeyEvent event(type, key, Qt::NoModifier);
+      QApplication::sendEvent(target, &event);
+    };
+    // F4 is the event list's button, F5 the mixer's.
+    int eventButton = -1;
+    for (int i = 0; i < kEditorsBarButtons; ++i)
+      if (EditorsBarButtonAt(i).windowType == kEventWindow) eventButton = i;
+    ASSERT_GE(eventButton, 0);
+    send(Qt::Key_F4, QEvent::KeyPress);
+    EXPECT_TRUE(Bar()->Button(eventButton)->isDown());
+    send(Qt::Key_F4, QEvent::KeyRelease);
+    test::ProcessQueuedEvents();
+    EXPECT_NE(OpenView(kEventWindow), nullptr);
+    frame().Client()->setActiveSubWindow(nullptr);
+    target->setFocus();
+    send(Qt::Key_F5, QEvent::KeyPress);
+    send(Qt::Key_F5, QEvent::KeyRelease);
+    test::ProcessQueuedEvents();
+    EXPECT_EQ(Descriptor(kMixerWindow).open, 1);
+  }
+  // W flips the title bar of the window under the pointer from the frame too.
+  if (ChildView* mixer = OpenView(kMixerWindow)) mixer->SubWindow()->close();
+  test::ProcessQueuedEvents();
+  ChildView* list = OpenView(kEventWindow);
+  ASSERT_NE(list, nullptr);
+  QPoint centre = list->mapToGlobal(list->rect().center());
+  QCursor::setPos(centre);
+  if (QCursor::pos() != centre) return;  // the platform does not move the pointer
+  const int16_t caption = Descriptor(kEventWindow).caption;
+  frame().Client()->setActiveSubWindow(nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
+  QApplication::sendEvent(&frame(), &press);
+  EXPECT_NE(Descriptor(kEventWindow).caption, caption);
+}
+
+TEST_F(EditorKeysTest, AnEventEditorThatReplacesAnotherEndsUpActive) {
+  const int order[] = {kPianoRollWindow, kEventWindow, kDrumWindow, kEventWindow};
+  Focus(order[0]);
+  for (size_t i = 1; i < std::size(order); ++i) {
+    SCOPED_TRACE(order[i]);
+    ChoosePattern();
+    ASSERT_EQ(OpenWindow(order[i]), OpenResult::Opened);
+    test::ProcessQueuedEvents();
+    EXPECT_EQ(OpenView(order[i - 1]), nullptr);  // opening one event editor closes the other
+    ChildView* view = OpenView(order[i]);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(frame().Client()->activeSubWindow(), view->SubWindow());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(QApplication::focusWidget() == view ||
+                view->isAncestorOf(QApplication::focusWidget()));
+  }
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QImage>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QTest>
 #include <vector>
 
+#include "editing/conductor_edit.h"
 #include "engine/play_state.h"
 #include "engine/scheduler.h"
 #include "frame/engine_link.h"
@@ -203,6 +207,149 @@ TEST_F(ConductorWindowTest, ArrowKeysMoveTheSingleSelectionAlongItsLane) {
   EXPECT_EQ(panel()->FieldText(1), "  100");
   EXPECT_EQ(TheSong().conductor.tempo.selectedIndices[0], 2);
   EXPECT_EQ(TheSong().conductor.tempo.selectedIndices[1], -1);
+}
+
+}  // namespace
+}  // namespace tessera
+
+namespace tessera {
+namespace {
+
+TEST_F(ConductorWindowTest, ZoomButtonsStepWithinTheirLimitsAndTheLayoutKeepsTheZoom) {
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  const int zoom = panel()->Zoom();
+  const int wide = panel()->XOfTick(4 * bar) - panel()->Margin();
+  QPoint zoomIn = view_->HeaderButton(kControlZoomInButton).center();
+  QPoint zoomOut = view_->HeaderButton(kControlZoomOutButton).center();
+  QTest::mouseClick(view_, Qt::LeftButton, {}, zoomIn);
+  EXPECT_EQ(panel()->Zoom(), zoom + 1);
+  EXPECT_GT(panel()->XOfTick(4 * bar) - panel()->Margin(), wide);
+  EXPECT_EQ(TheWindowLayout().conductorZoom, zoom + 1);
+  for (int i = 0; i < 40; ++i) QTest::mouseClick(view_, Qt::LeftButton, {}, zoomIn);
+  EXPECT_EQ(panel()->Zoom(), 32);
+  for (int i = 0; i < 40; ++i) QTest::mouseClick(view_, Qt::LeftButton, {}, zoomOut);
+  EXPECT_EQ(panel()->Zoom(), 1);
+  EXPECT_EQ(TheWindowLayout().conductorZoom, 1);
+  // Opened again, the window takes the zoom and the snap from the layout.
+  view_->SubWindow()->close();
+  test::ProcessQueuedEvents();
+  TheWindowLayout().conductorZoom = 5;
+  TheWindowLayout().conductorOption = 3;
+  ASSERT_EQ(OpenWindow(kConductorWindow), OpenResult::Opened);
+  view_ = qobject_cast<ConductorWindow*>(OpenView(kConductorWindow));
+  ASSERT_NE(view_, nullptr);
+  EXPECT_EQ(panel()->Zoom(), 5);
+  EXPECT_EQ(panel()->Snap(), 3);
+  EXPECT_EQ(view_->SnapBox()->currentIndex(), 3);
+}
+
+TEST_F(ConductorWindowTest, TheSnapListPlacesThePencilsTempos) {
+  SetTempos({{0, 120}});
+  panel()->SetZoom(32);
+  panel()->SetTool(kConductorPencil);
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  QRect box = panel()->TempoBox();
+  struct Case {
+    int snap;
+    int32_t pressed;  // ticks after the second bar line
+    int32_t expected;
+  };
+  // Nine sixteenths into the bar: past its middle, a quarter past the second beat.
+  const Case cases[] = {{4, bar * 9 / 16, 2 * bar},        // "Bar": the nearer bar line
+                        {3, bar * 9 / 16, bar + bar / 2},  // "  4": the nearer beat
+                        {0, bar * 9 / 16, -1}};            // "Off": where it was pressed
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.snap);
+    SetTempos({{0, 120}});
+    view_->SnapBox()->setCurrentIndex(c.snap);
+    view_->Command(kCmdConductorSnap);
+    EXPECT_EQ(TheWindowLayout().conductorOption, c.snap);
+    QPoint at(panel()->XOfTick(bar + c.pressed), box.center().y());
+    QTest::mouseClick(panel(), Qt::LeftButton, {}, at);
+    std::vector<Entry> tempos = Tempos();
+    ASSERT_EQ(tempos.size(), 2u);
+    if (c.expected >= 0)
+      EXPECT_EQ(tempos[1].time, c.expected);
+    else
+      EXPECT_EQ(tempos[1].time, panel()->TickOfX(at.x()));
+  }
+}
+
+TEST_F(ConductorWindowTest, ARubberBandOnTheGraphSelectsThePointsItEncloses) {
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  panel()->SetZoom(16);
+  SetTempos({{0, 120}, {2 * bar, 100}, {4 * bar, 200}, {6 * bar, 60}});
+  QRect box = panel()->TempoBox();
+  // From empty space between the first and second points, round the second
+  // and third but not the fourth, whose tempo lies below the band.
+  QPoint from(panel()->XOfTick(bar), box.top() + 2);
+  QPoint to(panel()->XOfTick(5 * bar), editing::HeightOfTempo(90, box.top(), box.height()));
+  QTest::mousePress(panel(), Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, to, panel()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                   {});
+  QApplication::sendEvent(panel(), &move);
+  QTest::mouseRelease(panel(), Qt::LeftButton, {}, to);
+  const ConductorList& list = TheSong().conductor.tempo;
+  EXPECT_EQ(list.selectedIndices[0], 1);
+  EXPECT_EQ(list.selectedIndices[1], 2);
+  EXPECT_EQ(list.selectedIndices[2], -1);
+  // A press on empty space clears it again.
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, from);
+  EXPECT_EQ(list.selectedIndices[0], -1);
+}
+
+TEST_F(ConductorWindowTest, TheGraphsScaleShows250AtTheTopAndTheViewScrollsByBars) {
+  QRect box = panel()->TempoBox();
+  QImage image = panel()->grab().toImage();
+  // The scale's number at the top stands in the margin from the box top down;
+  // the 200 line's number lies well below it.
+  int dark = 0;
+  for (int y = box.top(); y < box.top() + panel()->fontMetrics().height() / 2 + 2; ++y)
+    for (int x = 0; x < panel()->Margin() - 2; ++x) dark += qGray(image.pixel(x, y)) < 100;
+  EXPECT_GT(dark, 3);
+  ASSERT_GT(editing::HeightOfTempo(200, box.top(), box.height()),
+            box.top() + panel()->fontMetrics().height() + 8);
+  // A song position far on gives the bar something to scroll; a step right
+  // starts the view at the second bar.
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  engine::SetSongPosition(*TheEngine(), 200 * bar);
+  view_->UpdateHorizontalBar();
+  ASSERT_GT(view_->ScrollState(Qt::Horizontal).maximum, 0);
+  QTest::mouseClick(view_, Qt::LeftButton, {}, view_->HeaderButton(kControlRightButton).center());
+  EXPECT_EQ(panel()->FirstBar(), 1);
+  EXPECT_EQ(panel()->XOfTick(bar), panel()->Margin());
+  EXPECT_EQ(panel()->TickOfX(panel()->Margin()), bar);
+}
+
+}  // namespace
+}  // namespace tessera
+
+namespace tessera {
+namespace {
+
+TEST_F(ConductorWindowTest, SignaturesBeyondTheRightEdgeLeaveNoMarkAtTheLeft) {
+  ConductorList& list = TheSong().conductor.timeSig;
+  int32_t bar = BarToTicks(TheSong(), 2).tick;
+  list.times[1] = 4000 * bar;  // far past what the window shows
+  list.values[1] = 5;
+  list.times[2] = kConductorEnd;
+  RebuildSelectedIndices(list);
+  panel()->SetZoom(32);
+  QImage image = panel()->grab().toImage();
+  QRect strip = panel()->TimeSigStrip();
+  int dark = 0;
+  for (int y = strip.top(); y < strip.bottom(); ++y)
+    for (int x = 0; x < panel()->Margin(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+  EXPECT_EQ(dark, 0);
+}
+
+TEST_F(ConductorWindowTest, TheWindowKeepsRoomForTheGraph) {
+  QMdiSubWindow* sub = view_->SubWindow();
+  sub->resize(sub->width(), 30);
+  test::ProcessQueuedEvents();
+  EXPECT_GE(sub->height(), view_->LeastOuterHeight());
+  // Two rows of graph at least stay below the strips.
+  EXPECT_GE(panel()->TempoBox().height(), 2 * panel()->fontMetrics().height());
 }
 
 }  // namespace

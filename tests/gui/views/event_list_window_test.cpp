@@ -4,13 +4,18 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 #include "engine/play_state.h"
 #include "engine/scheduler.h"
+#include "frame/display_size.h"
 #include "frame/engine_link.h"
 #include "frame/frame_services.h"
 #include "frame/resources.h"
@@ -287,6 +292,166 @@ TEST_F(EventListWindowTest, AHeldButtonRepeatsTheStepAndReleaseIsOneUndoStep) {
   EXPECT_EQ(TheSong().edit.buffer[4], key);  // the release stopped it
   ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Event), UndoResult::Restored);
   EXPECT_EQ(Buffer(), before);
+}
+
+TEST_F(EventListWindowTest, RecallReturnsToTheCommittedPatternAndCloseKeepsTheEdits) {
+  Open(NoteEvent(0, 0x90, 60, 100, 48));
+  Bytes committed = Buffer();
+  Click(0, EventListColumn::Velocity, Qt::RightButton);  // 100 -> 101
+  Bytes edited = Buffer();
+  ASSERT_NE(edited, committed);
+  QTest::mouseClick(view_->Button(kCmdEventRecall), Qt::LeftButton);
+  EXPECT_EQ(Buffer(), committed);
+  EXPECT_EQ(panel()->Rows()[0].second, "100");
+  EXPECT_TRUE(panel()->Selection().empty());
+  // Recall itself can be undone.
+  ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Event), UndoResult::Restored);
+  EXPECT_EQ(Buffer(), edited);
+  const int16_t pattern = TheSong().selection.openPattern;
+  QTest::mouseClick(view_->Button(kCmdEventClose), Qt::LeftButton);
+  test::ProcessQueuedEvents();
+  EXPECT_EQ(OpenView(kEventWindow), nullptr);
+  EXPECT_EQ(TheSong().selection.openPattern, -1);
+  // The stored pattern holds the edit: opened again it lists velocity 101.
+  ClearPatternSelection(TheSong());
+  SelectPattern(TheSong(), pattern);
+  ASSERT_EQ(OpenWindow(kEventWindow), OpenResult::Opened);
+  view_ = qobject_cast<EventListWindow*>(OpenView(kEventWindow));
+  ASSERT_NE(view_, nullptr);
+  ASSERT_EQ(panel()->Rows().size(), 1u);
+  EXPECT_EQ(panel()->Rows()[0].second, "101");
+}
+
+TEST_F(EventListWindowTest, TheWindowKeepsTheWidthOfItsColumns) {
+  Open(kMixed);
+  QMdiSubWindow* sub = view_->SubWindow();
+  for (int asked : {1600, 200, 700}) {
+    sub->resize(asked, 400);
+    test::ProcessQueuedEvents();
+    EXPECT_EQ(sub->width(), view_->FixedOuterWidth()) << asked;
+  }
+  // The rows end where the list's scroll bar begins, with nothing to spare.
+  int bar = panel()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  EXPECT_GE(panel()->width(), panel()->ColumnsWidth() + bar - 1);
+  EXPECT_LE(panel()->width(), std::max(panel()->ColumnsWidth() + bar, ScaledPixels(336)) + 1);
+  // The list's scroll bar stands inside the window at its right edge.
+  auto* listBar = panel()->findChild<QScrollBar*>();
+  ASSERT_NE(listBar, nullptr);
+  EXPECT_TRUE(listBar->isVisible());
+  QRect barInWindow(listBar->mapTo(sub, QPoint(0, 0)), listBar->size());
+  EXPECT_TRUE(sub->rect().contains(barInWindow)) << barInWindow.x() << " " << sub->width();
+  EXPECT_GE(listBar->x(), panel()->ColumnsWidth() - 1);
+  // A window too low for two rows is made taller.
+  sub->resize(sub->width(), 20);
+  test::ProcessQueuedEvents();
+  EXPECT_GE(panel()->VisibleRows(), 2);
+}
+
+TEST_F(EventListWindowTest, FilterListsAndTogglesAreKeptInTheLayout) {
+  EventListViewOptions& stored = TheWindowLayout().eventList;
+  // What the layout holds when the list opens decides its filter and lists.
+  stored.typeShown = {0, 0, 1, 0, 0, 0, 1};
+  stored.view[0] = uint8_t(editing::kNoteLengthSixteenth + 1);
+  stored.view[1] = uint8_t(editing::kInsertBend);
+  stored.view[3] = 1;
+  Open(kMixed);
+  ASSERT_EQ(panel()->Rows().size(), 2u);  // the controller and the message
+  EXPECT_EQ(panel()->Rows()[0].name, "Channel Volume");
+  EXPECT_EQ(view_->NoteLengthBox()->currentIndex(), editing::kNoteLengthSixteenth);
+  EXPECT_EQ(view_->InsertTypeBox()->currentIndex(), editing::kInsertBend);
+  EXPECT_EQ(view_->ToggleState(0), 0);
+  EXPECT_EQ(view_->ToggleState(1), 1);
+  // Every change is written back at once.
+  ClickFilter(EventKind::Note);
+  EXPECT_EQ(stored.typeShown, (std::array<uint8_t, 7>{1, 0, 1, 0, 0, 0, 1}));
+  view_->NoteLengthBox()->setCurrentIndex(0);
+  view_->InsertTypeBox()->setCurrentIndex(editing::kInsertSysex);
+  EXPECT_EQ(stored.view[0], 1);
+  EXPECT_EQ(stored.view[1], editing::kInsertSysex);
+  QTest::mouseClick(view_, Qt::LeftButton, {},
+                    QPoint(ScaledPixels(113 + 10), ScaledPixels(8)));  // the first toggle
+  EXPECT_EQ(view_->ToggleState(0), 1);
+  EXPECT_EQ(stored.view[2], 1);
+  // A layout that never held a note length gives the usual eighth.
+  view_->SubWindow()->close();
+  test::ProcessQueuedEvents();
+  stored = EventListViewOptions{};
+  Open(kMixed);
+  EXPECT_EQ(view_->NoteLengthBox()->currentIndex(), editing::EventListChoice{}.noteLength);
+  EXPECT_EQ(panel()->Rows().size(), 4u);
+}
+
+TEST_F(EventListWindowTest, DraggingOverRowsSelectsEveryRowPassed) {
+  Open(kMixed);
+  ListEverything();
+  auto send = [&](QEvent::Type type, int row, Qt::MouseButtons buttons) {
+    QPoint at = panel()->CellCentre(row, EventListColumn::Event);
+    QMouseEvent event(type, at, panel()->mapToGlobal(at), Qt::LeftButton, buttons, {});
+    QApplication::sendEvent(panel(), &event);
+  };
+  send(QEvent::MouseButtonPress, 5, Qt::LeftButton);
+  EXPECT_EQ(panel()->Selection(), editing::EventSelection{panel()->Rows()[5].offset});
+  send(QEvent::MouseMove, 3, Qt::LeftButton);
+  send(QEvent::MouseMove, 2, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, 2, Qt::NoButton);
+  const auto& rows = panel()->Rows();
+  EXPECT_EQ(panel()->Selection(), (editing::EventSelection{rows[2].offset, rows[3].offset,
+                                                           rows[4].offset, rows[5].offset}));
+  EXPECT_EQ(panel()->CurrentRow(), 5);
+  // After the release a move selects nothing more.
+  send(QEvent::MouseMove, 0, Qt::NoButton);
+  EXPECT_EQ(panel()->Selection().size(), 4u);
+}
+
+TEST_F(EventListWindowTest, TheTopAndBottomArrowsStepTheRows) {
+  Bytes events;
+  for (uint32_t i = 0; i < 200; ++i) {
+    Bytes e = NoteEvent(i, 0x90, uint8_t(40 + i % 40));
+    events.insert(events.end(), e.begin(), e.end());
+  }
+  Open(events);
+  ASSERT_LT(panel()->VisibleRows(), 200);
+  auto arrow = [&](int kind) {
+    for (const ControlRecord& c : view_->OwnDescriptor().laidOut)
+      if (c.kind == kind) return QRect(c.x, c.y, c.bitmapWidth, c.bitmapHeight).center();
+    return QPoint(-1, -1);
+  };
+  QTest::mouseClick(view_, Qt::LeftButton, {}, arrow(kControlTopButton));
+  EXPECT_EQ(panel()->TopRow(), 0);  // already at the top
+  QTest::mouseClick(view_, Qt::LeftButton, {}, arrow(kControlBottomButton));
+  QTest::mouseClick(view_, Qt::LeftButton, {}, arrow(kControlBottomButton));
+  EXPECT_EQ(panel()->TopRow(), 2);
+  QTest::mouseClick(view_, Qt::LeftButton, {}, arrow(kControlTopButton));
+  EXPECT_EQ(panel()->TopRow(), 1);
+}
+
+TEST_F(EventListWindowTest, ADragHeldBelowTheRowsScrollsAndSelectsOn) {
+  Bytes events;
+  for (uint32_t i = 0; i < 300; ++i) {
+    Bytes e = NoteEvent(i, 0x90, uint8_t(40 + i % 40));
+    events.insert(events.end(), e.begin(), e.end());
+  }
+  Open(events);
+  const int visible = panel()->VisibleRows();
+  ASSERT_LT(visible, 300);
+  QPoint press = panel()->CellCentre(0, EventListColumn::Event);
+  QPoint below(press.x(), panel()->height() - 1);
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, panel()->mapToGlobal(at), Qt::LeftButton, buttons, {});
+    QApplication::sendEvent(panel(), &event);
+  };
+  send(QEvent::MouseButtonPress, press, Qt::LeftButton);
+  send(QEvent::MouseMove, below, Qt::LeftButton);
+  // Every 50 ms the list moves on a row and the selection follows to the last one shown.
+  QTRY_VERIFY_WITH_TIMEOUT(panel()->TopRow() >= 3, 3000);
+  send(QEvent::MouseButtonRelease, below, Qt::NoButton);
+  const int top = panel()->TopRow();
+  QTest::qWait(120);
+  EXPECT_EQ(panel()->TopRow(), top);  // the release stopped it
+  const auto& selection = panel()->Selection();
+  ASSERT_FALSE(selection.empty());
+  EXPECT_EQ(selection.front(), panel()->Rows()[0].offset);
+  EXPECT_GE(int(selection.size()), top + visible - 1);
 }
 
 }  // namespace
