@@ -8,7 +8,14 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "engine/host/midi.h"
+#include "engine/host/virtual_midi.h"
+#include "engine/play_state.h"
+#include "frame/engine_link.h"
+#include "frame/resources.h"
 #include "frame/shell_state.h"
+#include "frame/tool_palette.h"
+#include "frame/window_geometry.h"
 #include "gui/gui_fixture.h"
 #include "model/drum_kit.h"
 #include "model/patterns.h"
@@ -16,6 +23,7 @@
 #include "shell/window_manager.h"
 #include "support/event_bytes.h"
 #include "support/pattern_builder.h"
+#include "support/test_support.h"
 
 namespace tessera {
 namespace {
@@ -25,6 +33,10 @@ using test::NoteEvent;
 
 class DrumWindowTest : public test::ShellTest {
  protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    TheWindowLayout().drum.zoom = 25;  // 24 pixels a quarter: the balls lie apart
+  }
   void Open(const Bytes& events) {
     DrumKit& kit = TheDrumKit();
     InitDrumKit(kit);
@@ -44,6 +56,24 @@ class DrumWindowTest : public test::ShellTest {
     test::ProcessQueuedEvents();
   }
   DrumGridPanel* panel() { return view_->Panel(); }
+  QPoint CellPoint(int drum, int column) {
+    QRect cell = panel()->Cell(drum, column);
+    EXPECT_FALSE(cell.isEmpty()) << drum << " " << column;
+    return cell.center();
+  }
+  void Move(QPoint to) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), panel()->mapToGlobal(QPointF(to)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel(), &move);
+  }
+  std::vector<uint32_t> Sent() {
+    std::vector<uint32_t> sent;
+    for (const auto& m : Backend()->Capture()) sent.push_back(m.packed);
+    return sent;
+  }
+  host::VirtualMidiBackend* Backend() {
+    return dynamic_cast<host::VirtualMidiBackend*>(TheEngine()->midi->Backend(0));
+  }
   Bytes Events() {
     const Song& song = TheSong();
     return Bytes(song.edit.buffer.get(), song.edit.buffer.get() + song.edit.endOffset - 4);
@@ -89,6 +119,177 @@ TEST_F(DrumWindowTest, Drum1AddsAHitAndADragTwoRowsDownTakesThatDrumsKey) {
   EXPECT_EQ(Events()[5], 110);
   ASSERT_EQ(TheSong().undo.Undo(TheSong(), UndoKind::Event), UndoResult::Restored);
   EXPECT_EQ(Events(), NoteEvent(96, 0x99, 50, 100, 48));
+}
+
+TEST_F(DrumWindowTest, NotesWithoutADrumGetNoRowAndAreLeftUntouched) {
+  // Key 127 and key 10 have no drum in use; key 36 is drum 12's.
+  const Bytes foreign = test::Cat({NoteEvent(0, 0x99, 127, 64), NoteEvent(96, 0x90, 10, 50)});
+  Open(test::Cat({foreign, NoteEvent(192, 0x99, 36, 100)}));
+  EXPECT_TRUE(panel()->Ball(0).isEmpty());
+  EXPECT_TRUE(panel()->Ball(8).isEmpty());
+  ASSERT_FALSE(panel()->Ball(16).isEmpty());
+  // A band over the whole grid selects only the drum's hit, and the eraser
+  // on it leaves the other notes byte for byte.
+  panel()->tool = DrumEditorTool::Arrow;
+  QRect grid = panel()->GridArea();
+  QTest::mousePress(panel(), Qt::LeftButton, {}, grid.topLeft() + QPoint(1, 1));
+  Move(grid.bottomRight() - QPoint(1, 1));
+  QTest::mouseRelease(panel(), Qt::LeftButton, {}, grid.bottomRight() - QPoint(1, 1));
+  EXPECT_EQ(panel()->selection, editing::EventSelection{16});
+  panel()->tool = DrumEditorTool::Eraser;
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, panel()->Ball(16).center());
+  EXPECT_EQ(Events(), foreign);
+}
+
+TEST_F(DrumWindowTest, ANameClickSoundsTheDrumOnItsChannelAndTheTracksPort) {
+  Open({});
+  TheDrumKit().drums[12].channel = 3;
+  BuildDrumKeyMap(TheDrumKit());
+  ASSERT_NE(Backend(), nullptr);
+  Backend()->ClearCapture();
+  QPoint name = CellPoint(12, editing::kDrumColumnName);
+  QTest::mousePress(panel(), Qt::LeftButton, {}, name);
+  EXPECT_EQ(CurrentDrum(TheDrumKit()), 12);
+  QTest::mouseRelease(panel(), Qt::LeftButton, {}, name);
+  EXPECT_EQ(Sent(),
+            (std::vector<uint32_t>{host::PackShort(0x92, 36, 100), host::PackShort(0x92, 36, 0)}));
+  EXPECT_EQ(NameText(TheDrumKit().drums[12].name), "Drum 12");  // released on its own row
+}
+
+TEST_F(DrumWindowTest, ANameDraggedToAnotherRowMovesTheDrumThere) {
+  Open({});
+  QPoint from = CellPoint(3, editing::kDrumColumnName);
+  QPoint to = CellPoint(6, editing::kDrumColumnName);
+  QTest::mousePress(panel(), Qt::LeftButton, {}, from);
+  Move(to);
+  QTest::mouseRelease(panel(), Qt::LeftButton, {}, to);
+  const DrumKit& kit = TheDrumKit();
+  EXPECT_EQ(NameText(kit.drums[6].name), "Drum 3");
+  EXPECT_EQ(kit.drums[6].key, 27);
+  EXPECT_EQ(NameText(kit.drums[3].name), "Drum 4");
+  EXPECT_EQ(CurrentDrum(kit), 6);
+  EXPECT_EQ(kit.keyMap[27].drum, 6);
+}
+
+TEST_F(DrumWindowTest, ValueCellsStepWithTheButtonsAndMuteShowsItsPicture) {
+  Open({});
+  const DrumKit& kit = TheDrumKit();
+  struct Step {
+    Qt::MouseButton button;
+    Qt::KeyboardModifiers modifiers;
+    int expected;
+  };
+  const Step steps[] = {{Qt::RightButton, {}, 101},
+                        {Qt::LeftButton, {}, 100},
+                        {Qt::RightButton, Qt::ShiftModifier, 110},
+                        {Qt::RightButton, Qt::ShiftModifier, 120},
+                        {Qt::RightButton, Qt::ShiftModifier, 127}};
+  QPoint vel = CellPoint(12, editing::kDrumColumnVel);
+  for (const Step& s : steps) {
+    QTest::mouseClick(panel(), s.button, s.modifiers, vel);
+    EXPECT_EQ(kit.drums[12].velocity, s.expected);
+  }
+  // A key step onto drum 13's key on the same channel is reported; the change stays.
+  test::MessageRecorder messages;
+  QTest::mouseClick(panel(), Qt::RightButton, {}, CellPoint(12, editing::kDrumColumnKey));
+  EXPECT_EQ(kit.drums[12].key, 37);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{70});
+  // Mute: the cell shows the pressed picture and the key map knows it.
+  QRect mute = panel()->Cell(12, editing::kDrumColumnMute);
+  QImage off = panel()->grab(mute).toImage();
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, mute.center());
+  EXPECT_EQ(kit.drums[12].mute, 1);
+  EXPECT_EQ(kit.keyMap[37].drum, 12);
+  EXPECT_EQ(kit.keyMap[37].mute, 1);
+  QImage on = panel()->grab(mute).toImage();
+  EXPECT_NE(on, off);
+  QImage pressed = NamedBitmap("MUTE_PRESSED").toImage().convertToFormat(on.format());
+  ASSERT_FALSE(pressed.isNull());
+  QRect place(0, 0, 27, 12);
+  place.moveCenter(mute.adjusted(0, 0, -1, -1).center());
+  QPoint corner = place.topLeft() - mute.topLeft();
+  int same = 0;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 27; ++x)
+      same += on.pixel(corner + QPoint(x, y)) == pressed.scaled(27, 12).pixel(x, y);
+  EXPECT_GT(same, 27 * 12 * 9 / 10);
+}
+
+TEST_F(DrumWindowTest, TheRightButtonPaletteChoosesTheDrumTools) {
+  Open(NoteEvent(0, 0x99, 36, 120));
+  panel()->tool = DrumEditorTool::Drum1;
+  QPoint at = panel()->GridArea().center();
+  QTest::mousePress(panel(), Qt::RightButton, {}, at);
+  auto* palette = panel()->findChild<ToolPalette*>();
+  ASSERT_NE(palette, nullptr);
+  ToolSet tools = ToolsOf(kDrumWindow);
+  Rect16 plus = ToolCellRect(tools, int(DrumEditorTool::DrumPlus));
+  QPoint onPlus(plus.x + plus.width / 2, plus.y + plus.height / 2);
+  QTest::mouseRelease(palette, Qt::RightButton, {}, onPlus);
+  EXPECT_EQ(panel()->tool, DrumEditorTool::DrumPlus);
+  EXPECT_EQ(TheWindowLayout().drum.options[0], uint8_t(DrumEditorTool::DrumPlus));
+  test::ProcessQueuedEvents();
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, panel()->Ball(0).center());
+  EXPECT_EQ(Events()[5], 127);  // 120 + 10, at most 127
+}
+
+TEST_F(DrumWindowTest, UpAndDownSelectTheShownHitBeforeAndAfter) {
+  // The second note has no drum: it is stepped over.
+  Open(test::Cat(
+      {NoteEvent(0, 0x99, 36, 100), NoteEvent(48, 0x99, 127, 100), NoteEvent(96, 0x99, 40, 100)}));
+  panel()->selection = {0};
+  QTest::keyClick(view_, Qt::Key_Down);
+  EXPECT_EQ(panel()->selection, editing::EventSelection{16});
+  QTest::keyClick(view_, Qt::Key_Down);  // the last one stays
+  EXPECT_EQ(panel()->selection, editing::EventSelection{16});
+  QTest::keyClick(view_, Qt::Key_Up);
+  EXPECT_EQ(panel()->selection, editing::EventSelection{0});
+}
+
+TEST_F(DrumWindowTest, ViewOptionsComeFromTheLayoutAndGoBackOnChange) {
+  DrumViewOptions& stored = TheWindowLayout().drum;
+  stored.columnShown = {1, 0, 1, 1, 1, 1, 1, 1};
+  stored.nameWidth = 9;
+  stored.zoom = 9;
+  stored.options = {uint8_t(DrumEditorTool::Eraser), 1, 0, 0};
+  Open({});
+  EXPECT_FALSE(panel()->columns[editing::kDrumColumnCh].shown);
+  EXPECT_TRUE(panel()->columns[editing::kDrumColumnInfo].shown);
+  EXPECT_TRUE(panel()->Cell(12, editing::kDrumColumnCh).isEmpty());
+  EXPECT_EQ(panel()->columns[editing::kDrumColumnName].width, 9);
+  EXPECT_EQ(panel()->zoom, 9);
+  EXPECT_EQ(panel()->tool, DrumEditorTool::Eraser);
+  EXPECT_TRUE(panel()->audition);
+  view_->ZoomHorizontally(true);
+  EXPECT_EQ(TheWindowLayout().drum.zoom, 17);
+  // The drum commands refit the name column and store its width.
+  TheDrumKit().drums[0].name = {};
+  std::string longName = "A rather long drum";
+  std::copy(longName.begin(), longName.end(), TheDrumKit().drums[0].name.begin());
+  view_->Command(kCmdAddDrum);
+  EXPECT_GT(TheWindowLayout().drum.nameWidth, 9);
+  EXPECT_EQ(TheWindowLayout().drum.nameWidth, panel()->columns[editing::kDrumColumnName].width);
+}
+
+TEST_F(DrumWindowTest, TheDrumCommandsChangeTheKitAndReport) {
+  Open({});
+  test::MessageRecorder messages;
+  view_->Command(kCmdDeleteAllDrums);
+  EXPECT_EQ(CurrentDrum(TheDrumKit()), -1);
+  view_->Command(kCmdDeleteDrum);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{68});
+  view_->Command(kCmdAddDrum);
+  const DrumRecord& first = TheDrumKit().drums[0];
+  EXPECT_EQ(first.inUse, 1);
+  EXPECT_EQ(first.channel, 10);
+  EXPECT_EQ(first.key, 36);
+  EXPECT_EQ(TheDrumKit().keyMap[36].drum, 0);
+  for (int i = 1; i < kDrumCount; ++i) view_->Command(kCmdAddDrum);
+  view_->Command(kCmdAddDrum);
+  std::vector<int> ids = messages.Ids();
+  EXPECT_EQ(ids.back(), 67);
+  EXPECT_EQ(view_->ScrollState(Qt::Vertical).maximum + view_->ScrollState(Qt::Vertical).page,
+            kDrumCount);
 }
 
 }  // namespace
