@@ -12,13 +12,20 @@
 #include "model/conductor.h"
 #include "model/drum_kit.h"
 #include "model/events.h"
+#include "model/midi_names.h"
 #include "model/song.h"
 #include "views/drum_window.h"
 
 namespace tessera {
 namespace {
 
+constexpr int kInfoHeight = 21;
 constexpr int kRulerHeight = 16;
+// The information line: the single selected hit's fields, then the kit's name.
+const QRect kInfoFields[5] = {QRect(0, 0, 119, 21), QRect(120, 0, 59, 21), QRect(180, 0, 69, 21),
+                              QRect(250, 0, 54, 21), QRect(305, 0, 84, 21)};
+const char* const kInfoHeadings[6] = {"Position", "Chan", "Pitch", "Vel", "Length", "Kit"};
+constexpr int kKitFieldLeft = 390;
 constexpr int kMinimumRowHeight = 14;  // a ball is 12 high
 constexpr int kGridInset = 6;          // a hit at the view's start is still whole
 const QColor kPaleGrey(194, 194, 194);
@@ -50,21 +57,26 @@ int DrumGridPanel::RowHeight() const {
   return std::max(QFontMetrics(font()).height(), kMinimumRowHeight);
 }
 
+QRect DrumGridPanel::InfoArea() const { return {0, 0, width(), kInfoHeight}; }
+QRect DrumGridPanel::InfoField(int field) const {
+  return field >= 0 && field < 5 ? kInfoFields[field] : QRect();
+}
 QRect DrumGridPanel::HeadingArea() const {
   int right = 0;
   for (const auto& c : columns) right = std::max(right, c.x + c.pixelWidth);
-  return {0, 0, right, kRulerHeight};
+  return {0, kInfoHeight, right, kRulerHeight};
 }
 QRect DrumGridPanel::ListArea() const {
-  return {0, kRulerHeight, HeadingArea().width(), std::max(height() - kRulerHeight, 0)};
+  int top = kInfoHeight + kRulerHeight;
+  return {0, top, HeadingArea().width(), std::max(height() - top, 0)};
 }
 QRect DrumGridPanel::RulerArea() const {
   int left = HeadingArea().width() + 1;
-  return {left, 0, std::max(width() - left, 0), kRulerHeight};
+  return {left, kInfoHeight, std::max(width() - left, 0), kRulerHeight};
 }
 QRect DrumGridPanel::GridArea() const {
-  int left = HeadingArea().width() + 1;
-  return {left, kRulerHeight, std::max(width() - left, 0), std::max(height() - kRulerHeight, 0)};
+  int left = HeadingArea().width() + 1, top = kInfoHeight + kRulerHeight;
+  return {left, top, std::max(width() - left, 0), std::max(height() - top, 0)};
 }
 
 int DrumGridPanel::VisibleRows() const { return std::max(GridArea().height() / RowHeight(), 1); }
@@ -178,10 +190,52 @@ void DrumGridPanel::paintEvent(QPaintEvent* event) {
   painter.setFont(font());
   std::sort(selection.begin(), selection.end());  // the hits look themselves up
   BuildIndex();
+  DrawInfo(painter);
   DrawRuler(painter, exposed);
   DrawHeadings(painter);
   DrawRows(painter, exposed);
   DrawHits(painter, exposed);
+  // The song position across the ruler and the rows.
+  int x = XOfTime(songPosition);
+  QRect grid = GridArea();
+  if (HasOpen() && x >= grid.left() && x <= grid.right()) {
+    painter.setPen(Qt::black);
+    painter.drawLine(x, RulerArea().top(), x, grid.bottom());
+  }
+}
+
+void DrumGridPanel::DrawInfo(QPainter& painter) {
+  QRect area = InfoArea();
+  painter.fillRect(area, QColor(192, 192, 192));
+  painter.setPen(Qt::black);
+  painter.drawLine(area.left(), area.bottom(), area.right(), area.bottom());
+  QString values[5];
+  const Song& song = TheSong();
+  if (HasOpen() && selection.size() == 1 && selection.front() + 8 + 4 <= song.edit.endOffset &&
+      IsNote(EventStatus(song.edit.buffer.get() + selection.front()))) {
+    const uint8_t* e = song.edit.buffer.get() + selection.front();
+    int32_t time = int32_t(EventTime(e));  // from the pattern's start
+    int32_t bar = std::max(BarLengthOf(song, song.settings.timeSig), 1);
+    int32_t beat = std::max<int32_t>(1, song.settings.timebase);
+    values[0] = QString("%1:%2:%3")
+                    .arg(time / bar + 1, 5)
+                    .arg((time % bar) / beat + 1, 2, 10, QChar('0'))
+                    .arg(time % beat, 3, 10, QChar('0'));
+    values[1] = QString::number((EventStatus(e) & 0x0F) + 1);
+    values[2] = QString::fromStdString(PitchName(e[4]));
+    values[3] = QString::number(e[5]);
+    values[4] = QString::number(NoteLength(e));
+  }
+  for (int i = 0; i < 5; ++i) {
+    QRect field = kInfoFields[i].adjusted(2, 1, -3, -2);
+    painter.drawText(field, Qt::AlignVCenter | Qt::AlignLeft, kInfoHeadings[i]);
+    painter.drawText(field, Qt::AlignVCenter | Qt::AlignRight, values[i]);
+    painter.drawLine(kInfoFields[i].right(), 0, kInfoFields[i].right(), area.bottom());
+  }
+  QRect kit(kKitFieldLeft + 2, 1, std::max(area.width() - kKitFieldLeft - 4, 0), kInfoHeight - 3);
+  painter.drawText(
+      kit, Qt::AlignVCenter | Qt::AlignLeft,
+      QString("%1  %2").arg(kInfoHeadings[5], QString::fromStdString(NameText(TheDrumKit().name))));
 }
 
 void DrumGridPanel::DrawRuler(QPainter& painter, const QRect& exposed) {
@@ -200,6 +254,8 @@ void DrumGridPanel::DrawRuler(QPainter& painter, const QRect& exposed) {
     const PatternRecord& p = OpenRecord();
     int32_t first = std::max(TimeAtX(std::max(exposed.left(), grid.left())) - barTicks, p.start);
     first -= first % barTicks;
+    // The lines end with the last drum's row: below it there is nothing to place.
+    int rowsBottom = std::min(grid.bottom(), RowTop(HighestUsedDrum(kit) + 1) - 1);
     painter.save();
     painter.setClipRect(exposed.intersected(QRect(grid.left(), 0, grid.width(), height())));
     for (int32_t t = first; t <= p.end; t += step) {
@@ -207,9 +263,10 @@ void DrumGridPanel::DrawRuler(QPainter& painter, const QRect& exposed) {
       if (x > std::min(grid.right(), exposed.right()) + 8) break;
       bool bar = t % barTicks == 0, beat = t % beatTicks == 0;
       painter.setPen(bar ? QColor(0, 0, 0) : beat ? QColor(128, 128, 128) : QColor(192, 192, 192));
-      painter.drawLine(x, ruler.bottom(), x, grid.bottom());
+      painter.drawLine(x, ruler.bottom(), x, rowsBottom);
       if (bar) {
         QRect box(x - 8, ruler.top() + 2, 16, ruler.height() - 4);
+        if (bar && (t - p.start) / barTicks + 1 >= 100) box.adjust(-4, 0, 4, 0);
         painter.fillRect(box, Qt::black);
         painter.setPen(Qt::white);
         painter.drawText(box, Qt::AlignCenter, QString::number((t - p.start) / barTicks + 1));

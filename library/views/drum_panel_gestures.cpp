@@ -7,12 +7,14 @@
 #include <algorithm>
 
 #include "editing/clipboard.h"
+#include "editing/piano_roll_gestures.h"
 #include "engine/host/midi.h"
 #include "engine/play_state.h"
 #include "engine/ports.h"
 #include "frame/engine_link.h"
 #include "frame/shell_state.h"
 #include "frame/tool_palette.h"
+#include "model/conductor.h"
 #include "model/drum_kit.h"
 #include "model/song.h"
 #include "views/drum_window.h"
@@ -52,6 +54,7 @@ void DrumGridPanel::Sound(int drum, int velocity) {
 void DrumGridPanel::mousePressEvent(QMouseEvent* event) {
   if (drag_ != Drag::None) return;
   QPoint p = event->position().toPoint();
+  if (InfoArea().contains(p)) return PressInInfo(event);
   if (HeadingArea().contains(p)) {
     if (event->button() == Qt::LeftButton) {
       int column = editing::DrumColumnAt(columns, p.x());
@@ -61,6 +64,38 @@ void DrumGridPanel::mousePressEvent(QMouseEvent* event) {
   }
   if (ListArea().contains(p)) return PressInList(event);
   if (GridArea().contains(p)) return PressInGrid(event);
+}
+
+void DrumGridPanel::PressInInfo(QMouseEvent* event) {
+  if (!HasOpen() || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton))
+    return;
+  QPoint p = event->position().toPoint();
+  Song& song = TheSong();
+  bool both = (event->buttons() & Qt::LeftButton) && (event->buttons() & Qt::RightButton);
+  for (int i = 0; i < 5; ++i) {
+    QRect field = InfoField(i);
+    if (!field.contains(p)) continue;
+    int delta = (event->button() == Qt::RightButton || both ? 1 : -1) *
+                (both || (event->modifiers() & Qt::ShiftModifier) ? 10 : 1);
+    auto which = editing::InfoField(i);
+    if (which == editing::InfoField::Position) {
+      // "bbbbb:BB:ttt" stands at the field's right: its last four characters
+      // step ticks, the three before them beats, the rest bars.
+      int fromRight = (field.right() - 3 - p.x()) / std::max(charWidth_, 1);
+      int32_t unit = fromRight < 4   ? 1
+                     : fromRight < 7 ? std::max<int32_t>(song.settings.timebase, 1)
+                                     : BarLengthOf(song, song.settings.timeSig);
+      delta *= unit;
+    }
+    if (editing::StepInfoField(song, selection, which, delta) &&
+        which == editing::InfoField::Pitch && selection.size() == 1) {
+      // A hit must stay on a drum: a key no drum uses is refused and undone.
+      int key = song.edit.buffer[selection.front() + 4];
+      if (!CheckNoteHasDrum(TheDrumKit(), key)) song.undo.Undo(song, UndoKind::Event, &selection);
+    }
+    update();
+    return;
+  }
 }
 
 void DrumGridPanel::PressInList(QMouseEvent* event) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "editing/piano_roll_geometry.h"
+#include "engine/transport_view.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "model/conductor.h"
@@ -209,6 +210,30 @@ void DrumWindow::ZoomHorizontally(bool in) {
   panel_->zoom = next;
   StoreOptions();
   UpdateScrollBars();
+}
+
+void DrumWindow::TransportUpdated(const engine::TransportUpdate& update) {
+  int32_t position = update.view.markerPosition;
+  if (position == panel_->songPosition) return;
+  if (update.view.followScrolls && HasOpen()) {
+    // Follow: when the line leaves the grid, the grid turns to the bar that holds it.
+    int x = panel_->XOfTime(position);
+    QRect grid = panel_->GridArea();
+    if (x < grid.left() || x > grid.right()) {
+      const Song& song = TheSong();
+      int32_t bar = std::max(BarLengthOf(song, song.settings.timeSig), 1);
+      SetScrollPosition(Qt::Horizontal, std::max((position - OpenRecord().start) / bar, 0));
+      panel_->songPosition = position;
+      UpdateScrollBars();
+      return;
+    }
+  }
+  // Only the strips the old and the new line cover are painted again.
+  int oldX = panel_->XOfTime(panel_->songPosition), newX = panel_->XOfTime(position);
+  panel_->songPosition = position;
+  int top = panel_->RulerArea().top(), height = panel_->GridArea().bottom() - top + 1;
+  panel_->update(QRect(oldX - 1, top, 3, height));
+  panel_->update(QRect(newX - 1, top, 3, height));
 }
 
 void DrumWindow::mousePressEvent(QMouseEvent* event) {

@@ -49,7 +49,10 @@ class DrumGridPanel : public QWidget {
  public:
   explicit DrumGridPanel(QWidget* parent);
 
-  // The column headings share the ruler's band; the rows start below it.
+  // The information line on top; below it the column headings share the
+  // ruler's band, and the rows start below that.
+  QRect InfoArea() const;
+  QRect InfoField(int field) const;  // Position, Chan, Pitch, Vel, Length
   QRect HeadingArea() const;
   QRect ListArea() const;
   QRect RulerArea() const;
@@ -79,6 +82,7 @@ class DrumGridPanel : public QWidget {
   int zoom = 25;
   int firstDrum = 0;
   int firstBar = 0;  // the horizontal scroll position: bars from the pattern's start
+  int32_t songPosition = 0;
   editing::DrumColumns columns = editing::DefaultDrumColumns();
   editing::DrumSoloMemory solo;
   editing::EventSelection selection;
@@ -103,10 +107,12 @@ class DrumGridPanel : public QWidget {
   };
   void BuildIndex();
   int32_t ViewStart() const;
-  void DrawRuler(class QPainter& painter, const QRect& exposed);
+  void DrawInfo(class QPainter& painter);
+  void DrawRuler(QPainter& painter, const QRect& exposed);
   void DrawHeadings(QPainter& painter);
   void DrawRows(QPainter& painter, const QRect& exposed);
   void DrawHits(QPainter& painter, const QRect& exposed);
+  void PressInInfo(QMouseEvent* event);
   void PressInList(QMouseEvent* event);
   void PressInGrid(QMouseEvent* event);
   void StepCell(int delta);
@@ -135,6 +141,7 @@ class DrumWindow : public ChildView {
   DrumGridPanel* Panel() const { return panel_; }
   void Command(int number) override;
   void ZoomHorizontally(bool in);
+  void TransportUpdated(const engine::TransportUpdate& update) override;
   // The column dialog placed with the pressed column's tick at the pointer.
   bool RunColumnDialog(int column, QPoint globalPos);
   // Writes the view's options into the layout's drum block.

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include "engine/host/midi.h"
 #include "engine/host/virtual_midi.h"
 #include "engine/play_state.h"
+#include "engine/transport_view.h"
+#include "files/drumkit_file.h"
 #include "frame/engine_link.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
@@ -290,6 +295,114 @@ TEST_F(DrumWindowTest, TheDrumCommandsChangeTheKitAndReport) {
   EXPECT_EQ(ids.back(), 67);
   EXPECT_EQ(view_->ScrollState(Qt::Vertical).maximum + view_->ScrollState(Qt::Vertical).page,
             kDrumCount);
+}
+
+TEST_F(DrumWindowTest, TheColumnDialogShowsTheTickedColumnsAndInfoWhenNoneIs) {
+  Open({});
+  bool startTicks = false;
+  test::OnNextModal([&](QWidget* modal) {
+    auto* ch = FindControlAs<QCheckBox>(modal, kFirstDrumColumnBox + editing::kDrumColumnCh);
+    auto* info = FindControlAs<QCheckBox>(modal, kFirstDrumColumnBox + editing::kDrumColumnInfo);
+    ASSERT_TRUE(ch && info);
+    startTicks = ch->isChecked() && !info->isChecked();
+    ch->setChecked(false);
+    FindControlAs<QPushButton>(modal, kDrumColumnDialogOk)->click();
+  });
+  // A press on the headings opens it for the column under the pointer.
+  QRect heading = panel()->HeadingArea();
+  QTest::mouseClick(
+      panel(), Qt::LeftButton, {},
+      QPoint(panel()->Cell(12, editing::kDrumColumnCh).center().x(), heading.center().y()));
+  EXPECT_TRUE(startTicks);
+  EXPECT_TRUE(panel()->Cell(12, editing::kDrumColumnCh).isEmpty());
+  EXPECT_EQ(TheWindowLayout().drum.columnShown[editing::kDrumColumnCh], 0);
+  test::OnNextModal([](QWidget* modal) {
+    for (int i = 0; i < kDrumColumnCount; ++i)
+      FindControlAs<QCheckBox>(modal, kFirstDrumColumnBox + i)->setChecked(false);
+    FindControlAs<QPushButton>(modal, kDrumColumnDialogOk)->click();
+  });
+  EXPECT_TRUE(view_->RunColumnDialog(editing::kDrumColumnName, QPoint(50, 50)));
+  for (int i = 0; i < kDrumColumnCount; ++i)
+    EXPECT_EQ(panel()->columns[size_t(i)].shown, i == editing::kDrumColumnInfo) << i;
+  EXPECT_FALSE(panel()->Cell(12, editing::kDrumColumnInfo).isEmpty());
+  EXPECT_EQ(TheWindowLayout().drum.columnShown,
+            (std::array<uint8_t, kDrumColumnCount>{0, 0, 0, 0, 0, 0, 0, 1}));
+}
+
+TEST_F(DrumWindowTest, InfoFieldsStepTheSelectedHitAndAPitchMustKeepADrum) {
+  // Drum 12 is key 36, drum 13 key 37; key 50 belongs to drum 14 and key 38
+  // to none after the fixture moved drum 14 away from it.
+  Open(NoteEvent(0, 0x99, 36, 100));
+  panel()->selection = {0};
+  const QPoint vel = panel()->InfoField(3).center();
+  QTest::mouseClick(panel(), Qt::RightButton, {}, vel);
+  EXPECT_EQ(Events()[5], 101);
+  QTest::mouseClick(panel(), Qt::LeftButton, Qt::ShiftModifier, vel);
+  EXPECT_EQ(Events()[5], 91);
+  const QPoint pitch = panel()->InfoField(2).center();
+  QTest::mouseClick(panel(), Qt::RightButton, {}, pitch);
+  EXPECT_EQ(Events()[4], 37);
+  EXPECT_FALSE(panel()->Ball(0).isEmpty());
+  test::MessageRecorder messages;
+  QTest::mouseClick(panel(), Qt::RightButton, {}, pitch);  // 38 has no drum
+  EXPECT_EQ(messages.Ids(), std::vector<int>{77});
+  EXPECT_EQ(Events(), NoteEvent(0, 0x99, 37, 91));
+  // The position's right end steps ticks, its left part bars.
+  QRect position = panel()->InfoField(0);
+  QTest::mouseClick(panel(), Qt::RightButton, {},
+                    QPoint(position.right() - 5, position.center().y()));
+  EXPECT_EQ(Events(), NoteEvent(1, 0x99, 37, 91));
+  QTest::mouseClick(panel(), Qt::RightButton, {},
+                    QPoint(position.left() + 45, position.center().y()));
+  EXPECT_EQ(Events(), NoteEvent(769, 0x99, 37, 91));
+}
+
+TEST_F(DrumWindowTest, TheSongPositionLineMovesWithoutARepaintOfTheGrid) {
+  Open({});
+  engine::TransportUpdate update;
+  update.view.markerPosition = 384;
+  view_->TransportUpdated(update);
+  test::ProcessQueuedEvents();
+  QImage shot = panel()->grab().toImage();
+  int x = panel()->XOfTime(384);
+  int y = panel()->RowTop(20) + 3;  // between the row lines
+  EXPECT_EQ(QColor(shot.pixel(x, y)), QColor(Qt::black));
+  EXPECT_EQ(QColor(shot.pixel(x + 2, y)), QColor(Qt::white));
+  update.view.markerPosition = 500;
+  view_->TransportUpdated(update);
+  shot = panel()->grab().toImage();
+  EXPECT_NE(QColor(shot.pixel(x, y)), QColor(Qt::black));
+  EXPECT_EQ(QColor(shot.pixel(panel()->XOfTime(500), y)), QColor(Qt::black));
+}
+
+TEST_F(DrumWindowTest, ADamagedKitFileOpensWithItsValuesBroughtInside) {
+  DrumKit sound;
+  InitDrumKit(sound);
+  std::vector<uint8_t> image = BuildDrumImage(sound);
+  // The kit block starts after the 32-byte header: the grid choice at 21,
+  // then drum 0's channel, key and velocity words.
+  auto put = [&](size_t at, int16_t v) {
+    image[32 + at] = uint8_t(v & 0xFF);
+    image[32 + at + 1] = uint8_t((v >> 8) & 0xFF);
+  };
+  put(21, 40);        // grid choice beyond the 22 lengths
+  put(23 + 21, 99);   // channel
+  put(23 + 23, 300);  // key
+  put(23 + 25, -7);   // velocity
+  Open({});
+  test::MessageRecorder messages;
+  const DrumKit& kit = TheDrumKit();
+  ASSERT_TRUE(ParseDrumImage(image, TheDrumKit(), "BROKEN.DRM"));
+  EXPECT_EQ(kit.drums[0].channel, 16);
+  EXPECT_EQ(kit.drums[0].key, 127);
+  EXPECT_EQ(kit.drums[0].velocity, 1);
+  EXPECT_EQ(kit.gridChoice, kDefaultGridChoice);
+  panel()->tool = DrumEditorTool::Drum2;
+  QTest::mouseClick(panel(), Qt::LeftButton, {},
+                    QPoint(panel()->XOfTime(0), panel()->RowTop(0) + 6));
+  // Drum 2 on a drum of velocity 1 still gives a note-on, not a note-off.
+  EXPECT_EQ(Events(), NoteEvent(0, 0x9F, 127, 1, 48));
+  EXPECT_TRUE(messages.Ids().empty());
 }
 
 }  // namespace
