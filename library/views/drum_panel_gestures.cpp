@@ -8,9 +8,8 @@
 
 #include "editing/clipboard.h"
 #include "editing/piano_roll_gestures.h"
-#include "engine/host/midi.h"
 #include "engine/play_state.h"
-#include "engine/ports.h"
+#include "engine/instrument_settings.h"
 #include "frame/engine_link.h"
 #include "frame/shell_state.h"
 #include "frame/tool_palette.h"
@@ -25,16 +24,8 @@ namespace {
 
 constexpr int kRepeatDelayMs = 350;
 constexpr int kRepeatEveryMs = 50;
-constexpr int kAuditionMs = 150;
 
 bool HasOpen() { return TheSong().selection.openPattern >= 0; }
-
-int TrackPort() {
-  const Song& song = TheSong();
-  if (!HasOpen()) return 0;
-  int16_t track = song.patterns[size_t(song.selection.openPattern)].track;
-  return track >= 0 && track < kTrackCount ? song.tracks[size_t(track)].port : 0;
-}
 
 bool IsSelected(const editing::EventSelection& selection, uint32_t offset) {
   return std::find(selection.begin(), selection.end(), offset) != selection.end();
@@ -42,13 +33,10 @@ bool IsSelected(const editing::EventSelection& selection, uint32_t offset) {
 
 }  // namespace
 
-void DrumGridPanel::Sound(int drum, int velocity) {
+void DrumGridPanel::Sound(int drum) {
   engine::Engine* engine = TheEngine();
-  const DrumKit& kit = TheDrumKit();
   if (!engine || drum < 0 || drum >= kDrumCount) return;
-  engine::SendToPort(engine->ports, TrackPort(),
-                     host::PackShort(uint8_t(0x90 | editing::DrumChannel(kit, drum)),
-                                     uint8_t(editing::DrumKey(kit, drum)), uint8_t(velocity)));
+  engine::AuditionDrum(*engine, TheDrumKit().drums[size_t(drum)]);
 }
 
 void DrumGridPanel::mousePressEvent(QMouseEvent* event) {
@@ -110,9 +98,7 @@ void DrumGridPanel::PressInList(QMouseEvent* event) {
     case editing::kDrumColumnName:
       if (event->button() != Qt::LeftButton) return;
       SetCurrentDrum(kit, int16_t(drum));
-      // The drum sounds while the button is held.
-      soundingDrum_ = drum;
-      Sound(drum, editing::DrumVelocity(kit, drum));
+      Sound(drum);
       drag_ = Drag::Row;
       pressRow_ = drum;
       update();
@@ -177,8 +163,6 @@ void DrumGridPanel::mouseDoubleClickEvent(QMouseEvent* event) {
   QPoint p = event->position().toPoint();
   if (event->button() == Qt::LeftButton && ListArea().contains(p) &&
       editing::DrumColumnAt(columns, p.x()) == editing::kDrumColumnName) {
-    if (soundingDrum_ >= 0) Sound(soundingDrum_, 0);
-    soundingDrum_ = -1;
     drag_ = Drag::None;
     int drum = DrumAtY(p.y());
     if (drum >= 0) RunInfo(drum, event->globalPosition().toPoint());
@@ -220,10 +204,7 @@ void DrumGridPanel::PressInGrid(QMouseEvent* event) {
       auto added = editing::DrumAddHit(
           song, kit, drum, TimeAtX(p.x()),
           tool == DrumEditorTool::Drum1 ? DrumTool::Drum1 : DrumTool::Drum2, selection);
-      if (added && audition) {
-        Sound(drum, song.edit.buffer[*added + 5]);
-        QTimer::singleShot(kAuditionMs, this, [this, drum] { Sound(drum, 0); });
-      }
+      if (added && audition) Sound(drum);
     }
     update();
     return;
@@ -288,8 +269,6 @@ void DrumGridPanel::mouseReleaseEvent(QMouseEvent* event) {
   DrumKit& kit = TheDrumKit();
   switch (drag) {
     case Drag::Row: {
-      if (soundingDrum_ >= 0) Sound(soundingDrum_, 0);
-      soundingDrum_ = -1;
       int row = DrumAtY(std::max(p.y(), GridArea().top()));
       if (p.y() >= GridArea().top() && row < 0) row = HighestUsedDrum(kit);
       if (row >= 0 && row != pressRow_ && MoveDrum(kit, int16_t(pressRow_), int16_t(row)))
@@ -302,11 +281,12 @@ void DrumGridPanel::mouseReleaseEvent(QMouseEvent* event) {
       if (row < 0) row = p.y() < GridArea().top() ? firstDrum : HighestUsedDrum(kit);
       int32_t left = TimeAtX(dragRect_.left() + 5 + (p.x() - press_.x()));
       if (editing::DragDrumHits(TheSong(), kit, selection, left, row - pressRow_) && audition &&
-          selection.size() == 1) {
-        int drum = editing::DrumRowOf(kit, TheSong().edit.buffer[selection.front() + 4]);
-        Sound(drum, TheSong().edit.buffer[selection.front() + 5]);
-        QTimer::singleShot(kAuditionMs, this, [this, drum] { Sound(drum, 0); });
-      }
+          selection.size() == 1)
+        if (engine::Engine* engine = TheEngine()) {
+          // A moved hit is a note event: it sounds as the editors' notes do.
+          const uint8_t* e = TheSong().edit.buffer.get() + selection.front();
+          engine::AuditionNote(*engine, e[3], e[4], e[5]);
+        }
       break;
     }
     case Drag::Band: {

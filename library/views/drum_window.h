@@ -116,7 +116,7 @@ class DrumGridPanel : public QWidget {
   void PressInList(QMouseEvent* event);
   void PressInGrid(QMouseEvent* event);
   void StepCell(int delta);
-  void Sound(int drum, int velocity);
+  void Sound(int drum);  // unless the drum is muted
   void OpenPalette(QPoint at);
   void RunInfo(int drum, QPoint globalPos);
 
@@ -125,7 +125,6 @@ class DrumGridPanel : public QWidget {
   QPoint press_;
   int pressRow_ = -1;
   QRect dragRect_;
-  int soundingDrum_ = -1;
   // A held value cell repeats its step.
   int stepDrum_ = -1, stepColumn_ = -1, stepDelta_ = 0;
   bool stepChanged_ = false;

@@ -146,19 +146,37 @@ TEST_F(DrumWindowTest, NotesWithoutADrumGetNoRowAndAreLeftUntouched) {
   EXPECT_EQ(Events(), foreign);
 }
 
-TEST_F(DrumWindowTest, ANameClickSoundsTheDrumOnItsChannelAndTheTracksPort) {
+TEST_F(DrumWindowTest, ANameClickSoundsTheDrumUnlessItIsMuted) {
   Open({});
-  TheDrumKit().drums[12].channel = 3;
-  BuildDrumKeyMap(TheDrumKit());
   ASSERT_NE(Backend(), nullptr);
-  Backend()->ClearCapture();
-  QPoint name = CellPoint(12, editing::kDrumColumnName);
-  QTest::mousePress(panel(), Qt::LeftButton, {}, name);
-  EXPECT_EQ(CurrentDrum(TheDrumKit()), 12);
-  QTest::mouseRelease(panel(), Qt::LeftButton, {}, name);
-  EXPECT_EQ(Sent(),
-            (std::vector<uint32_t>{host::PackShort(0x92, 36, 100), host::PackShort(0x92, 36, 0)}));
-  EXPECT_EQ(NameText(TheDrumKit().drums[12].name), "Drum 12");  // released on its own row
+  struct Case {
+    int16_t patternChannel, trackChannel, mute;
+    std::vector<uint32_t> sent;
+  };
+  // Drum 12: key 36, velocity 100, channel 3 in this case table.
+  const Case cases[] = {
+      {0, 0, 0, {host::PackShort(0x92, 36, 100), host::PackShort(0x92, 36, 0)}},
+      {0, 5, 0, {host::PackShort(0x94, 36, 100), host::PackShort(0x94, 36, 0)}},
+      {7, 5, 0, {host::PackShort(0x96, 36, 100), host::PackShort(0x96, 36, 0)}},
+      {0, 0, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.patternChannel << " " << c.trackChannel << " " << c.mute);
+    DrumKit& kit = TheDrumKit();
+    kit.drums[12].channel = 3;
+    kit.drums[12].mute = c.mute;
+    BuildDrumKeyMap(kit);
+    Song& song = TheSong();
+    song.patterns[size_t(song.selection.openPattern)].channel = c.patternChannel;
+    song.tracks[0].channel = c.trackChannel;
+    Backend()->ClearCapture();
+    QPoint name = CellPoint(12, editing::kDrumColumnName);
+    QTest::mousePress(panel(), Qt::LeftButton, {}, name);
+    EXPECT_EQ(CurrentDrum(kit), 12);
+    QTest::mouseRelease(panel(), Qt::LeftButton, {}, name);
+    EXPECT_EQ(Sent(), c.sent);
+    EXPECT_EQ(NameText(kit.drums[12].name), "Drum 12");  // released on its own row
+  }
 }
 
 TEST_F(DrumWindowTest, ANameDraggedToAnotherRowMovesTheDrumThere) {
