@@ -57,6 +57,8 @@ bool DrumWindow::RunColumnDialog(int column, QPoint globalPos) {
     for (int i = 0; i < kDrumColumnCount; ++i)
       ticks[size_t(i)] = boxes[size_t(i)] && boxes[size_t(i)]->isChecked();
     editing::ApplyDrumColumnChoice(panel_->columns, ticks);
+    // The splitter goes to the screen's width: every shown column is whole.
+    panel_->splitter = screen ? screen->geometry().width() : 32767;
     panel_->LayOutColumns();
     StoreOptions();
     UpdateScrollBars();

@@ -49,7 +49,7 @@ DrumGridPanel::DrumGridPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void DrumGridPanel::LayOutColumns() {
-  editing::LayOutDrumColumns(columns, 32767, charWidth_);
+  editing::LayOutDrumColumns(columns, std::max(splitter, 0), charWidth_);
   update();
 }
 
@@ -66,6 +66,11 @@ QRect DrumGridPanel::HeadingArea() const {
   for (const auto& c : columns) right = std::max(right, c.x + c.pixelWidth);
   return {0, kInfoHeight, right, kRulerHeight};
 }
+bool DrumGridPanel::OnSplitter(QPoint p) const {
+  int edge = HeadingArea().right() + 1;
+  return p.y() >= HeadingArea().top() && std::abs(p.x() - edge) <= 2;
+}
+
 QRect DrumGridPanel::ListArea() const {
   int top = kInfoHeight + kRulerHeight;
   return {0, top, HeadingArea().width(), std::max(height() - top, 0)};
@@ -132,6 +137,9 @@ bool DrumGridPanel::FitNameColumn() {
   int width = editing::AutomaticNameWidth(widest, charWidth_);
   auto& name = columns[editing::kDrumColumnName];
   if (width == name.width) return false;
+  // A splitter that cuts the columns keeps its place against the columns after "Name".
+  if (name.shown && splitter < editing::DrumColumnsWidth(columns, charWidth_))
+    splitter = std::max(splitter + (width - name.width) * charWidth_, 0);
   name.width = int16_t(width);
   LayOutColumns();
   return true;

@@ -8,8 +8,8 @@
 
 #include "editing/clipboard.h"
 #include "editing/piano_roll_gestures.h"
-#include "engine/play_state.h"
 #include "engine/instrument_settings.h"
+#include "engine/play_state.h"
 #include "frame/engine_link.h"
 #include "frame/shell_state.h"
 #include "frame/tool_palette.h"
@@ -43,6 +43,11 @@ void DrumGridPanel::mousePressEvent(QMouseEvent* event) {
   if (drag_ != Drag::None) return;
   QPoint p = event->position().toPoint();
   if (InfoArea().contains(p)) return PressInInfo(event);
+  if (event->button() == Qt::LeftButton && OnSplitter(p)) {
+    drag_ = Drag::Splitter;
+    press_ = p;
+    return;
+  }
   if (HeadingArea().contains(p)) {
     if (event->button() == Qt::LeftButton) {
       int column = editing::DrumColumnAt(columns, p.x());
@@ -268,6 +273,14 @@ void DrumGridPanel::mouseReleaseEvent(QMouseEvent* event) {
   drag_ = Drag::None;
   DrumKit& kit = TheDrumKit();
   switch (drag) {
+    case Drag::Splitter:
+      // The boundary moves to the release, never past the columns' natural width.
+      if (p.x() != press_.x()) {
+        splitter = std::clamp(p.x(), 0, editing::DrumColumnsWidth(columns, charWidth_));
+        LayOutColumns();
+        Q_EMIT kitChanged();
+      }
+      break;
     case Drag::Row: {
       int row = DrumAtY(std::max(p.y(), GridArea().top()));
       if (p.y() >= GridArea().top() && row < 0) row = HighestUsedDrum(kit);

@@ -84,6 +84,10 @@ class DrumGridPanel : public QWidget {
   int firstBar = 0;  // the horizontal scroll position: bars from the pattern's start
   int32_t songPosition = 0;
   editing::DrumColumns columns = editing::DefaultDrumColumns();
+  // The boundary between the columns and the grid; past the columns' natural
+  // width it stops there.
+  int splitter = 32767;
+  bool OnSplitter(QPoint p) const;
   editing::DrumSoloMemory solo;
   editing::EventSelection selection;
 
@@ -121,7 +125,7 @@ class DrumGridPanel : public QWidget {
   void RunInfo(int drum, QPoint globalPos);
 
   std::vector<Hit> hits_;
-  enum class Drag { None, Hits, Band, Row, Cell } drag_ = Drag::None;
+  enum class Drag { None, Hits, Band, Row, Cell, Splitter } drag_ = Drag::None;
   QPoint press_;
   int pressRow_ = -1;
   QRect dragRect_;

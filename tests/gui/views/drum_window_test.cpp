@@ -137,7 +137,7 @@ TEST_F(DrumWindowTest, NotesWithoutADrumGetNoRowAndAreLeftUntouched) {
   // on it leaves the other notes byte for byte.
   panel()->tool = DrumEditorTool::Arrow;
   QRect grid = panel()->GridArea();
-  QTest::mousePress(panel(), Qt::LeftButton, {}, grid.topLeft() + QPoint(1, 1));
+  QTest::mousePress(panel(), Qt::LeftButton, {}, grid.topLeft() + QPoint(4, 1));
   Move(grid.bottomRight() - QPoint(1, 1));
   QTest::mouseRelease(panel(), Qt::LeftButton, {}, grid.bottomRight() - QPoint(1, 1));
   EXPECT_EQ(panel()->selection, editing::EventSelection{16});
@@ -421,6 +421,27 @@ TEST_F(DrumWindowTest, ADamagedKitFileOpensWithItsValuesBroughtInside) {
   // Drum 2 on a drum of velocity 1 still gives a note-on, not a note-off.
   EXPECT_EQ(Events(), NoteEvent(0, 0x9F, 127, 1, 48));
   EXPECT_TRUE(messages.Ids().empty());
+}
+
+TEST_F(DrumWindowTest, TheSplitterCutsTheColumnsWhereItIsReleased) {
+  Open({});
+  int edge = panel()->HeadingArea().right() + 1;
+  int y = panel()->RowTop(3) + 4;
+  int chRight = panel()->Cell(3, editing::kDrumColumnCh).right();
+  QTest::mousePress(panel(), Qt::LeftButton, {}, QPoint(edge, y));
+  QTest::mouseRelease(panel(), Qt::LeftButton, {}, QPoint(chRight + 1, y));
+  EXPECT_FALSE(panel()->Cell(3, editing::kDrumColumnCh).isEmpty());
+  EXPECT_TRUE(panel()->Cell(3, editing::kDrumColumnKey).isEmpty());
+  EXPECT_EQ(panel()->GridArea().left(), chRight + 2);
+  // A press and release at the same place changes nothing.
+  edge = panel()->HeadingArea().right() + 1;
+  QTest::mouseClick(panel(), Qt::LeftButton, {}, QPoint(edge, y));
+  EXPECT_EQ(panel()->HeadingArea().right() + 1, edge);
+  // Never past the columns' own width.
+  QTest::mousePress(panel(), Qt::LeftButton, {}, QPoint(edge, y));
+  QTest::mouseRelease(panel(), Qt::LeftButton, {}, QPoint(700, y));
+  EXPECT_FALSE(panel()->Cell(3, editing::kDrumColumnSolo).isEmpty());
+  EXPECT_LT(panel()->GridArea().left(), 400);
 }
 
 }  // namespace
