@@ -297,7 +297,7 @@ void DrumGridPanel::DrawHeadings(QPainter& painter) {
                      QString::fromUtf8(c.heading));
     painter.drawLine(cell.right(), band.top(), cell.right(), band.bottom());
   }
-  painter.drawLine(band.right() + 1, 0, band.right() + 1, height());
+  painter.drawLine(band.right() + 1, band.top(), band.right() + 1, height());
 }
 
 void DrumGridPanel::DrawRows(QPainter& painter, const QRect& exposed) {
@@ -315,10 +315,8 @@ void DrumGridPanel::DrawRows(QPainter& painter, const QRect& exposed) {
     for (int column = 0; column < kDrumColumnCount; ++column) {
       QRect cell = Cell(drum, column);
       if (cell.isEmpty()) continue;
-      painter.setPen(QColor(192, 192, 192));
-      painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
-      painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
-      QRect inside = cell.adjusted(2, 0, -2, -1);
+      // The automatic name width leaves the widest name two pixels: one each side.
+      QRect inside = cell.adjusted(1, 0, -1, -1);
       const DrumRecord& d = kit.drums[size_t(drum)];
       switch (editing::DrumCellFormOf(column)) {
         case editing::DrumCellForm::Picture: {
@@ -346,6 +344,9 @@ void DrumGridPanel::DrawRows(QPainter& painter, const QRect& exposed) {
                            QString::fromStdString(editing::DrumCellText(kit, drum, column)));
           break;
       }
+      painter.setPen(QColor(192, 192, 192));
+      painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+      painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
     }
     if (drum == current) {
       // The current drum's cells are drawn inverted.
