@@ -45,8 +45,9 @@ def write_fixture(path):
     # Kick 1 (key 36) at 127, 120, 110, 30; Snare 1 (key 38) at 127, 120, 110, 30; key 10 once.
     for key in (36, 38):
         for velocity in (127, 120, 110, 30):
-            # A bar apart: at the smallest zoom (6 pixels a quarter) the balls lie apart.
-            hits += [(720 if hits else 0, [0x99, key, velocity]), (48, [0x89, key, 0])]
+            # A bar apart: at the smallest zoom (6 pixels a quarter) the balls lie apart,
+            # and from the second bar on, clear of the song-position line at the start.
+            hits += [(720 if hits else 768, [0x99, key, velocity]), (48, [0x89, key, 0])]
     hits += [(720, [0x99, 10, 127]), (48, [0x89, 10, 0])]
     drums = events(hits + [(768 * 2, [0xB9, 7, 100])])
     with open(path, 'wb') as f:
