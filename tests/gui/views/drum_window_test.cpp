@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include "support/event_bytes.h"
 #include "support/pattern_builder.h"
 #include "support/test_support.h"
+#include "views/info_dialogs.h"
 
 namespace tessera {
 namespace {
@@ -442,6 +444,41 @@ TEST_F(DrumWindowTest, TheSplitterCutsTheColumnsWhereItIsReleased) {
   QTest::mouseRelease(panel(), Qt::LeftButton, {}, QPoint(700, y));
   EXPECT_FALSE(panel()->Cell(3, editing::kDrumColumnSolo).isEmpty());
   EXPECT_LT(panel()->GridArea().left(), 400);
+}
+
+TEST_F(DrumWindowTest, ADoubleClickOnANameOpensTheDrumSettingsAndRefitsTheNames) {
+  Open({});
+  int before = panel()->columns[editing::kDrumColumnName].width;
+  bool opened = false;
+  test::OnNextModal([&](QWidget* modal) {
+    auto* name = FindControlAs<QLineEdit>(modal, kDrumInfoDrumName);
+    ASSERT_NE(name, nullptr);
+    opened = name->text() == "Drum 5";
+    name->setText("A very much longer drum name");
+    FindControlAs<QPushButton>(modal, kDrumInfoOk)->click();
+  });
+  QPoint name = CellPoint(5, editing::kDrumColumnName);
+  QTest::mouseDClick(panel(), Qt::LeftButton, {}, name);
+  // The dialog took the double click's release: give it back, as the button is up.
+  QTest::mouseRelease(panel(), Qt::LeftButton, {}, name);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(NameText(TheDrumKit().drums[5].name), "A very much longer d");  // 20 characters
+  int after = panel()->columns[editing::kDrumColumnName].width;
+  EXPECT_GT(after, before);
+  EXPECT_EQ(TheWindowLayout().drum.nameWidth, after);
+}
+
+TEST_F(DrumWindowTest, AHeldValueCellRepeatsItsStep) {
+  Open({});
+  QPoint len = CellPoint(12, editing::kDrumColumnLen);
+  QTest::mousePress(panel(), Qt::RightButton, {}, len);
+  EXPECT_EQ(TheDrumKit().drums[12].length, 49);
+  QTest::qWait(600);  // the first repeat comes after 350 ms, then one every 50 ms
+  QTest::mouseRelease(panel(), Qt::RightButton, {}, len);
+  int held = TheDrumKit().drums[12].length;
+  EXPECT_GE(held, 51);
+  QTest::qWait(120);
+  EXPECT_EQ(TheDrumKit().drums[12].length, held);  // the release stopped it
 }
 
 }  // namespace
