@@ -25,6 +25,8 @@ namespace tessera {
 namespace {
 
 constexpr int kHeaderHeight = 20;
+// The audition toggle's state word, which the header's picture shows.
+int16_t auditionState = 0;
 constexpr int kOptionTool = 0;
 constexpr int kOptionAudition = 1;
 const char* const kToolNames[] = {"Arrow", "Drum 1", "Eraser", "Drum 2", "Drum +", "Drum -"};
@@ -66,7 +68,9 @@ void RegisterDrumWindow() {
   d.controls = {HeaderControl(kControlMenuButton, 0, 20),
                 HeaderControl(kControlPushButton, 227, 42, "Close", kCmdDrumClose),
                 HeaderControl(kControlPushButton, 268, 42, "Recall", kCmdDrumRecall),
+                HeaderControl(kControlToggleFirst, 170, 20),
                 HeaderControl(kControlText, 312, 24, "Grid")};
+  d.controls[3].state = &auditionState;
   d.controls.back().y = 0;
   d.controls.back().height = 16;
   d.controls.back().style = kAlignVCentre;
@@ -114,18 +118,7 @@ DrumWindow::DrumWindow() : ChildView(kDrumWindow) {
     bool in = z.in;
     connect(button, &QToolButton::clicked, this, [this, in] { ZoomHorizontally(in); });
   }
-  audition_ = new QToolButton(this);
-  audition_->setObjectName("audition");
-  audition_->setText("A");
-  audition_->setToolTip("Audition");
-  audition_->setCheckable(true);
-  audition_->setChecked(panel_->audition);
-  audition_->setFocusPolicy(Qt::NoFocus);
-  audition_->setGeometry(170, 0, 18, 18);
-  connect(audition_, &QToolButton::toggled, this, [this](bool on) {
-    panel_->audition = on;
-    StoreOptions();
-  });
+  auditionState = panel_->audition ? 1 : 0;
   tool_ = new QComboBox(this);
   tool_->setFocusPolicy(Qt::NoFocus);
   for (const char* name : kToolNames) tool_->addItem(name);
@@ -238,15 +231,25 @@ void DrumWindow::TransportUpdated(const engine::TransportUpdate& update) {
 
 void DrumWindow::mousePressEvent(QMouseEvent* event) {
   // The menu button pops up the drum commands with their top-left corner at
-  // the pointer, one pixel up.
+  // the pointer, one pixel up; the audition picture flips.
   if (event->button() == Qt::LeftButton) {
     const QPoint at = event->position().toPoint();
-    for (const ControlRecord& c : OwnDescriptor().laidOut)
-      if (c.kind == kControlMenuButton && QRect(c.x, c.y, c.width, c.height).contains(at)) {
+    for (const ControlRecord& c : OwnDescriptor().laidOut) {
+      QRect place(c.x, c.y, c.width, c.height);
+      if (!place.contains(at)) continue;
+      if (c.kind == kControlMenuButton) {
         if (QMenu* popup = HeaderPopup())
           popup->popup(event->globalPosition().toPoint() - QPoint(0, 1));
         return;
       }
+      if (c.kind == kControlToggleFirst) {
+        panel_->audition = !panel_->audition;
+        auditionState = panel_->audition ? 1 : 0;
+        StoreOptions();
+        update(place);
+        return;
+      }
+    }
   }
   ChildView::mousePressEvent(event);
 }

@@ -8,8 +8,9 @@
 // The layout file's drum block (TheWindowLayout().drum) is read when the
 // window opens and written whenever a value changes: the eight shown flags,
 // the name width in characters, the zoom value and four view options,
-// options[0] the current tool (DrumEditorTool) and options[1] audition (a
-// new or dragged hit sounds); options[2] and [3] are kept as read.
+// options[0] the current tool (DrumEditorTool) and options[1] audition (the
+// header's first picture toggle: a new or moved hit sounds); options[2] and
+// [3] are kept as read.
 #pragma once
 
 #include <QRect>
@@ -164,7 +165,6 @@ class DrumWindow : public ChildView {
   DrumGridPanel* panel_ = nullptr;
   QComboBox* grid_ = nullptr;
   QComboBox* tool_ = nullptr;
-  QToolButton* audition_ = nullptr;
 };
 
 }  // namespace tessera

@@ -287,6 +287,12 @@ TEST_F(DrumWindowTest, ViewOptionsComeFromTheLayoutAndGoBackOnChange) {
   EXPECT_TRUE(panel()->audition);
   view_->ZoomHorizontally(true);
   EXPECT_EQ(TheWindowLayout().drum.zoom, 17);
+  // The audition picture in the header flips the option.
+  for (const ControlRecord& c : view_->OwnDescriptor().laidOut)
+    if (c.kind == kControlToggleFirst)
+      QTest::mouseClick(view_, Qt::LeftButton, {}, QRect(c.x, c.y, c.width, c.height).center());
+  EXPECT_FALSE(panel()->audition);
+  EXPECT_EQ(TheWindowLayout().drum.options[1], 0);
   // The drum commands refit the name column and store its width.
   TheDrumKit().drums[0].name = {};
   std::string longName = "A rather long drum";
@@ -479,6 +485,25 @@ TEST_F(DrumWindowTest, AHeldValueCellRepeatsItsStep) {
   EXPECT_GE(held, 51);
   QTest::qWait(120);
   EXPECT_EQ(TheDrumKit().drums[12].length, held);  // the release stopped it
+}
+
+TEST_F(DrumWindowTest, WithAuditionOnANewHitSoundsAndWithItOffItDoesNot) {
+  Open({});
+  ASSERT_NE(Backend(), nullptr);
+  ASSERT_EQ(TheSong().tracks[0].channel, 1);
+  panel()->tool = DrumEditorTool::Drum1;
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    panel()->audition = on;
+    Backend()->ClearCapture();
+    QTest::mouseClick(panel(), Qt::LeftButton, {},
+                      QPoint(panel()->XOfTime(on ? 192 : 384), panel()->RowTop(12) + 6));
+    std::vector<uint32_t> expected;
+    // On the track's channel 1, which comes before the drum's own.
+    if (on) expected = {host::PackShort(0x90, 36, 100), host::PackShort(0x90, 36, 0)};
+    EXPECT_EQ(Sent(), expected);
+  }
+  EXPECT_EQ(Events().size(), 16u);
 }
 
 }  // namespace
