@@ -20,6 +20,8 @@ engine::Engine* TheEngine();
 // The transport and the metronome on that engine; nullptr when it is not open.
 engine::Transport* TheTransport();
 engine::Metronome* TheMetronome();
+// The song position the real-time side reports; 0 without an engine.
+int32_t SongPositionNow();
 // The MIDI input (recording, thru and the sync slave) on that engine.
 engine::MidiInput* TheMidiInput();
 // Multitrack recording switched, or the tracks that record changed: the

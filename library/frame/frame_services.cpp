@@ -1,5 +1,6 @@
 #include "frame/frame_services.h"
 
+#include "engine/play_state.h"
 #include "frame/engine_link.h"
 
 namespace tessera {
@@ -48,6 +49,11 @@ void UndoLastEdit() {
 }
 
 engine::Engine* TheEngine() { return Installed() ? Installed()->Engine() : nullptr; }
+
+int32_t SongPositionNow() {
+  engine::Engine* e = TheEngine();
+  return e ? engine::ReadPosition(*e).songPosition : 0;
+}
 engine::Transport* TheTransport() { return Installed() ? Installed()->Transport() : nullptr; }
 engine::Metronome* TheMetronome() { return Installed() ? Installed()->Metronome() : nullptr; }
 engine::MidiInput* TheMidiInput() { return Installed() ? Installed()->MidiInput() : nullptr; }

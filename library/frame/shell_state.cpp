@@ -11,11 +11,7 @@
 
 namespace tessera {
 
-void ClearEventSelection(EventIndex& index) {
-  for (EventIndexEntry& e : index.entries) e.selected = 0;
-  index.selectedEvents.fill(-1);
-  index.currentEvent = -1;
-}
+void ClearEventSelection(EventIndex& index) { index.selection.clear(); }
 
 ShellState& Shell() {
   static ShellState state;

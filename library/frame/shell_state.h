@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "files/layout_file.h"
 #include "files/user_settings.h"
@@ -24,22 +25,15 @@ namespace tessera {
 inline constexpr int kEventIndexEntries = 6240;
 inline constexpr int kMaxEventIndexEntries = 6239;
 
-// One drawn item of the open pattern. The views fill the places they need:
-// the item's rectangle and, in the piano roll's lane, its value bar.
-struct EventIndexEntry {
-  uint8_t* event = nullptr;
-  std::array<int16_t, 4> box{-1, 0, 0, 0};  // left, top, width, height; width -1 ends the list
-  std::array<int16_t, 4> laneBox{0, 0, 0, 0};
-  uint8_t selected = 0;
-};
-
+// What the event editors share of the open pattern. Each editor indexes the
+// events it draws itself (at most kMaxEventIndexEntries of them); the
+// selection is common to all of them.
 struct EventIndex {
-  std::array<EventIndexEntry, kEventIndexEntries> entries{};
-  std::array<int16_t, kEventIndexEntries + 1> selectedEvents{};  // entry numbers ended by -1
-  int16_t currentEvent = -1;
-  EventIndex() { selectedEvents.fill(-1); }
+  // The open pattern's selected events as edit-buffer offsets, ascending.
+  // Every event editor works on this one list, so what is selected in one
+  // is what the others show and what the Edit menu acts on.
+  std::vector<uint32_t> selection;
 };
-// Clears every entry's selected flag, SelectedEvents and the CurrentEvent.
 void ClearEventSelection(EventIndex& index);
 
 inline constexpr int kBusyTimeStartup = 100;

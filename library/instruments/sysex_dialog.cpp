@@ -66,12 +66,4 @@ QDialog* MakeSysexDialog(Song& song, uint8_t* event, QWidget* parent) {
   return dialog;
 }
 
-bool EditSystemExclusive(int16_t entry) {
-  ShellState& shell = Shell();
-  if (!shell.song || !shell.eventIndex || entry < 0 || entry >= kEventIndexEntries) return false;
-  uint8_t* event = shell.eventIndex->entries[size_t(entry)].event;
-  std::unique_ptr<QDialog> dialog(MakeSysexDialog(*shell.song, event, MainWindow()));
-  return dialog && dialog->exec() == QDialog::Accepted;
-}
-
 }  // namespace tessera

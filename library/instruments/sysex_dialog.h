@@ -22,8 +22,4 @@ inline constexpr int kSysexCancel = 1753;
 // system exclusive message. It accepts once the event was replaced.
 QDialog* MakeSysexDialog(Song& song, uint8_t* event, QWidget* parent = nullptr);
 
-// Edit system exclusive: the event of an event list entry (its EventIndex
-// entry); true when the event was replaced.
-bool EditSystemExclusive(int16_t entry);
-
 }  // namespace tessera

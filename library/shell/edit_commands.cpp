@@ -113,7 +113,7 @@ void UndoOrRedo(UndoKind kind, bool redo) {
   if (result != UndoResult::Restored) return;
   if (kind == UndoKind::Event) {
     StoreEventSelection(song, TheEventIndex(), offsets);
-    ReloadOpenEventList();
+    RefreshOpenPatternEditors();
   }
   RepaintAllWindows();
 }
@@ -133,11 +133,6 @@ void RegisterUndoRedo() {
         [redo](const CommandContext&) { UndoOrRedo(UndoKind::Conductor, redo); },
         [redo](const CommandContext&) { return ConductorUndoEnabled(redo); });
   }
-}
-
-int32_t SongPosition() {
-  engine::Engine* e = TheEngine();
-  return e ? engine::ReadPosition(*e).songPosition : 0;
 }
 
 void ShowClipboardContents() {
@@ -166,7 +161,7 @@ void RegisterPatternClipboard() {
   RegisterWindowCommand(
       kCmdPaste, kTrackWindow,
       [changed](const CommandContext&) {
-        if (PastePatterns(TheSong(), TheClipboard(), SongPosition())) changed();
+        if (PastePatterns(TheSong(), TheClipboard(), SongPositionNow())) changed();
       },
       free);
   RegisterWindowCommand(
@@ -265,7 +260,7 @@ editing::EditOutcome RunEditOperation(const editing::EditParams& params, const c
     outcome = EditOperation(song, params);
   }
   if (busy) CloseBusyWindow();
-  ReloadOpenEventList();
+  RefreshOpenPatternEditors();
   RepaintAllWindows();
   RefreshMenuGreying();
   return outcome;

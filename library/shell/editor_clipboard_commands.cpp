@@ -1,11 +1,21 @@
 #include "shell/editor_clipboard_commands.h"
 
+#include <functional>
+
+#include "editing/clipboard.h"
+#include "frame/editor_selection.h"
+#include "frame/engine_link.h"
 #include "frame/frame_services.h"
+#include "frame/open_pattern_watch.h"
+#include "frame/shell_state.h"
 #include "frame/window_descriptor.h"
+#include "model/song.h"
 #include "shell/commands.h"
 #include "shell/edit_commands.h"
 #include "views/conductor_window.h"
+#include "views/drum_window.h"
 #include "views/event_list_window.h"
+#include "views/piano_roll_window.h"
 
 namespace tessera {
 namespace {
@@ -58,6 +68,52 @@ void RegisterEventList() {
       EventListEnabled);
 }
 
+// Every editor shows the changed pattern and the shared selection again.
+void EventsChanged() {
+  OpenPatternEdited(nullptr);
+  RepaintAllWindows();
+  RefreshMenuGreying();
+}
+
+// The piano roll, the drum editor and the score work on the editors' shared
+// selection directly; Select All takes what the active editor shows.
+void RegisterGraphicEditor(int16_t type, std::function<void()> selectAll) {
+  RegisterWindowCommand(
+      kCmdCopy, type,
+      [](const CommandContext&) {
+        editing::CopyEvents(TheSong(), OpenPatternSelection(), TheClipboard());
+        RefreshMenuGreying();
+      },
+      EventListEnabled);
+  RegisterWindowCommand(
+      kCmdCut, type,
+      [](const CommandContext&) {
+        if (editing::CutEvents(TheSong(), OpenPatternSelection(), TheClipboard())) EventsChanged();
+      },
+      EventListEnabled);
+  RegisterWindowCommand(
+      kCmdPaste, type,
+      [](const CommandContext&) {
+        if (editing::PasteEvents(TheSong(), TheClipboard(), SongPositionNow(),
+                                 &OpenPatternSelection()))
+          EventsChanged();
+      },
+      EventListEnabled);
+  RegisterWindowCommand(
+      kCmdClear, type,
+      [](const CommandContext&) {
+        if (editing::ClearEvents(TheSong(), OpenPatternSelection())) EventsChanged();
+      },
+      EventListEnabled);
+  RegisterWindowCommand(
+      kCmdSelectAll, type,
+      [selectAll](const CommandContext&) {
+        selectAll();
+        EventsChanged();
+      },
+      EventListEnabled);
+}
+
 void RegisterConductor() {
   RegisterWindowCommand(kCmdCopy, kConductorWindow, [](const CommandContext&) {
     if (ConductorPanel* panel = Conductor()) panel->Copy(TheClipboard());
@@ -78,12 +134,18 @@ void RegisterConductor() {
 
 }  // namespace
 
-void ReloadOpenEventList() {
-  if (EventListPanel* list = EventList()) list->Reload();
-}
+void RefreshOpenPatternEditors() { OpenPatternEdited(nullptr); }
 
 void RegisterEditorClipboardCommands() {
   RegisterEventList();
+  RegisterGraphicEditor(kPianoRollWindow, [] {
+    if (auto* window = qobject_cast<PianoRollWindow*>(OpenView(kPianoRollWindow)))
+      window->Panel()->SelectAll();
+  });
+  RegisterGraphicEditor(kDrumWindow, [] {
+    if (auto* window = qobject_cast<DrumWindow*>(OpenView(kDrumWindow)))
+      window->Panel()->SelectAll();
+  });
   RegisterConductor();
 }
 

@@ -1,4 +1,4 @@
-// The Edit menu's clipboard commands in the event list and the conductor
+// The Edit menu's clipboard commands in the event editors and the conductor
 // window: each goes to the open window of the focused kind, on the clipboard
 // the track window shares.
 #pragma once
@@ -7,8 +7,8 @@ namespace tessera {
 
 void RegisterEditorClipboardCommands();
 
-// The open event list lists its rows again: its rows hold event offsets,
-// which an undo step or an edit from the menus moves.
-void ReloadOpenEventList();
+// Every open event editor rebuilds what it holds of the open pattern: an
+// undo step or an edit from the menus moves the events' offsets.
+void RefreshOpenPatternEditors();
 
 }  // namespace tessera

@@ -7,6 +7,7 @@
 
 #include "editing/piano_roll_geometry.h"
 #include "frame/drawing_objects.h"
+#include "frame/open_pattern_watch.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "model/conductor.h"
@@ -41,6 +42,8 @@ DrumGridPanel::DrumGridPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("DrumGridPanel");
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFont(FontOf(0));
+  // The hits are indexed afresh on every paint.
+  WatchOpenPattern(this, [this] { update(); });
   // Digits are what most cells hold: a character is at least a digit wide,
   // so that "Len" and the note names fit their widths.
   QFontMetrics metrics(font());
@@ -177,6 +180,14 @@ QRect DrumGridPanel::Ball(uint32_t offset) const {
   return {};
 }
 
+void DrumGridPanel::SelectAll() {
+  BuildIndex();
+  selection.clear();
+  for (const Hit& h : hits_) selection.push_back(h.offset);
+  std::sort(selection.begin(), selection.end());
+  update();
+}
+
 bool DrumGridPanel::SelectNeighbour(int step) {
   BuildIndex();
   if (selection.size() != 1 || hits_.empty()) return false;
@@ -187,6 +198,7 @@ bool DrumGridPanel::SelectNeighbour(int step) {
   if (index < 0 || index >= ptrdiff_t(hits_.size())) return false;
   selection.assign(1, hits_[size_t(index)].offset);
   update();
+  OpenPatternEdited(this);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/instrument_settings.h"
 #include "engine/play_state.h"
 #include "frame/engine_link.h"
+#include "frame/open_pattern_watch.h"
 #include "frame/shell_state.h"
 #include "frame/tool_palette.h"
 #include "model/conductor.h"
@@ -87,6 +88,7 @@ void DrumGridPanel::PressInInfo(QMouseEvent* event) {
       if (!CheckNoteHasDrum(TheDrumKit(), key)) song.undo.Undo(song, UndoKind::Event, &selection);
     }
     update();
+    OpenPatternEdited(this);
     return;
   }
 }
@@ -212,6 +214,7 @@ void DrumGridPanel::PressInGrid(QMouseEvent* event) {
       if (added && audition) Sound(drum);
     }
     update();
+    OpenPatternEdited(this);
     return;
   }
   switch (tool) {
@@ -250,6 +253,7 @@ void DrumGridPanel::PressInGrid(QMouseEvent* event) {
       break;
   }
   update();
+  OpenPatternEdited(this);
 }
 
 void DrumGridPanel::mouseMoveEvent(QMouseEvent* event) { QWidget::mouseMoveEvent(event); }
@@ -320,6 +324,7 @@ void DrumGridPanel::mouseReleaseEvent(QMouseEvent* event) {
       break;
   }
   update();
+  if (drag == Drag::Hits || drag == Drag::Band) OpenPatternEdited(this);
 }
 
 }  // namespace tessera

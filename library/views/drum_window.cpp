@@ -11,6 +11,7 @@
 
 #include "editing/piano_roll_geometry.h"
 #include "engine/transport_view.h"
+#include "frame/open_pattern_watch.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "model/conductor.h"
@@ -167,6 +168,7 @@ void DrumWindow::Command(int number) {
         if (ClosePatternEdit(song, open, false)) OpenPatternForEdit(song, open);
         panel_->selection.clear();
         panel_->update();
+        OpenPatternEdited(panel_);
       }
       return;
     case kCmdDrumGrid:

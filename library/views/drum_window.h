@@ -22,6 +22,7 @@
 #include "editing/drum_gestures.h"
 #include "editing/edit_operations.h"
 #include "frame/child_view.h"
+#include "frame/editor_selection.h"
 
 class QComboBox;
 class QTimer;
@@ -77,6 +78,8 @@ class DrumGridPanel : public QWidget {
   bool FitNameColumn();
   // Up and Down: the shown hit before or after the single selected one.
   bool SelectNeighbour(int step);
+  // Select All: every hit on a drum row (a note no drum uses stays out).
+  void SelectAll();
 
   DrumEditorTool tool = DrumEditorTool::Drum1;
   bool audition = false;
@@ -90,7 +93,8 @@ class DrumGridPanel : public QWidget {
   int splitter = 32767;
   bool OnSplitter(QPoint p) const;
   editing::DrumSoloMemory solo;
-  editing::EventSelection selection;
+  // The editors' shared selection (frame/editor_selection.h).
+  editing::EventSelection& selection = OpenPatternSelection();
 
  Q_SIGNALS:
   void toolChosen(int tool);

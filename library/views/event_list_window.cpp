@@ -22,6 +22,8 @@
 #include "frame/engine_link.h"
 #include "frame/frame_services.h"
 #include "frame/shell_state.h"
+#include "frame/editor_selection.h"
+#include "frame/open_pattern_watch.h"
 #include "instruments/sysex_dialog.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
@@ -45,11 +47,6 @@ const char* const kFilterNames[] = {"Note",     "Aftertouch", "Controller", "Pro
 // Filter button places in pixels: x and width.
 constexpr int kFilterPlaces[][2] = {{0, 32},   {32, 64},  {96, 60}, {156, 51},
                                     {207, 54}, {261, 35}, {296, 38}};
-
-int32_t SongPositionNow() {
-  engine::Engine* e = TheEngine();
-  return e ? engine::ReadPosition(*e).songPosition : 0;
-}
 
 QColor Colour(const editing::RowColour& c) { return QColor(c.red, c.green, c.blue); }
 
@@ -142,6 +139,7 @@ void EventListWindow::resizeEvent(QResizeEvent* event) {
 }
 
 EventListPanel::EventListPanel(QWidget* parent) : QWidget(parent) {
+  WatchOpenPattern(this, [this] { Reload(); });
   setFocusPolicy(Qt::StrongFocus);
   // Plain pixels: each row's text shows in exactly its kind's colour.
   QFont plain = FontOf(0);
@@ -241,6 +239,7 @@ void EventListPanel::Reload() {
   if (editing::RowOfOffset(rows_, current_) < 0) current_ = -1;
   UpdateScrollBar();
   update();
+  OpenPatternEdited(this);
 }
 
 void EventListPanel::UpdateScrollBar() {
@@ -266,6 +265,7 @@ void EventListPanel::SelectOnly(int row) {
   if (row < top_) SetTop(row);
   if (row >= top_ + VisibleRows()) SetTop(row - VisibleRows() + 1);
   update();
+  OpenPatternEdited(this);
 }
 
 void EventListPanel::Insert(const editing::EventListChoice& choice) {
@@ -312,6 +312,7 @@ void EventListPanel::SelectAll() {
   selection_.clear();
   for (const auto& row : rows_) selection_.push_back(row.offset);
   update();
+  OpenPatternEdited(this);
 }
 
 void EventListPanel::FollowSongPosition(int32_t songPosition) {
@@ -413,6 +414,7 @@ void EventListPanel::mousePressEvent(QMouseEvent* event) {
         selection_.insert(it, offset);
       current_ = offset;
       update();
+      OpenPatternEdited(this);
     } else {
       SelectOnly(row);
     }

@@ -9,6 +9,7 @@
 #include "editing/clipboard.h"
 #include "editing/event_list.h"
 #include "frame/child_view.h"
+#include "frame/editor_selection.h"
 
 class QComboBox;
 class QPushButton;
@@ -107,7 +108,8 @@ class EventListPanel : public QWidget {
   void UpdateScrollBar();
 
   std::vector<editing::EventListRow> rows_;
-  editing::EventSelection selection_;
+  // The editors' shared selection (frame/editor_selection.h).
+  editing::EventSelection& selection_ = OpenPatternSelection();
   editing::EventListFilter filter_;
   int64_t current_ = -1;
   int top_ = 0;

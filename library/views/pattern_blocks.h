@@ -1,14 +1,21 @@
 // Where the track window puts its rows and pattern blocks: each drawn
 // track row's place in the track record and each pattern's rectangle in
 // its record, the rectangles the gestures hit-test. Plain functions; the
-// widget draws from what they store.
+// widget draws from what they store, and the miniature of each block's
+// events from the cache kept here.
 #pragma once
 
 #include <cstdint>
 
 #include "views/track_ruler.h"
 
+class QPainter;
+class QRect;
+
 namespace tessera {
+namespace editing {
+class PatternMiniatureCache;
+}
 
 struct Song;
 
@@ -32,5 +39,16 @@ enum class BlockResult { Placed, TooWide };
 // that block at the widest drawable width.
 BlockResult PlaceTrackBlocks(Song& song, int16_t track, int row, const TrackArea& area,
                              bool allowTooWide);
+
+// The track window's miniatures, kept across paints until their events change.
+editing::PatternMiniatureCache& BlockMiniatures();
+// Starts a paint of the blocks: each miniature's events are compared with
+// what it was built from once in the paint, however many blocks show it.
+void BeginBlockMiniatures();
+// Draws the pattern's miniature inside its block `box` (the frame included)
+// where it meets `visible`, in a colour that suits the block's fill (muted
+// blocks are grey).
+void DrawBlockMiniature(QPainter& painter, const Song& song, int16_t pattern, const QRect& box,
+                        const QRect& visible);
 
 }  // namespace tessera

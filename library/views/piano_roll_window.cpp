@@ -21,6 +21,7 @@
 #include "engine/transport_view.h"
 #include "frame/drawing_objects.h"
 #include "frame/engine_link.h"
+#include "frame/open_pattern_watch.h"
 #include "frame/shell_state.h"
 #include "model/conductor.h"
 #include "model/events.h"
@@ -85,6 +86,10 @@ PianoRollPanel::PianoRollPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("PianoRollPanel");
   setMouseTracking(false);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  WatchOpenPattern(this, [this] {
+    BuildIndex();
+    update();
+  });
 }
 
 int32_t PianoRollPanel::ViewStart() const {
@@ -398,9 +403,18 @@ void PianoRollPanel::SendKey(int pitch, int velocity) {
                      host::PackShort(uint8_t(0x90 | channel), uint8_t(pitch), uint8_t(velocity)));
 }
 
+void PianoRollPanel::SelectAll() {
+  BuildIndex();
+  selection.clear();
+  for (const Bar& b : bars_) selection.push_back(b.offset);
+  std::sort(selection.begin(), selection.end());
+  update();
+}
+
 void PianoRollPanel::Changed() {
   BuildIndex();
   update();
+  OpenPatternEdited(this);
 }
 
 void PianoRollPanel::mousePressEvent(QMouseEvent* event) {

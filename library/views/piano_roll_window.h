@@ -14,6 +14,7 @@
 #include "editing/edit_operations.h"
 #include "editing/lane_strokes.h"
 #include "frame/child_view.h"
+#include "frame/editor_selection.h"
 
 class QComboBox;
 class QToolButton;
@@ -50,6 +51,8 @@ class PianoRollPanel : public QWidget {
   std::pair<int, int> RowPixels(int pitch) const;
   // The drawn bar of the note at this offset; empty when it is not shown.
   QRect NoteBar(uint32_t offset) const;
+  // Select All: every note and every bar the lane shows.
+  void SelectAll();
 
   PianoTool tool = PianoTool::Pencil;
   int gridChoice = editing::kNoteLengthSixteenth;
@@ -59,7 +62,8 @@ class PianoRollPanel : public QWidget {
   int firstBar = 0;  // the horizontal scroll position: bars from the pattern's start
   int32_t ViewStart() const;
   editing::LaneDisplay display;
-  editing::EventSelection selection;
+  // The editors' shared selection (frame/editor_selection.h).
+  editing::EventSelection& selection = OpenPatternSelection();
   int32_t songPosition = 0;
   bool keyDown() const { return soundingKey_ >= 0; }
 

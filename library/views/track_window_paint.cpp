@@ -251,6 +251,7 @@ void TrackWindowView::DrawBlocks(QPainter& p, const QRect& clip) const {
   focusPen.setCosmetic(true);
   focusPen.setDashPattern({1.0, 1.0});
   DrawingObjects& d = Drawing();
+  BeginBlockMiniatures();
   for (int track = FirstTrack(); track < kTrackCount; ++track) {
     const TrackRecord& t = song.tracks[size_t(track)];
     if (!t.inUse) continue;
@@ -269,6 +270,7 @@ void TrackWindowView::DrawBlocks(QPainter& p, const QRect& clip) const {
       const QRect frame(left, top, right - left - 1, bottom - top - 1);
       p.fillRect(QRect(left, top, right - left, bottom - top),
                  pattern.mute ? d.lightGrey : d.white);
+      DrawBlockMiniature(p, song, index, QRect(left, top, right - left, bottom - top), visible);
       p.setPen(d.blackPen);
       p.setBrush(Qt::NoBrush);
       p.drawRect(frame);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <vector>
 
@@ -25,6 +26,13 @@ void ShellTest::SetUp() {
   ASSERT_EQ(StartApplication(options), StartupResult::Ready);
   ASSERT_NE(Frame(), nullptr);
   ProcessQueuedEvents();
+}
+
+void ShellTest::ShowActiveFrame() {
+  frame().show();
+  frame().activateWindow();
+  QApplication::setActiveWindow(&frame());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
 }
 
 void ShellTest::TearDown() {

@@ -19,6 +19,9 @@ class ShellTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   MainFrame& frame() { return *Frame(); }
+  // Shows the frame as the active window, as a desktop gives it at start-up:
+  // keys then reach the menus and the focused child.
+  void ShowActiveFrame();
 
   QTemporaryDir config_;
 };

@@ -38,9 +38,7 @@ class EditorClipboardTest : public test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    frame().show();
-    QApplication::setActiveWindow(&frame());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    ShowActiveFrame();
   }
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QApplication::setActiveWindow(&frame());

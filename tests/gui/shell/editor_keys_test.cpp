@@ -42,9 +42,7 @@ class EditorKeysTest : public test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    frame().show();
-    QApplication::setActiveWindow(&frame());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    ShowActiveFrame();
     // A pattern of a bar on the first track, open in the editors.
     Song& song = TheSong();
     SetRecordTrack(song, 0);

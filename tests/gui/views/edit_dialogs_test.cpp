@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "frame/child_view.h"
+#include "frame/editor_selection.h"
 #include "frame/frame_services.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
@@ -33,6 +35,8 @@
 #include "support/event_bytes.h"
 #include "support/test_support.h"
 #include "views/edit_settings.h"
+#include "views/piano_roll_window.h"
+#include "shell/window_manager.h"
 
 namespace tessera {
 namespace {
@@ -102,12 +106,6 @@ class EditDialogsTest : public test::ShellTest {
     test::CancelModalWatches();
     EXPECT_TRUE(seen) << command;
   }
-  void ActivateFrame() {
-    frame().show();
-    frame().activateWindow();
-    QApplication::setActiveWindow(&frame());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
-  }
   // A closed dialog leaves no active window behind on the offscreen
   // platform; the frame gets it back as it would on a desktop.
   void Key(QWidget* to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -165,8 +163,8 @@ TEST_F(EditDialogsTest, TimingAbove200RunsAt200AndShowsTheCorrectedValueNextTime
 
 TEST_F(EditDialogsTest, WithEventsSelectedInTheOpenPatternTheScopeControlsAreGreyed) {
   // No event editor exists yet: the pattern is opened for editing as an
-  // editor opens it, and two entries of the editors' event index are
-  // marked selected, which is the selection the frame hands to the driver.
+  // editor opens it, and two of its events are put in the editors' shared
+  // selection, which is the selection the frame hands to the driver.
   Song& song = TheSong();
   int16_t p = SelectedPattern(
       Cat({NoteEvent(0, 0x90, 10), NoteEvent(10, 0x90, 120), NoteEvent(20, 0x90, 64)}));
@@ -193,15 +191,11 @@ TEST_F(EditDialogsTest, WithEventsSelectedInTheOpenPatternTheScopeControlsAreGre
   };
   // Open with nothing selected: the pitch range still decides.
   ASSERT_TRUE(OpenPatternForEdit(song, p));
-  EventIndex& index = TheEventIndex();
-  ClearEventSelection(index);
-  for (int i = 0; i < 3; ++i) index.entries[size_t(i)].event = song.edit.buffer.get() + 8 * i;
+  ClearEventSelection(TheEventIndex());
   for (const ScopeIds& ids : dialogs)
     EXPECT_EQ(enabledStates(ids), std::vector<bool>(4, true)) << ids.command;
 
-  index.entries[0].selected = index.entries[2].selected = 1;
-  index.selectedEvents[0] = 0;
-  index.selectedEvents[1] = 2;
+  OpenPatternSelection() = {0, 16};
   for (const ScopeIds& ids : dialogs)
     EXPECT_EQ(enabledStates(ids), std::vector<bool>(4, false)) << ids.command;
 
@@ -214,9 +208,31 @@ TEST_F(EditDialogsTest, WithEventsSelectedInTheOpenPatternTheScopeControlsAreGre
   EXPECT_EQ(buffer[4], 12);
   EXPECT_EQ(buffer[12], 120);  // not selected
   EXPECT_EQ(buffer[20], 66);
-  EXPECT_EQ(index.selectedEvents[0], 0);
-  EXPECT_EQ(index.selectedEvents[1], 2);
-  EXPECT_EQ(index.selectedEvents[2], -1);
+  EXPECT_EQ(OpenPatternSelection(), (std::vector<uint32_t>{0, 16}));
+}
+
+TEST_F(EditDialogsTest, TransposeFromTheMenuTakesTheNotesSelectedInThePianoRoll) {
+  SelectedPattern(Cat({NoteEvent(0, 0x90, 60, 100, 96), NoteEvent(192, 0x90, 64, 100, 96)}));
+  ShowActiveFrame();
+  ASSERT_EQ(OpenWindow(kPianoRollWindow), OpenResult::Opened);
+  auto* roll = qobject_cast<PianoRollWindow*>(OpenView(kPianoRollWindow));
+  ASSERT_NE(roll, nullptr);
+  roll->SubWindow()->resize(760, 560);
+  test::ProcessQueuedEvents();
+  roll->Panel()->tool = PianoTool::Arrow;
+  QTest::mouseClick(roll->Panel(), Qt::LeftButton, {}, roll->Panel()->NoteBar(8).center());
+  RunDialog(20, [&](QWidget* d) {
+    // A selection in the editor greys the scope controls.
+    EXPECT_FALSE(FindControl(d, kTransposeAll)->isEnabled());
+    Type(d, kTransposeSemitones, "3");
+    Click(d, kTransposeOk);
+  });
+  const uint8_t* buffer = TheSong().edit.buffer.get();
+  EXPECT_EQ(buffer[4], 60);  // not selected
+  EXPECT_EQ(buffer[12], 67);
+  EXPECT_EQ(roll->Panel()->selection, (editing::EventSelection{8}));
+  // The piano roll draws the note on its new key.
+  EXPECT_EQ(roll->Panel()->PitchAtY(roll->Panel()->NoteBar(8).center().y()), 67);
 }
 
 TEST_F(EditDialogsTest, MoveForwardPastThePatternStartIsRefusedCaptionedWithThePatternsName) {
@@ -248,7 +264,7 @@ TEST_F(EditDialogsTest, MoveForwardPastThePatternStartIsRefusedCaptionedWithTheP
 TEST_F(EditDialogsTest, CtrlTWithNothingSelectedAsksForAPatternOrTrackCaptionedTranspose) {
   TheSong().selection.currentTrack = -1;
   TheSong().selection.currentPattern = -1;
-  ActivateFrame();
+  ShowActiveFrame();
   test::MessageRecorder messages;
   bool dialogOpened = false;
   test::OnNextModal([&](QWidget* modal) {
@@ -268,7 +284,7 @@ TEST_F(EditDialogsTest, CtrlTWithNothingSelectedAsksForAPatternOrTrackCaptionedT
 TEST_F(EditDialogsTest, UndoAndRedoGreyingFollowsEveryCommandAndTheDesktopKeysWork) {
   Song& song = TheSong();
   int16_t p = SelectedPattern(Cat({NoteEvent(0, 0x90, 60)}));
-  ActivateFrame();
+  ShowActiveFrame();
   frame().RefreshMenuGreying();
   EXPECT_FALSE(Enabled(kCmdUndo));
   EXPECT_FALSE(Enabled(kCmdRedo));
@@ -357,7 +373,7 @@ TEST_F(EditDialogsTest, TheQKeyQuantizesWithTheRememberedSettingsAndIgnoresAutoR
   ASSERT_EQ(song.settings.timebase, 192);
   ASSERT_EQ(RememberedEditSettings().quantize.percentage, "100");
   int16_t p = SelectedPattern(Cat({NoteEvent(23, 0x90, 60), NoteEvent(25, 0x90, 62)}));
-  ActivateFrame();
+  ShowActiveFrame();
   // A repeated press is not a new press.
   QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &frame();
   QTest::simulateEvent(focus, true, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"), true);

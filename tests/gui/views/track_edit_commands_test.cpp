@@ -44,9 +44,7 @@ class TrackEditCommandsTest : public test::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     for (int t = 0; t < 3; ++t) TheSong().tracks[size_t(t)].inUse = 1;
-    frame().show();
-    QApplication::setActiveWindow(&frame());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    ShowActiveFrame();
   }
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QApplication::setActiveWindow(&frame());
