@@ -135,6 +135,9 @@ TEST_F(DrumWindowTest, NotesWithoutADrumGetNoRowAndAreLeftUntouched) {
   EXPECT_TRUE(panel()->Ball(0).isEmpty());
   EXPECT_TRUE(panel()->Ball(8).isEmpty());
   ASSERT_FALSE(panel()->Ball(16).isEmpty());
+  panel()->SelectAll();
+  EXPECT_EQ(panel()->selection, editing::EventSelection{16});
+  panel()->selection.clear();
   // A band over the whole grid selects only the drum's hit, and the eraser
   // on it leaves the other notes byte for byte.
   panel()->tool = DrumEditorTool::Arrow;
