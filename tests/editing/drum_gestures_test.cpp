@@ -68,6 +68,18 @@ TEST(DrumGestures, ANewHitTakesTheDrumsSettingsAtTheSnappedTime) {
   r.ExpectUndoRestores();
 }
 
+TEST(DrumGestures, Drum2OnAQuietDrumStillAddsANoteOn) {
+  // The drum's velocity less 10 would be 0 or below for velocities 1..10.
+  const int cases[][2] = {{1, 1}, {10, 1}, {11, 1}, {12, 2}, {127, 117}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    DrumRig r({});
+    r.kit.drums[2].velocity = int16_t(c[0]);
+    ASSERT_TRUE(editing::DrumAddHit(r.song(), r.kit, 2, 0, DrumTool::Drum2, r.selection));
+    EXPECT_EQ(r.Now()[5], c[1]);
+  }
+}
+
 TEST(DrumGestures, KitValuesFromAFileAreRangeChecked) {
   DrumRig r({});
   r.kit.gridChoice = 99;
