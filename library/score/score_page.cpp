@@ -194,7 +194,9 @@ struct Head {
   double x, y;
 };
 
-void DrawNoteHead(QPainter& p, const ScoreItem& item, Head h) {
+const QColor kSelectedTeal(0, 128, 128);
+
+void DrawNoteHead(QPainter& p, const ScoreItem& item, Head h, const QColor& colour = Qt::black) {
   QPainterPath path;
   path.addEllipse(QPointF(0, 0), kHeadWidth / 2, kHeadHeight / 2);
   QTransform t;
@@ -202,9 +204,10 @@ void DrawNoteHead(QPainter& p, const ScoreItem& item, Head h) {
   t.rotate(-20);
   QPainterPath head = t.map(path);
   if (item.value >= 2) {
-    p.fillPath(head, Qt::black);
+    p.fillPath(head, colour);
   } else {
     QPen pen = p.pen();
+    pen.setColor(colour);
     pen.setWidthF(1.2);
     p.strokePath(head, pen);
   }
@@ -456,6 +459,14 @@ ScorePageResult DrawScorePage(QPainter* painter, const ScorePageSetup& setup,
         band.lineTo(x0, y0 + off - dir * kBeamThickness);
         band.closeSubpath();
         p.fillPath(band, Qt::black);
+      }
+    }
+    // Selected notes again in teal on top of everything of the row.
+    if (setup.showSelection) {
+      for (int i : rowItems) {
+        const ScoreItem& item = layout.items[size_t(i)];
+        if (item.kind != ScoreItemKind::Note || !item.selected) continue;
+        DrawNoteHead(p, item, headOf[size_t(i)], kSelectedTeal);
       }
     }
   }

@@ -22,6 +22,7 @@ struct ScorePageSetup {
   double height = kA4HeightUnits;
   ScoreSettings settings;
   bool printer = true;  // the printer's rules: maximum staves, its sloping-beam box
+  bool showSelection = false;  // selected notes drawn again in teal (the edit view only)
   std::string title;    // the song file's name up to its first '.', or "(Untitled)"
   std::string patternName;
   std::string trackName;
