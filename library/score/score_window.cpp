@@ -362,6 +362,15 @@ int ScoreView::NoteItemAt(QPoint at) const {
   return -1;
 }
 
+QPoint ScoreView::NoteHeadAt(uint32_t offset) const {
+  std::vector<QPointF> heads = HeadCentres();
+  for (size_t i = 0; i < heads.size(); ++i)
+    if (heads[i].x() >= 0 && !layout_.items[i].continuation &&
+        layout_.items[i].source == int32_t(offset))
+      return heads[i].toPoint();
+  return QPoint(-1, -1);
+}
+
 ScoreHit ScoreView::StaffHitAt(QPoint at) const {
   ScorePageResult page;
   HeadCentres(&page);

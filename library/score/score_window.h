@@ -78,6 +78,8 @@ class ScoreView : public ChildView {
   // The edit view's staff point under a window point: the note item whose
   // head box (7 x 7) holds it, or -1; and the staff hit there.
   int NoteItemAt(QPoint at) const;
+  // The window point of a note's head (its first piece), or (-1, -1) when not shown.
+  QPoint NoteHeadAt(uint32_t offset) const;
   ScoreHit StaffHitAt(QPoint at) const;
   // Runs the current tool's press at a window point; true when the pattern
   // changed. An arrow press on a note or on empty staff starts a drag or a
