@@ -21,9 +21,9 @@ struct ScorePageSetup {
   double width = kA4WidthUnits;
   double height = kA4HeightUnits;
   ScoreSettings settings;
-  bool printer = true;  // the printer's rules: maximum staves, its sloping-beam box
+  bool printer = true;         // the printer's rules: maximum staves, its sloping-beam box
   bool showSelection = false;  // selected notes drawn again in teal (the edit view only)
-  std::string title;    // the song file's name up to its first '.', or "(Untitled)"
+  std::string title;           // the song file's name up to its first '.', or "(Untitled)"
   std::string patternName;
   std::string trackName;
 };

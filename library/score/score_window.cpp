@@ -494,11 +494,10 @@ void ScoreView::RunPrint() {
     now->show();
   }
   if (main) main->setEnabled(false);
-  ScorePrintReport report =
-      PrintScore(printer, printOptions_, PrinterSetup(), layout_, [&abort] {
-        QCoreApplication::processEvents();
-        return abort;
-      });
+  ScorePrintReport report = PrintScore(printer, printOptions_, PrinterSetup(), layout_, [&abort] {
+    QCoreApplication::processEvents();
+    return abort;
+  });
   if (main) main->setEnabled(true);
   now.reset();
   if (!report.ok) ShowMessage(msg::kCouldNotPrint, kScoreCaption, MessageIcon::Warning);

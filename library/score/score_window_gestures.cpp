@@ -146,8 +146,9 @@ std::vector<ScoreBox> ScoreView::SelectedBoxes(int* rowWidth, int* rowSpacing) c
                      RowOfColumn(page, layout_, item.column)});
   }
   *rowWidth = EditSetup().width > 0 ? int(EditSetup().width) : width();
-  *rowSpacing = page.rows.size() > 1 ? int(std::lround(page.rows[1].top - page.rows[0].top))
-                                     : int(std::lround(TheScoreSettings().interStave * 96.0 / 72.0));
+  *rowSpacing = page.rows.size() > 1
+                    ? int(std::lround(page.rows[1].top - page.rows[0].top))
+                    : int(std::lround(TheScoreSettings().interStave * 96.0 / 72.0));
   return boxes;
 }
 
@@ -265,7 +266,7 @@ bool ScoreView::ReleaseAt(QPoint at) {
     if (at == press_ && FirstBar() == pressScroll_) return false;
     ScoreHit hit = StaffHitAt(at);
     int lower = hit.found ? hit.key : 0;
-    int32_t end = hit.hasTick ? hit.tick
+    int32_t end = hit.hasTick            ? hit.tick
                   : at.x() >= press_.x() ? editing::OpenPatternLastTick(song)
                                          : 0;
     // A band dragged upwards or to the left selects what it covers all the same.

@@ -202,7 +202,7 @@ TEST_F(ScoreGesturesTest, AuditionSoundsANewlySelectedNoteOnlyWhenOn) {
   QPoint c = view->NoteHeadAt(0);
   backend->ClearCapture();
   QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, c);
-  EXPECT_TRUE(backend->Capture().empty());  // audition off
+  EXPECT_TRUE(backend->Capture().empty());                        // audition off
   QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, c);  // deselected again
   view->SetAudition(true);
   QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, c);
