@@ -320,10 +320,13 @@ void ScoreView::TogglePageView() {
     // The edit view's bar position is kept while the pages are shown.
     savedScroll_ = ScrollState(Qt::Horizontal).position;
     SetScrollBar(Qt::Horizontal, 0, 0);
+    // Without a range the bar is not shown: the pages use the whole window.
+    if (QScrollBar* bar = ScrollBarWidget(Qt::Horizontal)) bar->hide();
     page_ = 1;
     warnedSmall_ = false;
     Rebuild();
   } else {
+    if (QScrollBar* bar = ScrollBarWidget(Qt::Horizontal)) bar->show();
     UpdateEditScroll();
     SetScrollPosition(Qt::Horizontal, savedScroll_);
   }

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -324,6 +325,9 @@ TEST_F(ScoreGesturesTest, EveryPressIsIgnoredInPageView) {
   QPoint empty = StaffPoint(view, 71, 96, (view->NoteHeadAt(0).x() + note.x()) / 2);
   view->Command(kCmdScorePageToggle);
   ASSERT_TRUE(view->PageView());
+  // The edit view's bar is taken away with its range.
+  ASSERT_NE(view->ScrollBarWidget(Qt::Horizontal), nullptr);
+  EXPECT_TRUE(view->ScrollBarWidget(Qt::Horizontal)->isHidden());
   Bytes before = Events();
   int depth = TheSong().undo.UndoDepth();
   const int tools[] = {kScoreArrow, kScoreNote, kScoreEraser, kScoreGlue, kScoreSharp, kScoreFlat};
@@ -352,6 +356,8 @@ TEST_F(ScoreGesturesTest, EveryPressIsIgnoredInPageView) {
   EXPECT_EQ(TheSong().undo.UndoDepth(), depth);
   EXPECT_EQ(engine::ReadPosition(*TheEngine()).songPosition, position);  // Ctrl moved nothing
   EXPECT_TRUE(view->PageView());
+  view->Command(kCmdScorePageToggle);
+  EXPECT_FALSE(view->ScrollBarWidget(Qt::Horizontal)->isHidden());
 }
 
 }  // namespace
