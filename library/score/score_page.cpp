@@ -248,6 +248,29 @@ const char* const kAccidentalGlyph[] = {"", "SHARP", "FLAT", "", "NATURAL"};
 
 double ScorePositionY(const ScoreRow& row, int position) { return row.top + position; }
 
+void DrawNoteSymbol(QPainter& p, QPointF at, int value, bool dotted) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen pen(Qt::black);
+  pen.setWidthF(0.8);
+  p.setPen(pen);
+  ScoreItem item;
+  item.value = std::clamp(value, 0, kNoteValueCount - 1);
+  Head h{at.x(), at.y()};
+  DrawNoteHead(p, item, h);
+  if (item.value >= 1) {
+    double sx = StemX(item, h), end = h.y - kStemLength;
+    p.drawLine(QPointF(sx, h.y), QPointF(sx, end));
+    if (item.value >= kFirstFlaggedValue) DrawFlags(p, item, sx, end);
+  }
+  if (dotted) {
+    QPainterPath dot;
+    dot.addEllipse(QPointF(h.x + 1.5 * kHeadWidth, h.y), 1.1, 1.1);
+    p.fillPath(dot, Qt::black);
+  }
+  p.restore();
+}
+
 double ScoreColumnX(const ScorePageSetup& setup, const ScoreLayout& layout, const ScoreRow& row,
                     int column, bool firstRowOfScore) {
   Frame f = FrameOf(setup, layout);

@@ -10,6 +10,7 @@
 #include "editing/score_layout.h"
 
 class QPainter;
+class QPointF;
 
 namespace tessera {
 
@@ -53,5 +54,9 @@ std::vector<int> PaginateScore(const ScorePageSetup& setup, const ScoreLayout& l
 double ScoreColumnX(const ScorePageSetup& setup, const ScoreLayout& layout, const ScoreRow& row,
                     int column, bool firstPage);
 double ScorePositionY(const ScoreRow& row, int position);
+
+// One note of a written value (0 whole .. 6 a 64th) with its stem up and its
+// flags, dotted or not, its head centred on `head`: the note tool's pointer.
+void DrawNoteSymbol(QPainter& painter, QPointF head, int value, bool dotted);
 
 }  // namespace tessera

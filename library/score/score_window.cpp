@@ -216,8 +216,11 @@ void ScoreView::SetAudition(bool on) {
 
 void ScoreView::SetNoteValue(int index) {
   if (index < 0 || index >= editing::kNoteLengthCount) return;
+  bool changed = noteValue_ != index;
   noteValue_ = index;
   if (noteValues_->currentIndex() != index) noteValues_->setCurrentIndex(index);
+  // The note tool's pointer shows the value: built again for a new one.
+  if (changed && tool_ == kScoreNote) UpdateCursor();
 }
 
 void ScoreView::StoreSettingsBytes() {
@@ -316,6 +319,7 @@ void ScoreView::TogglePageView() {
   }
   pageBar_->setVisible(pageView_);
   pointer_->setVisible(!pageView_);
+  UpdateCursor();
   if (pageView_) {
     // The edit view's bar position is kept while the pages are shown.
     savedScroll_ = ScrollState(Qt::Horizontal).position;

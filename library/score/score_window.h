@@ -73,7 +73,7 @@ class ScoreView : public ChildView {
   int FirstBar() const;
   const ScoreLayout& Layout() const { return layout_; }
   int Tool() const { return tool_; }
-  void SetTool(int tool) { tool_ = tool; }
+  void SetTool(int tool);
   int NoteValue() const { return noteValue_; }
   // The edit view's staff point under a window point: the note item whose
   // head box (7 x 7) holds it, or -1; and the staff hit there.
@@ -139,6 +139,10 @@ class ScoreView : public ChildView {
   int RowOfPoint(QPoint at) const;
   ScorePageSetup PrinterSetup() const;
   void StoreSettingsBytes();
+  // The current tool's pointer over the score: the system arrow for the
+  // arrow and in page view, the note value's picture for the note tool.
+  void UpdateCursor();
+  QCursor NoteValueCursor() const;
 
   enum class Drag { None, Notes, Band };
   Drag drag_ = Drag::None;

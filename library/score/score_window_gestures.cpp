@@ -4,9 +4,12 @@
 // Up and Down through the notes and the page keys of the page view. The
 // decisions and every change of the pattern are the core's
 // (editing/score_gestures.h); this file turns pixels into its calls.
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include "engine/transport.h"
 #include "frame/display_size.h"
 #include "frame/engine_link.h"
+#include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "frame/tool_palette.h"
 #include "model/events.h"
@@ -60,7 +64,7 @@ void ScoreView::mousePressEvent(QMouseEvent* event) {
     if (ToolPalette* palette = ToolPalette::Open(this, kScoreWindow, at, tool_)) {
       connect(palette, &ToolPalette::released, this, [this, palette](int tool) {
         palette->Close();
-        if (tool >= 0) tool_ = tool;
+        if (tool >= 0) SetTool(tool);
       });
     }
     return;
@@ -341,5 +345,41 @@ void ScoreView::keyPressEvent(QKeyEvent* event) {
 }
 
 void ScoreView::EndEditing() { selection.clear(); }
+
+void ScoreView::SetTool(int tool) {
+  if (tool < kScoreArrow || tool > kScoreFlat) return;
+  tool_ = tool;
+  UpdateCursor();
+}
+
+QCursor ScoreView::NoteValueCursor() const {
+  // Entries 1..21 run in threes (triplet, plain, dotted) from the 64th up.
+  int group = (noteValue_ - 1) / 3, form = (noteValue_ - 1) % 3;
+  QPixmap picture(32, 32);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  QPointF head(10, 24);
+  DrawNoteSymbol(p, head, kNoteValueCount - 1 - group, form == 2);
+  if (form == 0) {
+    QFont font = p.font();
+    font.setPixelSize(9);
+    font.setItalic(true);
+    p.setFont(font);
+    p.drawText(QPointF(1, 9), QStringLiteral("3"));
+  }
+  p.end();
+  return QCursor(picture, int(head.x()), int(head.y()));
+}
+
+void ScoreView::UpdateCursor() {
+  // The palette's tool numbers of the score's tools, by palette position.
+  static constexpr int kToolNumbers[] = {0, 11, 2, 5, 12, 13};
+  if (pageView_ || tool_ == kScoreArrow)
+    unsetCursor();
+  else if (tool_ == kScoreNote && noteValue_ > 0)
+    setCursor(NoteValueCursor());
+  else
+    setCursor(ToolCursor(kFirstToolCursorId + kToolNumbers[tool_] - 1));
+}
 
 }  // namespace tessera

@@ -20,6 +20,7 @@
 #include "engine/host/virtual_midi.h"
 #include "engine/play_state.h"
 #include "frame/engine_link.h"
+#include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "frame/tool_palette.h"
 #include "gui/gui_fixture.h"
@@ -272,6 +273,40 @@ TEST_F(ScoreGesturesTest, NoteValueAndArrowKeys) {
   QTest::keyClick(view, Qt::Key_Up);
   QTest::keyClick(view, Qt::Key_Up);  // the first note has none before it
   EXPECT_EQ(view->selection, (editing::EventSelection{0}));
+}
+
+TEST_F(ScoreGesturesTest, TheNoteToolsPointerShowsTheNoteValue) {
+  ScoreView* view = Open();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+  view->SetTool(kScoreNote);
+  ASSERT_EQ(view->cursor().shape(), Qt::BitmapCursor);
+  QImage eighth = view->cursor().pixmap().toImage();
+  QTest::keyClick(view, Qt::Key_3);  // a quarter: no flag
+  QImage quarter = view->cursor().pixmap().toImage();
+  EXPECT_FALSE(quarter.isNull());
+  EXPECT_NE(quarter, eighth);
+  QTest::keyClick(view, Qt::Key_D);  // the dotted quarter adds its dot
+  EXPECT_NE(view->cursor().pixmap().toImage(), quarter);
+  view->SetTool(kScoreSharp);
+  EXPECT_EQ(view->cursor().pixmap().toImage(),
+            ToolCursor(kFirstToolCursorId + 12 - 1).pixmap().toImage());
+  view->Command(kCmdScorePageToggle);
+  EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);  // page view: the arrow
+  view->Command(kCmdScorePageToggle);
+  EXPECT_EQ(view->cursor().shape(), Qt::BitmapCursor);  // and the tool's pointer back
+}
+
+TEST_F(ScoreGesturesTest, CtrlOnNoNoteMovesTheSongPosition) {
+  ScoreView* view = Open();
+  ASSERT_NE(view, nullptr);
+  QPoint g = view->NoteHeadAt(16);  // the note at 384
+  QPoint empty = StaffPoint(view, 79, 384, g.x());
+  Bytes before = Events();
+  QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, empty);
+  QApplication::processEvents();
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).songPosition, 384);
+  EXPECT_EQ(Events(), before);
 }
 
 TEST_F(ScoreGesturesTest, RecallReturnsToTheCommittedPatternAndUndoBringsTheEditsBack) {
