@@ -234,6 +234,16 @@ TEST(ScoreGestures, DragMovesWithinThePatternAndThePitchRange) {
   }
 }
 
+TEST(ScoreGestures, ADragStopsAtThePatternsOwnLastTick) {
+  // A pattern far into the song: its last tick is its length less one,
+  // counted from its own start, not its end's song time.
+  Rig rig;
+  rig.Open(NoteEvent(0, 0x90, 60, 100, 96), 7680, 8448);
+  editing::EventSelection selection{0};
+  ASSERT_TRUE(ScoreDragNotes(*rig.song, selection, 5000, 60, false));
+  EXPECT_EQ(EventTime(rig.Events().data()), 767u);
+}
+
 TEST(ScoreGestures, ABandSelectsTheNotesInsideItInDisplayOrder) {
   ScoreInput in;
   // Four notes; the last one is long enough to be split into pieces.
