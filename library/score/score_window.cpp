@@ -166,6 +166,7 @@ ScoreView::ScoreView() : ChildView(kScoreWindow) {
 }
 
 void ScoreView::Rebuild() {
+  builtFrom_ = SourceFingerprint();
   const Song& song = TheSong();
   ScoreInput input;
   layout_ = ScoreLayout{};
@@ -511,7 +512,35 @@ void ScoreView::RunPrint() {
   update();
 }
 
+uint64_t ScoreView::SourceFingerprint() const {
+  const Song& song = TheSong();
+  int16_t open = song.selection.openPattern;
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  mix(uint64_t(open + 1));
+  if (open >= 0) {
+    const PatternRecord& p = song.patterns[size_t(open)];
+    mix(uint64_t(uint32_t(p.start)));
+    mix(uint64_t(uint32_t(p.end)));
+  }
+  mix(uint64_t(song.settings.timebase));
+  mix(uint64_t(song.settings.timeSig));
+  mix(uint64_t(song.settings.keySig));
+  mix(uint64_t(song.conductor.conductorOn));
+  // Signature changes in the conductor lanes, up to each lane's end mark.
+  for (const ConductorList* list : {&song.conductor.timeSig, &song.conductor.keySig}) {
+    for (int i = 0; i < list->capacity && list->times[size_t(i)] != kConductorEnd; ++i) {
+      mix(uint64_t(uint32_t(list->times[size_t(i)])));
+      mix(uint64_t(list->values[size_t(i)]));
+    }
+  }
+  const uint8_t* bytes = song.edit.buffer.get();
+  for (uint32_t i = 0; bytes && i < song.edit.endOffset; ++i) mix(bytes[i]);
+  return h;
+}
+
 void ScoreView::paintEvent(QPaintEvent*) {
+  if (SourceFingerprint() != builtFrom_) Rebuild();
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
   if (pageView_)

@@ -139,6 +139,11 @@ class ScoreView : public ChildView {
   int RowOfPoint(QPoint at) const;
   ScorePageSetup PrinterSetup() const;
   void StoreSettingsBytes();
+  // What the notation was built from: the open pattern's bytes and place,
+  // so that a paint after a change made elsewhere (Undo, another editor)
+  // lays the score out again first.
+  uint64_t SourceFingerprint() const;
+  uint64_t builtFrom_ = 0;
   // The current tool's pointer over the score: the system arrow for the
   // arrow and in page view, the note value's picture for the note tool.
   void UpdateCursor();

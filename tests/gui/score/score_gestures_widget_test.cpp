@@ -309,6 +309,28 @@ TEST_F(ScoreGesturesTest, CtrlOnNoNoteMovesTheSongPosition) {
   EXPECT_EQ(Events(), before);
 }
 
+TEST_F(ScoreGesturesTest, AChangeMadeElsewhereIsLaidOutAtTheNextPaint) {
+  ScoreView* view = Open();
+  ASSERT_NE(view, nullptr);
+  view->SetTool(kScoreSharp);
+  ASSERT_TRUE(view->PressAt(view->NoteHeadAt(0), true));  // 60 -> 72
+  auto firstKey = [view] {
+    for (const ScoreItem& item : view->Layout().items)
+      if (item.kind == ScoreItemKind::Note && item.source == 0) return item.key;
+    return -1;
+  };
+  EXPECT_EQ(firstKey(), 72);
+  // The Edit menu's Undo changes the pattern and repaints every window.
+  TheSong().undo.Undo(TheSong(), UndoKind::Event);
+  view->grab();
+  EXPECT_EQ(firstKey(), 60);
+  // So does a key change in the song.
+  TheSong().settings.keySig = 1;
+  view->grab();
+  ASSERT_FALSE(view->Layout().bars.empty());
+  EXPECT_EQ(view->Layout().bars[0].key, 1);
+}
+
 TEST_F(ScoreGesturesTest, RecallReturnsToTheCommittedPatternAndUndoBringsTheEditsBack) {
   ScoreView* view = Open();
   ASSERT_NE(view, nullptr);
