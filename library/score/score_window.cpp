@@ -78,9 +78,21 @@ ScoreSettings& TheScoreSettings() {
   return settings;
 }
 
-QPrinter& TheScorePrinter() {
-  static QPrinter printer(QPrinter::HighResolution);
+namespace {
+std::unique_ptr<QPrinter>& KeptPrinter() {
+  static std::unique_ptr<QPrinter> printer;
   return printer;
+}
+}  // namespace
+
+QPrinter& TheScorePrinter() {
+  std::unique_ptr<QPrinter>& printer = KeptPrinter();
+  if (!printer) {
+    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // Released with the application, while the print system is still there.
+    qAddPostRoutine([] { KeptPrinter().reset(); });
+  }
+  return *printer;
 }
 
 namespace {
