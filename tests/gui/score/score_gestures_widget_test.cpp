@@ -401,8 +401,8 @@ TEST_F(ScoreGesturesTest, EveryPressIsIgnoredInPageView) {
           Move(view, at + QPoint(40, 20), button, k);
           QTest::mouseRelease(view, button, k, at + QPoint(40, 20));
           QTest::mouseDClick(view, button, k, at);
-          QTest::mouseRelease(view, button, k,
-                              at);  // QTest counts the button held after a double click
+          // QTest counts the button held after a double click.
+          QTest::mouseRelease(view, button, k, at);
           EXPECT_FALSE(view->PressAt(at, k & Qt::ShiftModifier, k & Qt::ControlModifier));
           EXPECT_EQ(Events(), before) << tool << " " << button << " " << k;
           EXPECT_TRUE(view->selection.empty()) << tool << " " << button << " " << k;
