@@ -216,6 +216,17 @@ TEST_F(ScoreGesturesTest, AuditionSoundsANewlySelectedNoteOnlyWhenOn) {
   backend->ClearCapture();
   QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, c);  // deselecting is silent
   EXPECT_TRUE(backend->Capture().empty());
+  // Sharp sounds the raised note; the note tool's new note sounds at velocity 96.
+  view->SetTool(kScoreSharp);
+  QTest::mouseClick(view, Qt::LeftButton, {}, c);
+  view->SetTool(kScoreNote);
+  QPoint e = view->NoteHeadAt(8);
+  QTest::mouseClick(view, Qt::LeftButton, {}, StaffPoint(view, 76, 192, e.x()));  // E above
+  sent.clear();
+  for (const auto& m : backend->Capture()) sent.push_back(m.packed);
+  EXPECT_EQ(sent,
+            (std::vector<uint32_t>{host::PackShort(0x92, 61, 100), host::PackShort(0x92, 61, 0),
+                                   host::PackShort(0x92, 76, 96), host::PackShort(0x92, 76, 0)}));
 }
 
 TEST_F(ScoreGesturesTest, TheEraserOnASelectedNoteDeletesTheSelection) {
