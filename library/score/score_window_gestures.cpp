@@ -170,6 +170,8 @@ bool ScoreView::PressAt(QPoint at, bool shift, bool ctrl) {
   Song& song = TheSong();
   const PatternRecord* pattern = OpenRecord();
   if (!pattern) return false;
+  // A change made elsewhere since the last paint: the notes under the pointer are the new ones.
+  if (SourceFingerprint() != builtFrom_) Rebuild();
   drag_ = Drag::None;
   int item = NoteItemAt(at);
   bool changed = false;

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "editing/score_gestures.h"
 #include "editing/score_settings_bytes.h"
 #include "engine/host/midi.h"
 #include "engine/host/virtual_midi.h"
@@ -320,7 +321,7 @@ TEST_F(ScoreGesturesTest, CtrlOnNoNoteMovesTheSongPosition) {
   EXPECT_EQ(Events(), before);
 }
 
-TEST_F(ScoreGesturesTest, AChangeMadeElsewhereIsLaidOutAtTheNextPaint) {
+TEST_F(ScoreGesturesTest, AChangeMadeElsewhereIsLaidOutBeforeAPaintOrAPress) {
   ScoreView* view = Open();
   ASSERT_NE(view, nullptr);
   view->SetTool(kScoreSharp);
@@ -335,6 +336,13 @@ TEST_F(ScoreGesturesTest, AChangeMadeElsewhereIsLaidOutAtTheNextPaint) {
   TheSong().undo.Undo(TheSong(), UndoKind::Event);
   view->grab();
   EXPECT_EQ(firstKey(), 60);
+  // A press before any paint acts on the pattern as it is now: another
+  // editor deleted the first note, so the E moved to its bytes; the sharp
+  // where the C was shown finds no note and must not raise the E.
+  QPoint c = view->NoteHeadAt(0);
+  ASSERT_TRUE(ScoreEraseNote(TheSong(), 0));
+  EXPECT_FALSE(view->PressAt(c, false));
+  EXPECT_EQ(TheSong().edit.buffer[4], 64);
   // So does a key change in the song.
   TheSong().settings.keySig = 1;
   view->grab();
