@@ -299,6 +299,7 @@ void ScoreView::Recall() {
 }
 
 void ScoreView::StepSelection(int direction) {
+  if (SourceFingerprint() != builtFrom_) Rebuild();
   int64_t next = ScoreStepSelection(layout_, selection, direction);
   if (next < 0) return;
   selection.assign(1, uint32_t(next));
