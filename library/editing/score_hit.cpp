@@ -1,5 +1,6 @@
 #include "editing/score_hit.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessera {
@@ -22,14 +23,37 @@ ScoreHit HitTestScore(const ScoreLayout& layout, int position, int staff, int co
   int octave = steps >= 0 ? steps / 7 : -((-steps + 6) / 7);
   int letter = steps - octave * 7;
   int key = octave * 12 + kNaturalPitch[letter];
-  if (key < 0 || key > 127) return hit;
   int64_t tick = int64_t(column) * layout.resolution - barOffset;
   // The pattern's last tick is its length less one, counted from its start.
   if (tick < 0 || tick > int64_t(patternLength) - 1) return hit;
+  hit.hasTick = true;
+  hit.tick = int32_t(tick);
+  if (key < 0 || key > 127) return hit;
   hit.found = true;
   hit.key = key;
-  hit.tick = int32_t(tick);
   return hit;
+}
+
+ScoreBox ScoreDragRect(const std::vector<ScoreBox>& boxes, int grabbedRow, int rowWidth,
+                       int rowSpacing) {
+  ScoreBox out;
+  bool first = true;
+  for (const ScoreBox& b : boxes) {
+    int rows = b.row - grabbedRow;
+    int dx = rows * rowWidth, dy = -rows * rowSpacing;
+    ScoreBox moved{b.left + dx, b.top + dy, b.right + dx, b.bottom + dy, grabbedRow};
+    if (first) {
+      out = moved;
+      first = false;
+      continue;
+    }
+    out.left = std::min(out.left, moved.left);
+    out.top = std::min(out.top, moved.top);
+    out.right = std::max(out.right, moved.right);
+    out.bottom = std::max(out.bottom, moved.bottom);
+  }
+  out.row = grabbedRow;
+  return out;
 }
 
 }  // namespace tessera

@@ -194,7 +194,9 @@ struct Head {
   double x, y;
 };
 
-void DrawNoteHead(QPainter& p, const ScoreItem& item, Head h) {
+const QColor kSelectedTeal(0, 128, 128);
+
+void DrawNoteHead(QPainter& p, const ScoreItem& item, Head h, const QColor& colour = Qt::black) {
   QPainterPath path;
   path.addEllipse(QPointF(0, 0), kHeadWidth / 2, kHeadHeight / 2);
   QTransform t;
@@ -202,9 +204,10 @@ void DrawNoteHead(QPainter& p, const ScoreItem& item, Head h) {
   t.rotate(-20);
   QPainterPath head = t.map(path);
   if (item.value >= 2) {
-    p.fillPath(head, Qt::black);
+    p.fillPath(head, colour);
   } else {
     QPen pen = p.pen();
+    pen.setColor(colour);
     pen.setWidthF(1.2);
     p.strokePath(head, pen);
   }
@@ -244,6 +247,29 @@ const char* const kAccidentalGlyph[] = {"", "SHARP", "FLAT", "", "NATURAL"};
 }  // namespace
 
 double ScorePositionY(const ScoreRow& row, int position) { return row.top + position; }
+
+void DrawNoteSymbol(QPainter& p, QPointF at, int value, bool dotted) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen pen(Qt::black);
+  pen.setWidthF(0.8);
+  p.setPen(pen);
+  ScoreItem item;
+  item.value = std::clamp(value, 0, kNoteValueCount - 1);
+  Head h{at.x(), at.y()};
+  DrawNoteHead(p, item, h);
+  if (item.value >= 1) {
+    double sx = StemX(item, h), end = h.y - kStemLength;
+    p.drawLine(QPointF(sx, h.y), QPointF(sx, end));
+    if (item.value >= kFirstFlaggedValue) DrawFlags(p, item, sx, end);
+  }
+  if (dotted) {
+    QPainterPath dot;
+    dot.addEllipse(QPointF(h.x + 1.5 * kHeadWidth, h.y), 1.1, 1.1);
+    p.fillPath(dot, Qt::black);
+  }
+  p.restore();
+}
 
 double ScoreColumnX(const ScorePageSetup& setup, const ScoreLayout& layout, const ScoreRow& row,
                     int column, bool firstRowOfScore) {
@@ -330,6 +356,11 @@ ScorePageResult DrawScorePage(QPainter* painter, const ScorePageSetup& setup,
     for (const ScoreBeam& beam : layout.beams)
       for (int i : beam.items) beamed[size_t(i)] = true;
 
+    struct Chord {
+      const ScoreItem* item;
+      double x, top, bottom;  // the heads' extent
+    };
+    std::vector<Chord> chords;
     for (int i : rowItems) {
       const ScoreItem& item = layout.items[size_t(i)];
       double cx = columnLeft(item.column) + f.interNote / 2;
@@ -382,14 +413,33 @@ ScorePageResult DrawScorePage(QPainter* painter, const ScorePageSetup& setup,
             p.fillPath(dot, Qt::black);
           }
           if (item.value >= 1 && !beamed[size_t(i)]) {
-            double sx = StemX(item, h);
-            double end = item.stemDown ? h.y + kStemLength : h.y - kStemLength;
-            p.drawLine(QPointF(sx, h.y), QPointF(sx, end));
-            if (item.value >= kFirstFlaggedValue) DrawFlags(p, item, sx, end);
+            // Notes of one column, staff, value and direction share one stem.
+            bool joined = false;
+            for (Chord& c : chords) {
+              const ScoreItem& o = *c.item;
+              if (o.column == item.column && o.staff == item.staff && o.value == item.value &&
+                  o.stemDown == item.stemDown) {
+                c.top = std::min(c.top, h.y);
+                c.bottom = std::max(c.bottom, h.y);
+                joined = true;
+                break;
+              }
+            }
+            if (!joined) chords.push_back({&item, h.x, h.y, h.y});
           }
           break;
         }
       }
+    }
+
+    // Each stem from the head furthest from its end, past the nearest one.
+    for (const Chord& c : chords) {
+      const ScoreItem& item = *c.item;
+      Head base{c.x, item.stemDown ? c.top : c.bottom};
+      double sx = StemX(item, base);
+      double end = item.stemDown ? c.bottom + kStemLength : c.top - kStemLength;
+      p.drawLine(QPointF(sx, base.y), QPointF(sx, end));
+      if (item.value >= kFirstFlaggedValue) DrawFlags(p, item, sx, end);
     }
 
     // Ties: to the next piece of the same note, or off the row's end.
@@ -422,31 +472,44 @@ ScorePageResult DrawScorePage(QPainter* painter, const ScorePageSetup& setup,
       const ScoreItem& first = layout.items[size_t(beam.items.front())];
       if (first.column < firstColumn || first.column >= endColumn) continue;
       double dir = beam.stemDown ? 1 : -1;
-      std::vector<std::pair<double, double>> stems;  // x, head y
-      for (int i : beam.items)
-        stems.push_back({StemX(layout.items[size_t(i)], headOf[size_t(i)]), headOf[size_t(i)].y});
-      double x0 = stems.front().first, x1 = stems.back().first;
-      double y0 = stems.front().second + dir * kStemLength,
-             y1 = stems.back().second + dir * kStemLength;
+      // One stem per column: a chord's stem reaches from its furthest head
+      // to the beam, its nearest head (the tip) setting the beam's height.
+      struct Stem {
+        double x, tip, base;
+      };
+      std::vector<Stem> stems;
+      for (int i : beam.items) {
+        double x = StemX(layout.items[size_t(i)], headOf[size_t(i)]);
+        double y = headOf[size_t(i)].y;
+        if (!stems.empty() && std::abs(stems.back().x - x) < 0.5) {
+          Stem& st = stems.back();
+          st.tip = beam.stemDown ? std::max(st.tip, y) : std::min(st.tip, y);
+          st.base = beam.stemDown ? std::min(st.base, y) : std::max(st.base, y);
+          continue;
+        }
+        stems.push_back({x, y, y});
+      }
+      double x0 = stems.front().x, x1 = stems.back().x;
+      double y0 = stems.front().tip + dir * kStemLength, y1 = stems.back().tip + dir * kStemLength;
       if (!sloping) {
         double extreme = y0;
-        for (auto& st : stems) {
-          double e = st.second + dir * kStemLength;
+        for (const Stem& st : stems) {
+          double e = st.tip + dir * kStemLength;
           extreme = beam.stemDown ? std::max(extreme, e) : std::min(extreme, e);
         }
         y0 = y1 = extreme;
       }
       double slope = x1 > x0 ? (y1 - y0) / (x1 - x0) : 0;
       double shift = 0;
-      for (auto& st : stems) {
-        double beamY = y0 + slope * (st.first - x0);
-        double length = (st.second - beamY) * -dir;
+      for (const Stem& st : stems) {
+        double beamY = y0 + slope * (st.x - x0);
+        double length = (st.tip - beamY) * -dir;
         if (length < kStemLength) shift = std::max(shift, kStemLength - length);
       }
       y0 += dir * shift;
       y1 += dir * shift;
-      for (auto& st : stems)
-        p.drawLine(QPointF(st.first, st.second), QPointF(st.first, y0 + slope * (st.first - x0)));
+      for (const Stem& st : stems)
+        p.drawLine(QPointF(st.x, st.base), QPointF(st.x, y0 + slope * (st.x - x0)));
       for (int b = 0; b < beam.beams; ++b) {
         double off = -dir * b * kBeamGap;
         QPainterPath band;
@@ -456,6 +519,14 @@ ScorePageResult DrawScorePage(QPainter* painter, const ScorePageSetup& setup,
         band.lineTo(x0, y0 + off - dir * kBeamThickness);
         band.closeSubpath();
         p.fillPath(band, Qt::black);
+      }
+    }
+    // Selected notes again in teal on top of everything of the row.
+    if (setup.showSelection) {
+      for (int i : rowItems) {
+        const ScoreItem& item = layout.items[size_t(i)];
+        if (item.kind != ScoreItemKind::Note || !item.selected) continue;
+        DrawNoteHead(p, item, headOf[size_t(i)], kSelectedTeal);
       }
     }
   }

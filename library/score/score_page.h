@@ -10,6 +10,7 @@
 #include "editing/score_layout.h"
 
 class QPainter;
+class QPointF;
 
 namespace tessera {
 
@@ -21,8 +22,9 @@ struct ScorePageSetup {
   double width = kA4WidthUnits;
   double height = kA4HeightUnits;
   ScoreSettings settings;
-  bool printer = true;  // the printer's rules: maximum staves, its sloping-beam box
-  std::string title;    // the song file's name up to its first '.', or "(Untitled)"
+  bool printer = true;         // the printer's rules: maximum staves, its sloping-beam box
+  bool showSelection = false;  // selected notes drawn again in teal (the edit view only)
+  std::string title;           // the song file's name up to its first '.', or "(Untitled)"
   std::string patternName;
   std::string trackName;
 };
@@ -52,5 +54,9 @@ std::vector<int> PaginateScore(const ScorePageSetup& setup, const ScoreLayout& l
 double ScoreColumnX(const ScorePageSetup& setup, const ScoreLayout& layout, const ScoreRow& row,
                     int column, bool firstPage);
 double ScorePositionY(const ScoreRow& row, int position);
+
+// One note of a written value (0 whole .. 6 a 64th) with its stem up and its
+// flags, dotted or not, its head centred on `head`: the note tool's pointer.
+void DrawNoteSymbol(QPainter& painter, QPointF head, int value, bool dotted);
 
 }  // namespace tessera

@@ -9,6 +9,10 @@ ScorePrintReport PrintScore(QPrinter& printer, const ScorePrintOptions& options,
                             ScorePageSetup setup, const ScoreLayout& layout,
                             const std::function<bool()>& cancelled) {
   ScorePrintReport report;
+  // The score's own margins place everything from the paper's corner: a
+  // printer that kept its printable-area offset would push the foot (the
+  // page number) off the paper.
+  printer.setFullPage(true);
   QRectF page = printer.pageLayout().fullRectPoints();
   setup.width = page.width() * 96.0 / 72.0;
   setup.height = page.height() * 96.0 / 72.0;

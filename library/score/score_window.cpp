@@ -9,17 +9,21 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "editing/edit_operations.h"
 #include "editing/score_gestures.h"
+#include "editing/score_settings_bytes.h"
 #include "frame/display_size.h"
 #include "frame/frame_services.h"
 #include "frame/resources.h"
@@ -27,6 +31,7 @@
 #include "frame/tool_palette.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
+#include "model/pattern_memory.h"
 #include "model/song.h"
 #include "model/string_table.h"
 #include "score/score_page.h"
@@ -73,10 +78,37 @@ ScoreSettings& TheScoreSettings() {
   return settings;
 }
 
+namespace {
+std::unique_ptr<QPrinter>& KeptPrinter() {
+  static std::unique_ptr<QPrinter> printer;
+  return printer;
+}
+}  // namespace
+
+QPrinter& TheScorePrinter() {
+  std::unique_ptr<QPrinter>& printer = KeptPrinter();
+  if (!printer) {
+    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // Released with the application, while the print system is still there.
+    qAddPostRoutine([] { KeptPrinter().reset(); });
+  }
+  return *printer;
+}
+
+namespace {
+ScorePrintDialogs& PrintDialogs() {
+  static ScorePrintDialogs dialogs;
+  return dialogs;
+}
+}  // namespace
+
+void SetScorePrintDialogs(ScorePrintDialogs dialogs) { PrintDialogs() = std::move(dialogs); }
+
 void RegisterScoreWindow() {
   WindowDescriptor& d = Descriptor(kScoreWindow);
   d.layoutInPixels = true;
   static const PopupItem items[] = {{TableText(msg::kScorePrintItem), kCmdScorePrint},
+                                    {TableText(msg::kScorePrintSetupItem), kCmdScorePrintSetup},
                                     {TableText(msg::kScoreSettingsItem), kCmdScoreSettings},
                                     {"!", 0}};
   d.popupItems = items;
@@ -91,6 +123,7 @@ ScoreView* TheScoreView() { return theView.data(); }
 
 ScoreView::ScoreView() : ChildView(kScoreWindow) {
   theView = this;
+  if (Shell().layout) TheScoreSettings() = ScoreSettingsFromBytes(TheWindowLayout().score);
   resolution_ = new QComboBox(this);
   resolution_->setObjectName(QString::number(kCmdScoreResolution));
   for (const char* name : {" 64", " 32", " 16", "  8", "  4"})
@@ -99,6 +132,7 @@ ScoreView::ScoreView() : ChildView(kScoreWindow) {
   connect(resolution_, &QComboBox::activated, this, [this](int index) {
     if (index == TheScoreSettings().resolution) return;
     TheScoreSettings().resolution = index;
+    StoreSettingsBytes();
     Rebuild();
     update();
   });
@@ -110,10 +144,25 @@ ScoreView::ScoreView() : ChildView(kScoreWindow) {
     noteValues_->addItem(QString::fromStdString(name.substr(1)));  // the list drops one lead blank
   }
   noteValues_->setCurrentIndex(noteValue_);
-  connect(noteValues_, &QComboBox::activated, this, [this](int index) { noteValue_ = index; });
+  connect(noteValues_, &QComboBox::activated, this, [this](int index) { SetNoteValue(index); });
   close_ = new QPushButton(QStringLiteral("Close"), this);
   close_->setObjectName(QString::number(kCmdScoreClose));
   connect(close_, &QPushButton::clicked, this, [this] { Command(kCmdScoreClose); });
+  recall_ = new QPushButton(QStringLiteral("Recall"), this);
+  recall_->setObjectName(QString::number(kCmdScoreRecall));
+  connect(recall_, &QPushButton::clicked, this, [this] { Command(kCmdScoreRecall); });
+  auditionButton_ = new QToolButton(this);
+  auditionButton_->setObjectName(QStringLiteral("audition"));
+  auditionButton_->setCheckable(true);
+  auditionButton_->setAutoRaise(true);
+  auditionButton_->setToolTip(QStringLiteral("Audition"));
+  connect(auditionButton_, &QToolButton::toggled, this, [this](bool on) { SetAudition(on); });
+  SetAudition(false);
+  pointer_ = new QLabel(this);
+  pointer_->setObjectName(QStringLiteral("pointer"));
+  pointer_->setFrameShape(QFrame::Panel);
+  pointer_->setFrameShadow(QFrame::Sunken);
+  pointer_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   toggle_ = new QPushButton(QStringLiteral("Page"), this);
   toggle_->setObjectName(QString::number(kCmdScorePageToggle));
   connect(toggle_, &QPushButton::clicked, this, [this] { Command(kCmdScorePageToggle); });
@@ -129,6 +178,7 @@ ScoreView::ScoreView() : ChildView(kScoreWindow) {
 }
 
 void ScoreView::Rebuild() {
+  builtFrom_ = SourceFingerprint();
   const Song& song = TheSong();
   ScoreInput input;
   layout_ = ScoreLayout{};
@@ -138,8 +188,14 @@ void ScoreView::Rebuild() {
   ClampScoreSettings(settings);
   Clef clef = ChooseClef(input, settings);
   if (settings.detectClef) settings.clef = clef;
+  StoreSettingsBytes();
   layout_ = LayOutScore(input, settings, clef);
-  pages_ = PaginateScore(SetupFor(song, true), layout_);
+  std::sort(selection.begin(), selection.end());
+  for (ScoreItem& item : layout_.items)
+    item.selected = item.kind == ScoreItemKind::Note && item.source >= 0 &&
+                    std::binary_search(selection.begin(), selection.end(), uint32_t(item.source));
+  currentEvent_ = ScoreCurrentEvent(layout_, selection);
+  pages_ = PaginateScore(PrinterSetup(), layout_);
   page_ = std::clamp(page_, 1, std::max(1, int(pages_.size())));
   pageBar_->setRange(1, std::max(1, int(pages_.size())));
   pageBar_->setValue(page_);
@@ -151,11 +207,47 @@ void ScoreView::PlaceHeader() {
   int x = ScaledPixels(2);
   close_->setGeometry(x, 2, ScaledPixels(50), h);
   x += ScaledPixels(54);
+  recall_->setGeometry(x, 2, ScaledPixels(50), h);
+  x += ScaledPixels(54);
   toggle_->setGeometry(x, 2, ScaledPixels(50), h);
   x += ScaledPixels(54);
+  auditionButton_->setGeometry(x, 2, ScaledPixels(22), h);
+  x += ScaledPixels(26);
   resolution_->setGeometry(x, 2, ScaledPixels(56), h);
   noteValues_->setGeometry(x + ScaledPixels(60), 2, ScaledPixels(64), h);
   pageBar_->setGeometry(x, 2, std::max(ScaledPixels(120), width() / 3), h);
+  int fieldX = x + ScaledPixels(128);
+  pointer_->setGeometry(fieldX, 2, ScaledPixels(110), h);
+}
+
+void ScoreView::SetAudition(bool on) {
+  audition_ = on;
+  if (auditionButton_->isChecked() != on) auditionButton_->setChecked(on);
+  auditionButton_->setIcon(QIcon(NamedBitmap(on ? "EVMIDI_ON" : "EVMIDI_OFF")));
+  auditionButton_->setIconSize(QSize(ScaledPixels(20), ScaledPixels(18)));
+}
+
+void ScoreView::SetNoteValue(int index) {
+  if (index < 0 || index >= editing::kNoteLengthCount) return;
+  bool changed = noteValue_ != index;
+  noteValue_ = index;
+  if (noteValues_->currentIndex() != index) noteValues_->setCurrentIndex(index);
+  // The note tool's pointer shows the value: built again for a new one.
+  if (changed && tool_ == kScoreNote) UpdateCursor();
+}
+
+void ScoreView::StoreSettingsBytes() {
+  if (Shell().layout) TheWindowLayout().score = ScoreSettingsToBytes(TheScoreSettings());
+}
+
+ScorePageSetup ScoreView::PrinterSetup() const {
+  ScorePageSetup setup = SetupFor(TheSong(), true);
+  QRectF page = TheScorePrinter().pageLayout().fullRectPoints();
+  if (page.width() > 0 && page.height() > 0) {
+    setup.width = page.width() * 96.0 / 72.0;
+    setup.height = page.height() * 96.0 / 72.0;
+  }
+  return setup;
 }
 
 void ScoreView::resizeEvent(QResizeEvent* event) {
@@ -167,6 +259,7 @@ void ScoreView::resizeEvent(QResizeEvent* event) {
 
 ScorePageSetup ScoreView::EditSetup() const {
   ScorePageSetup setup = SetupFor(TheSong(), false);
+  setup.showSelection = true;
   QRect area = ClientArea();
   setup.width = area.width();
   setup.height = std::max(0, area.height() - ScaledPixels(kHeaderHeight));
@@ -211,6 +304,12 @@ void ScoreView::Command(int number) {
     case kCmdScorePrint:
       RunPrint();
       return;
+    case kCmdScorePrintSetup:
+      RunPrintSetup();
+      return;
+    case kCmdScoreRecall:
+      Recall();
+      return;
     default:
       ChildView::Command(number);
   }
@@ -225,39 +324,30 @@ void ScoreView::TogglePageView() {
   if (pageView_) {
     savedTool_ = tool_;
     tool_ = kScoreArrow;
+    selection.clear();
+    drag_ = Drag::None;
+    pointer_->clear();
   } else {
     tool_ = savedTool_;
   }
   pageBar_->setVisible(pageView_);
+  pointer_->setVisible(!pageView_);
+  UpdateCursor();
   if (pageView_) {
     // The edit view's bar position is kept while the pages are shown.
     savedScroll_ = ScrollState(Qt::Horizontal).position;
     SetScrollBar(Qt::Horizontal, 0, 0);
+    // Without a range the bar is not shown: the pages use the whole window.
+    if (QScrollBar* bar = ScrollBarWidget(Qt::Horizontal)) bar->hide();
     page_ = 1;
     warnedSmall_ = false;
     Rebuild();
   } else {
+    if (QScrollBar* bar = ScrollBarWidget(Qt::Horizontal)) bar->show();
     UpdateEditScroll();
     SetScrollPosition(Qt::Horizontal, savedScroll_);
   }
   update();
-}
-
-void ScoreView::mousePressEvent(QMouseEvent* event) {
-  // Presses in page view change nothing.
-  event->accept();
-  if (pageView_) return;
-  QPoint at = event->position().toPoint();
-  if (event->button() == Qt::RightButton) {
-    if (ToolPalette* palette = ToolPalette::Open(this, kScoreWindow, at, tool_)) {
-      connect(palette, &ToolPalette::released, this, [this, palette](int tool) {
-        palette->Close();
-        if (tool >= 0) tool_ = tool;
-      });
-    }
-    return;
-  }
-  if (event->button() == Qt::LeftButton) PressAt(at, event->modifiers() & Qt::ShiftModifier);
 }
 
 std::vector<QPointF> ScoreView::HeadCentres(ScorePageResult* pageOut) const {
@@ -292,6 +382,15 @@ int ScoreView::NoteItemAt(QPoint at) const {
   return -1;
 }
 
+QPoint ScoreView::NoteHeadAt(uint32_t offset) const {
+  std::vector<QPointF> heads = HeadCentres();
+  for (size_t i = 0; i < heads.size(); ++i)
+    if (heads[i].x() >= 0 && !layout_.items[i].continuation &&
+        layout_.items[i].source == int32_t(offset))
+      return heads[i].toPoint();
+  return QPoint(-1, -1);
+}
+
 ScoreHit ScoreView::StaffHitAt(QPoint at) const {
   ScorePageResult page;
   HeadCentres(&page);
@@ -324,42 +423,6 @@ ScoreHit ScoreView::StaffHitAt(QPoint at) const {
   return none;
 }
 
-bool ScoreView::PressAt(QPoint at, bool shift) {
-  Song& song = TheSong();
-  int item = NoteItemAt(at);
-  bool changed = false;
-  if (item >= 0) {
-    uint32_t offset = uint32_t(layout_.items[size_t(item)].source);
-    switch (tool_) {
-      case kScoreNote:
-        changed = ScoreSetNoteValue(song, offset, noteValue_);
-        break;
-      case kScoreEraser:
-        changed = ScoreEraseNote(song, offset);
-        break;
-      case kScoreGlue:
-        changed = ScoreGlue(song, offset);
-        break;
-      case kScoreSharp:
-        changed = ScoreShiftPitch(song, offset, shift ? 12 : 1);
-        break;
-      case kScoreFlat:
-        changed = ScoreShiftPitch(song, offset, shift ? -12 : -1);
-        break;
-      default:
-        break;
-    }
-  } else if (tool_ == kScoreNote) {
-    ScoreHit hit = StaffHitAt(at);
-    if (hit.found) changed = ScoreInsertNote(song, hit.tick, hit.key, noteValue_);
-  }
-  if (changed) {
-    Rebuild();
-    update();
-  }
-  return changed;
-}
-
 void ScoreView::contextMenuEvent(QContextMenuEvent* event) {
   if (pageView_) return;
   if (QMenu* menu = HeaderPopup()) menu->popup(event->globalPos());
@@ -380,27 +443,57 @@ bool ScoreView::RunSettingsDialog() {
   std::unique_ptr<QDialog> dialog(MakeScoreSettingsDialog(settings, lowest, highest, this));
   if (!dialog || dialog->exec() != QDialog::Accepted) return false;
   page_ = 1;  // the page view starts again at page 1
+  StoreSettingsBytes();
   Rebuild();
   update();
   return true;
 }
 
-void ScoreView::RunPrint() {
-  QPrinter printer(QPrinter::HighResolution);
-  QPrintDialog dialog(&printer, this);
+// Qt's print dialog with pages 1..999, the stored range, copies and
+// collation, selection and print-to-file left out.
+static bool AskPrint(QWidget* parent, QPrinter& printer, ScorePrintOptions& options) {
+  QPrintDialog dialog(&printer, parent);
   dialog.setMinMax(1, 999);
-  dialog.setFromTo(printOptions_.fromPage, printOptions_.toPage);
-  printer.setCopyCount(printOptions_.copies);
-  printer.setCollateCopies(printOptions_.collate);
-  if (printOptions_.pageRange) dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+  dialog.setFromTo(options.fromPage, options.toPage);
+  printer.setCopyCount(options.copies);
+  printer.setCollateCopies(options.collate);
+  if (options.pageRange) dialog.setPrintRange(QAbstractPrintDialog::PageRange);
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-  if (dialog.exec() != QDialog::Accepted) return;
-  printOptions_.pageRange = dialog.printRange() == QAbstractPrintDialog::PageRange;
-  printOptions_.fromPage = std::max(1, dialog.fromPage());
-  printOptions_.toPage = std::max(printOptions_.fromPage, dialog.toPage());
-  printOptions_.copies = std::max(1, printer.copyCount());
-  printOptions_.collate = printer.collateCopies();
+  if (dialog.exec() != QDialog::Accepted) return false;
+  options.pageRange = dialog.printRange() == QAbstractPrintDialog::PageRange;
+  options.fromPage = dialog.fromPage();
+  options.toPage = dialog.toPage();
+  options.copies = printer.copyCount();
+  options.collate = printer.collateCopies();
+  return true;
+}
+
+void ScoreView::RunPrintSetup() {
+  QPrinter& printer = TheScorePrinter();
+  bool ok = false;
+  if (PrintDialogs().setup) {
+    ok = PrintDialogs().setup(printer);
+  } else {
+    QPageSetupDialog dialog(&printer, this);
+    ok = dialog.exec() == QDialog::Accepted;
+  }
+  if (!ok) return;
+  page_ = 1;  // the page table starts again for the new page size
+  Rebuild();
+  update();
+}
+
+void ScoreView::RunPrint() {
+  QPrinter& printer = TheScorePrinter();
+  ScorePrintOptions options = printOptions_;
+  bool ok = PrintDialogs().print ? PrintDialogs().print(printer, options)
+                                 : AskPrint(this, printer, options);
+  if (!ok) return;
+  options.fromPage = std::clamp(options.fromPage, 1, 999);
+  options.toPage = std::clamp(options.toPage, options.fromPage, 999);
+  options.copies = std::max(1, options.copies);
+  printOptions_ = options;
   // The job makes the copies itself, in the order the options ask for.
   printer.setCopyCount(1);
   // "Now Printing" with Cancel while the job runs; the main window waits.
@@ -421,18 +514,45 @@ void ScoreView::RunPrint() {
     now->show();
   }
   if (main) main->setEnabled(false);
-  ScorePrintReport report =
-      PrintScore(printer, printOptions_, SetupFor(TheSong(), true), layout_, [&abort] {
-        QCoreApplication::processEvents();
-        return abort;
-      });
+  ScorePrintReport report = PrintScore(printer, printOptions_, PrinterSetup(), layout_, [&abort] {
+    QCoreApplication::processEvents();
+    return abort;
+  });
   if (main) main->setEnabled(true);
   now.reset();
   if (!report.ok) ShowMessage(msg::kCouldNotPrint, kScoreCaption, MessageIcon::Warning);
   update();
 }
 
+uint64_t ScoreView::SourceFingerprint() const {
+  const Song& song = TheSong();
+  int16_t open = song.selection.openPattern;
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  mix(uint64_t(open + 1));
+  if (open >= 0) {
+    const PatternRecord& p = song.patterns[size_t(open)];
+    mix(uint64_t(uint32_t(p.start)));
+    mix(uint64_t(uint32_t(p.end)));
+  }
+  mix(uint64_t(song.settings.timebase));
+  mix(uint64_t(song.settings.timeSig));
+  mix(uint64_t(song.settings.keySig));
+  mix(uint64_t(song.conductor.conductorOn));
+  // Signature changes in the conductor lanes, up to each lane's end mark.
+  for (const ConductorList* list : {&song.conductor.timeSig, &song.conductor.keySig}) {
+    for (int i = 0; i < list->capacity && list->times[size_t(i)] != kConductorEnd; ++i) {
+      mix(uint64_t(uint32_t(list->times[size_t(i)])));
+      mix(uint64_t(list->values[size_t(i)]));
+    }
+  }
+  const uint8_t* bytes = song.edit.buffer.get();
+  for (uint32_t i = 0; bytes && i < song.edit.endOffset; ++i) mix(bytes[i]);
+  return h;
+}
+
 void ScoreView::paintEvent(QPaintEvent*) {
+  if (SourceFingerprint() != builtFrom_) Rebuild();
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
   if (pageView_)
@@ -449,6 +569,14 @@ void ScoreView::PaintEditView(QPainter& painter) {
   painter.translate(0, top);
   DrawScorePage(&painter, EditSetup(), layout_, FirstBar(), 1);
   painter.restore();
+  if (drag_ != Drag::None && !shownRect_.isNull()) {
+    // The drag's focus rectangle, or the band.
+    QPen pen(Qt::black);
+    pen.setStyle(Qt::DotLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(shownRect_);
+  }
 }
 
 void ScoreView::PaintPageView(QPainter& painter) {
@@ -456,7 +584,7 @@ void ScoreView::PaintPageView(QPainter& painter) {
   painter.drawText(QPoint(4, ScaledPixels(kHeaderHeight) + 14),
                    QStringLiteral("Page %1  ").arg(page_));
   if (pages_.empty()) return;
-  ScorePageSetup setup = SetupFor(TheSong(), true);
+  ScorePageSetup setup = PrinterSetup();
   int top = ScaledPixels(kHeaderHeight) + kPageBand;
   int availableW = width() - 4, availableH = height() - top - 41;
   reduction_ = 0;

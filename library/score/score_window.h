@@ -4,8 +4,11 @@
 // pages (A4) reduced to fit, turned with the page scroll bar.
 #pragma once
 
+#include <QRect>
+#include <functional>
 #include <vector>
 
+#include "editing/edit_operations.h"
 #include "editing/score_hit.h"
 #include "editing/score_layout.h"
 #include "editing/score_print_plan.h"
@@ -13,9 +16,12 @@
 #include "score/score_page.h"
 
 class QComboBox;
+class QLabel;
 class QPointF;
+class QPrinter;
 class QPushButton;
 class QScrollBar;
+class QToolButton;
 
 namespace tessera {
 
@@ -27,13 +33,28 @@ inline constexpr int kCmdScorePageToggle = 10023;
 inline constexpr int kScorePageScrollId = 10024;
 inline constexpr int kCmdScorePrint = 40;  // the window's pop-up menu
 inline constexpr int kCmdScoreSettings = 41;
+inline constexpr int kCmdScorePrintSetup = 42;
 
 // The score's tools in palette order.
 enum ScoreTool { kScoreArrow = 0, kScoreNote, kScoreEraser, kScoreGlue, kScoreSharp, kScoreFlat };
 
 void RegisterScoreWindow();
-// The settings the score window and printing use (kept for the run).
+// The settings the score window and printing use (kept for the run; the
+// window reads them from the layout's score bytes when it opens and writes
+// them back whenever they change).
 ScoreSettings& TheScoreSettings();
+// The printer the score prints on and lays its pages out for, kept for the
+// run: the host's default at first use, replaced by Print Setup.
+QPrinter& TheScorePrinter();
+
+// The dialogs behind Print and Print Setup: Qt's print and page set-up
+// dialogs, unless a test puts its own in place (an empty member means Qt's).
+// `print` may change the printer and the options; true is OK.
+struct ScorePrintDialogs {
+  std::function<bool(QPrinter&, ScorePrintOptions&)> print;
+  std::function<bool(QPrinter&)> setup;
+};
+void SetScorePrintDialogs(ScorePrintDialogs dialogs);
 
 class ScoreView : public ChildView {
   Q_OBJECT
@@ -52,25 +73,48 @@ class ScoreView : public ChildView {
   int FirstBar() const;
   const ScoreLayout& Layout() const { return layout_; }
   int Tool() const { return tool_; }
-  void SetTool(int tool) { tool_ = tool; }
+  void SetTool(int tool);
   int NoteValue() const { return noteValue_; }
   // The edit view's staff point under a window point: the note item whose
   // head box (7 x 7) holds it, or -1; and the staff hit there.
   int NoteItemAt(QPoint at) const;
+  // The window point of a note's head (its first piece), or (-1, -1) when not shown.
+  QPoint NoteHeadAt(uint32_t offset) const;
   ScoreHit StaffHitAt(QPoint at) const;
-  // Runs the current tool's press at a window point; true when the pattern changed.
-  bool PressAt(QPoint at, bool shift);
+  // Runs the current tool's press at a window point; true when the pattern
+  // changed. An arrow press on a note or on empty staff starts a drag or a
+  // band that the release ends (ReleaseAt).
+  bool PressAt(QPoint at, bool shift, bool ctrl = false);
+  bool ReleaseAt(QPoint at);
   void Rebuild();
+  // The note value (an index of the note-length table) the note tool uses.
+  void SetNoteValue(int index);
+  // The pointer field: the pitch and bar:beat:tick under a point, empty off the staves.
+  QString PointerTextAt(QPoint at) const;
+  QString PointerText() const;
+  // The current event: the first selected note shown, or -1.
+  int64_t CurrentEvent() const { return currentEvent_; }
+  bool Audition() const { return audition_; }
+  void SetAudition(bool on);
   // Score Settings (modal); true when OK stored new settings.
   bool RunSettingsDialog();
   // The print dialog, then the job; "Could not print" when it fails.
   void RunPrint();
+  // Print Setup: on OK the printer is kept and the page view starts again at page 1.
+  void RunPrintSetup();
+
+  // The open pattern's selected events (byte offsets of the edit buffer).
+  editing::EventSelection selection;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void EndEditing() override;
 
  private:
   void PlaceHeader();
@@ -83,6 +127,39 @@ class ScoreView : public ChildView {
   // The horizontal bar of edit mode counts bars: as many as the window shows.
   void UpdateEditScroll();
   void Scrolled(Qt::Orientation bar, const ScrollResult& result) override;
+  // After a click or a band: the layout's selected flags, the current event, a repaint.
+  void SelectionChanged();
+  // The selection's note sounds (with audition on): velocity `velocity`, or its own.
+  void Sound(uint32_t offset, int velocity = -1);
+  void SoundKey(int key, int velocity);
+  void Recall();
+  void StepSelection(int direction);
+  // The hit box of each selected note shown, with the row it lies on.
+  std::vector<ScoreBox> SelectedBoxes(int* rowWidth, int* rowSpacing) const;
+  int RowOfPoint(QPoint at) const;
+  ScorePageSetup PrinterSetup() const;
+  void StoreSettingsBytes();
+  // What the notation was built from: the open pattern's bytes and place,
+  // so that a paint after a change made elsewhere (Undo, another editor)
+  // lays the score out again first.
+  uint64_t SourceFingerprint() const;
+  uint64_t builtFrom_ = 0;
+  // The current tool's pointer over the score: the system arrow for the
+  // arrow and in page view, the note value's picture for the note tool.
+  void UpdateCursor();
+  QCursor NoteValueCursor() const;
+
+  enum class Drag { None, Notes, Band };
+  Drag drag_ = Drag::None;
+  QPoint press_;
+  int pressScroll_ = 0;
+  bool copy_ = false;
+  QRect dragRect_;   // the notes' focus rectangle at the press
+  QRect shownRect_;  // where it is drawn now (the drag or the band)
+  int bandUpper_ = 0;
+  int32_t bandStart_ = 0;
+  int64_t currentEvent_ = -1;
+  bool audition_ = false;
 
   int savedScroll_ = 0;
 
@@ -99,7 +176,10 @@ class ScoreView : public ChildView {
   int savedTool_ = kScoreArrow;
   int noteValue_ = 11;  // " 8"
   QPushButton* close_ = nullptr;
+  QPushButton* recall_ = nullptr;
   QPushButton* toggle_ = nullptr;
+  QToolButton* auditionButton_ = nullptr;
+  QLabel* pointer_ = nullptr;
   QScrollBar* pageBar_ = nullptr;
 };
 

@@ -131,5 +131,196 @@ TEST(ScoreGestures, GlueJoinsTheNextNoteOfTheSameChannelAndPitch) {
   EXPECT_EQ(rig.Events(), events);
 }
 
+TEST(ScoreGestures, GlueKeepsTheSelectionOnItsNotes) {
+  Rig rig;
+  rig.Open(test::Cat({NoteEvent(0, 0x90, 60, 100, 96), NoteEvent(96, 0x90, 60, 100, 48),
+                      NoteEvent(192, 0x90, 64, 100, 48)}));
+  editing::EventSelection selection{16};  // the 64
+  ASSERT_TRUE(ScoreGlue(*rig.song, 0, &selection));
+  EXPECT_EQ(selection, (editing::EventSelection{8}));
+  EXPECT_EQ(rig.Events()[8 + 4], 64);
+}
+
+TEST(ScoreGestures, ArrowPressesSelectToggleAndReportANewlySelectedNote) {
+  struct Case {
+    editing::EventSelection before;
+    uint32_t offset;
+    bool shift;
+    editing::EventSelection after;
+    bool sounds;
+  };
+  const Case cases[] = {
+      {{}, 8, false, {8}, true},          // the only selected note
+      {{0, 16}, 8, false, {8}, true},     // others drop away
+      {{0, 8}, 8, false, {0, 8}, false},  // a selected note keeps the selection for its drag
+      {{0}, 8, true, {0, 8}, true},       // Shift adds
+      {{0, 8}, 8, true, {0}, false},      // Shift takes away
+  };
+  for (const Case& c : cases) {
+    editing::EventSelection selection = c.before;
+    EXPECT_EQ(ScoreSelectPress(selection, c.offset, c.shift), c.sounds) << c.offset << c.shift;
+    EXPECT_EQ(selection, c.after);
+  }
+}
+
+TEST(ScoreGestures, TheEraserOnASelectionDeletesItAllElseTheNoteAlone) {
+  test::Bytes events = test::Cat({NoteEvent(0, 0x90, 60, 100, 96), NoteEvent(96, 0x90, 62, 100, 96),
+                                  NoteEvent(192, 0x90, 64, 100, 96)});
+  {
+    Rig rig;
+    rig.Open(events);
+    editing::EventSelection selection{0, 16};
+    ASSERT_TRUE(ScoreEraseSelection(*rig.song, 16, selection));
+    EXPECT_EQ(rig.Events(), NoteEvent(96, 0x90, 62, 100, 96));
+    EXPECT_TRUE(selection.empty());
+    rig.song->undo.Undo(*rig.song, UndoKind::Event);
+    EXPECT_EQ(rig.Events(), events);
+  }
+  {
+    Rig rig;
+    rig.Open(events);
+    editing::EventSelection selection{0, 16};
+    ASSERT_TRUE(ScoreEraseSelection(*rig.song, 8, selection));  // not among the selected
+    EXPECT_EQ(rig.Events(),
+              test::Cat({NoteEvent(0, 0x90, 60, 100, 96), NoteEvent(192, 0x90, 64, 100, 96)}));
+    EXPECT_TRUE(selection.empty());
+  }
+}
+
+TEST(ScoreGestures, CtrlDragCopiesTheSelectedNotesToThePointersPitch) {
+  Rig rig;
+  test::Bytes events =
+      test::Cat({NoteEvent(0, 0x90, 60, 100, 96), NoteEvent(96, 0x90, 64, 90, 48)});
+  rig.Open(events);
+  editing::EventSelection selection{0, 8};
+  // The pointer lands on 67 at tick 384: the highest note (64) goes there.
+  ASSERT_TRUE(ScoreDragNotes(*rig.song, selection, 384, 67, true));
+  test::Bytes got = rig.Events();
+  EXPECT_EQ(got, test::Cat({NoteEvent(0, 0x90, 60, 100, 96), NoteEvent(96, 0x90, 64, 90, 48),
+                            NoteEvent(384, 0x90, 63, 100, 96), NoteEvent(480, 0x90, 67, 90, 48)}));
+  EXPECT_EQ(selection, (editing::EventSelection{16, 24}));
+  rig.song->undo.Undo(*rig.song, UndoKind::Event);
+  EXPECT_EQ(rig.Events(), events);
+}
+
+TEST(ScoreGestures, DragMovesWithinThePatternAndThePitchRange) {
+  struct Case {
+    int32_t tick;
+    int pitch;
+    bool changed;
+    test::Bytes expected;
+  };
+  const Case cases[] = {
+      // Moved later and down: distances kept.
+      {192, 62, true,
+       test::Cat({NoteEvent(192, 0x90, 58, 100, 96), NoteEvent(288, 0x90, 62, 90, 48)})},
+      // Past the end: each time stops at the last tick (767).
+      {700, 64, true,
+       test::Cat({NoteEvent(700, 0x90, 60, 100, 96), NoteEvent(767, 0x90, 64, 90, 48)})},
+      // Above 127: the offset is cut so that the highest lands on 127.
+      {0, 127 + 20, true,
+       test::Cat({NoteEvent(0, 0x90, 123, 100, 96), NoteEvent(96, 0x90, 127, 90, 48)})},
+      // Same place: nothing written, no undo step.
+      {0, 64, false, test::Cat({NoteEvent(0, 0x90, 60, 100, 96), NoteEvent(96, 0x90, 64, 90, 48)})},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.Open(test::Cat({NoteEvent(0, 0x90, 60, 100, 96), NoteEvent(96, 0x90, 64, 90, 48)}));
+    editing::EventSelection selection{0, 8};
+    EXPECT_EQ(ScoreDragNotes(*rig.song, selection, c.tick, c.pitch, false), c.changed) << c.tick;
+    EXPECT_EQ(rig.Events(), c.expected) << c.tick;
+    EXPECT_EQ(rig.song->undo.UndoDepth(), c.changed ? 1 : 0);
+    EXPECT_EQ(selection.size(), 2u);
+  }
+}
+
+TEST(ScoreGestures, ADragStopsAtThePatternsOwnLastTick) {
+  // A pattern far into the song: its last tick is its length less one,
+  // counted from its own start, not its end's song time.
+  Rig rig;
+  rig.Open(NoteEvent(0, 0x90, 60, 100, 96), 7680, 8448);
+  editing::EventSelection selection{0};
+  ASSERT_TRUE(ScoreDragNotes(*rig.song, selection, 5000, 60, false));
+  EXPECT_EQ(EventTime(rig.Events().data()), 767u);
+}
+
+TEST(ScoreGestures, ABandSelectsTheNotesInsideItInDisplayOrder) {
+  ScoreInput in;
+  // Four notes; the last one is long enough to be split into pieces.
+  in.notes = {{0, 48, 60, 0, false},
+              {192, 48, 67, 8, false},
+              {384, 48, 72, 16, false},
+              {576, 960, 64, 24, false}};
+  in.length = 2 * 768;
+  ScoreLayout layout = LayOutScore(in, ScoreSettings{}, Clef::Treble);
+  struct Case {
+    int low, high;
+    int32_t from, to;
+    editing::EventSelection expected;
+  };
+  const Case cases[] = {
+      {60, 72, 0, 384, {0, 8, 16}},  // the three first notes, both ends inclusive
+      {61, 72, 0, 384, {8, 16}},     // 60 below the band
+      {0, 127, 1, 383, {8}},         // the time bounds
+      {64, 64, 600, 1500, {}},       // only pieces of the long note lie there: not hit
+      {64, 64, 576, 576, {24}},
+  };
+  for (const Case& c : cases) {
+    editing::EventSelection selection;
+    ScoreSelectInBand(layout, 0, selection, c.low, c.high, c.from, c.to);
+    EXPECT_EQ(selection, c.expected) << c.low << " " << c.from;
+  }
+  editing::EventSelection selection{16};
+  ScoreSelectInBand(layout, 0, selection, 60, 67, 0, 384);
+  EXPECT_EQ(selection, (editing::EventSelection{0, 8, 16}));  // added to what was selected
+  EXPECT_EQ(ScoreCurrentEvent(layout, selection), 0);
+  EXPECT_EQ(ScoreCurrentEvent(layout, {16, 24}), 16);
+  EXPECT_EQ(ScoreCurrentEvent(layout, {}), -1);
+  // A pattern starting inside its bar: the layout's ticks count from the bar line.
+  selection.clear();
+  ScoreSelectInBand(layout, 192, selection, 0, 127, 0, 0);
+  EXPECT_EQ(selection, (editing::EventSelection{8}));
+}
+
+TEST(ScoreGestures, UpAndDownStepThroughTheShownNotes) {
+  ScoreInput in;
+  // A chord (two notes in one column) and a long note that is split.
+  in.notes = {{0, 48, 60, 0, false},
+              {0, 48, 64, 8, false},
+              {192, 960, 67, 16, false},
+              {1536, 48, 62, 24, false}};
+  in.length = 3 * 768;
+  ScoreLayout layout = LayOutScore(in, ScoreSettings{}, Clef::Treble);
+  std::vector<int64_t> down;
+  editing::EventSelection selection{0};
+  for (int64_t next; (next = ScoreStepSelection(layout, selection, 1)) >= 0;) {
+    down.push_back(next);
+    selection = {uint32_t(next)};
+  }
+  EXPECT_EQ(down.size(), 3u);  // every note once: the long note's pieces are passed over
+  EXPECT_EQ(down.back(), 24);
+  EXPECT_EQ(ScoreStepSelection(layout, {24}, -1), 16);
+  EXPECT_EQ(ScoreStepSelection(layout, {0, 8}, 1), -1);  // not a single note
+  EXPECT_EQ(ScoreStepSelection(layout, {}, 1), -1);
+}
+
+TEST(ScoreGestures, NoteValueKeys) {
+  struct Case {
+    int current;
+    char key;
+    int expected;
+  };
+  const Case cases[] = {
+      {11, '1', 20}, {11, '2', 17}, {11, '3', 14}, {11, '4', 11}, {11, '5', 8},  {11, '6', 5},
+      {11, '7', 2},  {11, 'D', 12}, {11, 'T', 10}, {12, 'N', 11}, {12, '3', 15},  // the dotted form
+                                                                                  // stays
+      {10, '1', 19},  // and the triplet form
+      {0, '4', 11},   // "Off": the plain value
+      {0, 'D', 12},  {21, 'T', 19}, {2, 'd', 3},   {11, 'X', -1}, {11, '8', -1}, {11, '0', -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ScoreNoteValueForKey(c.current, c.key), c.expected) << c.current << " " << c.key;
+}
+
 }  // namespace
 }  // namespace tessera

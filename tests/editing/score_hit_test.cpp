@@ -43,8 +43,12 @@ TEST(ScoreHit, PositionsGiveTheNaturalNoteOfTheNearestStep) {
       EXPECT_EQ(HitTestScore(layout, item.position, 0, 0, 0, 768).key, key);
     }
   }
-  // Far above the staff there is no note above 127.
-  EXPECT_FALSE(HitTestScore(LayoutWith(Clef::Treble), -200, 0, 0, 0, 768).found);
+  // Far above the staff there is no note above 127, but the column's tick
+  // is still there (a rubber band's time).
+  ScoreHit high = HitTestScore(LayoutWith(Clef::Treble), -200, 0, 2, 0, 768);
+  EXPECT_FALSE(high.found);
+  EXPECT_TRUE(high.hasTick);
+  EXPECT_EQ(high.tick, 96);
 }
 
 TEST(ScoreHit, TicksStayInsideThePattern) {
@@ -60,10 +64,27 @@ TEST(ScoreHit, TicksStayInsideThePattern) {
   for (const Case& c : cases) {
     ScoreHit hit = HitTestScore(layout, 12, 0, c.column, 192, 600);
     EXPECT_EQ(hit.found, c.found) << c.column;
+    EXPECT_EQ(hit.hasTick, c.found) << c.column;
     if (c.found) {
       EXPECT_EQ(hit.tick, c.tick) << c.column;
     }
   }
+}
+
+TEST(ScoreHit, TheDragRectangleContinuesTheGrabbedRow) {
+  // Rows 200 wide and 80 apart; the grabbed note sits on row 1.
+  std::vector<ScoreBox> boxes = {{100, 150, 106, 156, 1},  // the grabbed note
+                                 {140, 140, 146, 146, 1},  // same row: as it is
+                                 {20, 235, 26, 241, 2},    // a row lower: right and up
+                                 {180, 60, 186, 66, 0}};   // a row higher: left and down
+  ScoreBox r = ScoreDragRect(boxes, 1, 200, 80);
+  EXPECT_EQ(r.left, -20);    // 180 - 200
+  EXPECT_EQ(r.top, 140);     // 60 + 80 = 140, the same row's 140
+  EXPECT_EQ(r.right, 226);   // 26 + 200
+  EXPECT_EQ(r.bottom, 161);  // 241 - 80
+  ScoreBox one = ScoreDragRect({boxes[0]}, 1, 200, 80);
+  EXPECT_EQ(one.left, 100);
+  EXPECT_EQ(one.bottom, 156);
 }
 
 }  // namespace
