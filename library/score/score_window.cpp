@@ -26,6 +26,7 @@
 #include "editing/score_settings_bytes.h"
 #include "frame/display_size.h"
 #include "frame/frame_services.h"
+#include "frame/open_pattern_watch.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "frame/tool_palette.h"
@@ -123,6 +124,12 @@ ScoreView* TheScoreView() { return theView.data(); }
 
 ScoreView::ScoreView() : ChildView(kScoreWindow) {
   theView = this;
+  // The Edit menu changes the events or the selection: the notes' selected
+  // marks come from the layout, so it is made again.
+  WatchOpenPattern(this, [this] {
+    Rebuild();
+    update();
+  });
   if (Shell().layout) TheScoreSettings() = ScoreSettingsFromBytes(TheWindowLayout().score);
   resolution_ = new QComboBox(this);
   resolution_->setObjectName(QString::number(kCmdScoreResolution));
@@ -175,6 +182,17 @@ ScoreView::ScoreView() : ChildView(kScoreWindow) {
   });
   Rebuild();
   PlaceHeader();
+}
+
+void ScoreView::SelectAll() {
+  selection.clear();
+  for (const ScoreItem& item : layout_.items)
+    if (item.kind == ScoreItemKind::Note && item.source >= 0)
+      selection.push_back(uint32_t(item.source));
+  std::sort(selection.begin(), selection.end());
+  selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
+  Rebuild();
+  update();
 }
 
 void ScoreView::Rebuild() {

@@ -13,6 +13,7 @@
 #include "editing/score_layout.h"
 #include "editing/score_print_plan.h"
 #include "frame/child_view.h"
+#include "frame/editor_selection.h"
 #include "score/score_page.h"
 
 class QComboBox;
@@ -103,8 +104,12 @@ class ScoreView : public ChildView {
   // Print Setup: on OK the printer is kept and the page view starts again at page 1.
   void RunPrintSetup();
 
-  // The open pattern's selected events (byte offsets of the edit buffer).
-  editing::EventSelection selection;
+  // Select All: every note the score shows.
+  void SelectAll();
+
+  // The editors' shared selection (frame/editor_selection.h): the open
+  // pattern's selected events as byte offsets of the edit buffer.
+  editing::EventSelection& selection = OpenPatternSelection();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -12,6 +12,7 @@
 #include "model/song.h"
 #include "shell/commands.h"
 #include "shell/edit_commands.h"
+#include "score/score_window.h"
 #include "views/conductor_window.h"
 #include "views/drum_window.h"
 #include "views/event_list_window.h"
@@ -145,6 +146,9 @@ void RegisterEditorClipboardCommands() {
   RegisterGraphicEditor(kDrumWindow, [] {
     if (auto* window = qobject_cast<DrumWindow*>(OpenView(kDrumWindow)))
       window->Panel()->SelectAll();
+  });
+  RegisterGraphicEditor(kScoreWindow, [] {
+    if (auto* window = qobject_cast<ScoreView*>(OpenView(kScoreWindow))) window->SelectAll();
   });
   RegisterConductor();
 }

@@ -25,6 +25,7 @@
 #include "shell/window_manager.h"
 #include "support/event_bytes.h"
 #include "support/test_support.h"
+#include "score/score_window.h"
 #include "views/drum_window.h"
 #include "views/event_list_window.h"
 #include "views/piano_roll_window.h"
@@ -155,6 +156,27 @@ TEST_F(SharedSelectionTest, SelectAllInTheDrumEditorLeavesOutNotesNoDrumUses) {
   ASSERT_EQ(ActiveWindowType(), kDrumWindow);
   Key(drums->Panel(), Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(OpenPatternSelection(), (editing::EventSelection{0}));
+}
+
+TEST_F(SharedSelectionTest, TheScoreTakesTheClipboardKeysOnItsNotes) {
+  OpenPattern(Cat({NoteEvent(0, 0x90, 60, 100, 192), NoteEvent(192, 0x90, 64, 100, 192)}));
+  TheSong().undo.SetLevels(10);
+  auto* score = Open<ScoreView>(kScoreWindow, {800, 500});
+  ASSERT_NE(score, nullptr);
+  ASSERT_EQ(ActiveWindowType(), kScoreWindow);
+  Key(score, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(score->selection, (editing::EventSelection{0, 8}));
+  Key(score, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(TheClipboard().count, 2);
+  frame().DispatchCommand(kCmdClear);
+  EXPECT_EQ(Events(), Bytes{});
+  // The score lays the pattern out again: no note is left to draw.
+  EXPECT_EQ(score->NoteHeadAt(0), QPoint(-1, -1));
+  engine::SetSongPosition(*TheEngine(), 768);
+  Key(score, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Events(),
+            Cat({NoteEvent(768, 0x90, 60, 100, 192), NoteEvent(960, 0x90, 64, 100, 192)}));
+  EXPECT_NE(score->NoteHeadAt(0), QPoint(-1, -1));
 }
 
 TEST_F(SharedSelectionTest, ClosingTheEditorsForgetsTheSelection) {
