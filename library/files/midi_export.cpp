@@ -13,6 +13,7 @@
 #include "model/events.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
+#include "model/pattern_memory.h"
 #include "model/patterns.h"
 #include "model/song.h"
 
@@ -93,13 +94,10 @@ struct StoredPattern {
   uint32_t size = 0;
 };
 
-// A pattern's stored events (its root's block), not an editor's working copy.
+// A pattern's events (its root's), an editor's working copy included.
 StoredPattern PatternBytes(const Song& song, int16_t pattern) {
-  const PatternRecord& root = song.patterns[RootParent(song, pattern)];
-  if (root.memHandle <= 0 || root.dataSize <= 0) return {};
-  const uint8_t* events = BlockAddress(root.memHandle);
-  if (!events) return {};
-  return {events, std::min(uint32_t(root.dataSize), BlockSize(root.memHandle))};
+  ParentEvents events = ParentEventsNow(song, RootParent(song, pattern));
+  return {events.data, events.size};
 }
 
 template <typename Visit>

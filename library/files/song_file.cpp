@@ -16,6 +16,7 @@
 #include "model/events.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
+#include "model/pattern_memory.h"
 #include "model/patterns.h"
 #include "model/play_change.h"
 #include "model/settings_table.h"
@@ -84,13 +85,11 @@ struct EventBytes {
   uint32_t size = 0;
 };
 
-// A parent's stored events: its own block, so the editor's working copy of
-// an open pattern is not saved half-made.
-EventBytes StoredEvents(const PatternRecord& p) {
-  if (!IsStoredParent(p) || p.memHandle <= 0) return {};
-  const uint8_t* data = BlockAddress(p.memHandle);
-  if (!data || p.dataSize <= 0) return {};
-  return {data, std::min(uint32_t(p.dataSize), BlockSize(p.memHandle))};
+// A parent's events as the user sees them: an editor's working copy
+// included, so that saving while a pattern is open keeps its edits.
+EventBytes StoredEvents(const Song& song, int16_t pattern) {
+  ParentEvents events = ParentEventsNow(song, pattern);
+  return {events.data, events.size};
 }
 
 uint32_t StoredNotepadLength(const Song& song) {
@@ -514,8 +513,9 @@ uint32_t SongImageSize(const Song& song) {
   uint64_t size = kSongHeaderSize + StoredNotepadLength(song);
   size += uint64_t(kPackedEntrySize) * PackedConductorCount(song);
   size += uint64_t(kTrackStoredSize) * CountUsedTracks(song);
-  for (const PatternRecord& p : song.patterns)
-    if (IsStoredPattern(p)) size += kPatternStoredSize + StoredEvents(p).size;
+  for (int16_t i = 0; i < kPatternCount; ++i)
+    if (IsStoredPattern(song.patterns[size_t(i)]))
+      size += kPatternStoredSize + StoredEvents(song, i).size;
   return uint32_t(size);
 }
 
@@ -587,12 +587,12 @@ bool BuildSongImage(const Song& song, const PortNameList& portNames, std::vector
   }
   for (int16_t p : patterns) {
     PatternRecord record = song.patterns[p];
-    if (IsStoredParent(record)) record.dataSize = int32_t(StoredEvents(record).size);
+    if (IsStoredParent(record)) record.dataSize = int32_t(StoredEvents(song, p).size);
     WritePatternRecord(part, record);
     flush();
   }
   for (int16_t p : patterns) {
-    EventBytes events = StoredEvents(song.patterns[p]);
+    EventBytes events = StoredEvents(song, p);
     if (events.size) std::memcpy(out, events.data, events.size);
     out += events.size;
   }

@@ -121,6 +121,18 @@ uint32_t PatternEventsSize(const Song& song, int16_t pattern) {
   return size;
 }
 
+ParentEvents ParentEventsNow(const Song& song, int16_t parent) {
+  if (parent < 0 || parent >= kPatternCount) return {};
+  const PatternRecord& p = song.patterns[parent];
+  if (p.memHandle <= 0 || p.parent != -1) return {};
+  const int16_t open = song.selection.openPattern;
+  if (open >= 0 && RootParent(song, open) == parent && song.edit.endOffset >= kEndMarkerSize)
+    return {song.edit.buffer.get(), song.edit.endOffset};
+  const uint8_t* data = BlockAddress(p.memHandle);
+  if (!data || p.dataSize <= 0) return {};
+  return {data, std::min(uint32_t(p.dataSize), BlockSize(p.memHandle))};
+}
+
 bool OpenPatternForEdit(Song& song, int16_t pattern) {
   if (!Exists(song, pattern)) return false;
   int16_t open = song.selection.openPattern;

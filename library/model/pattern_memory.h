@@ -20,6 +20,16 @@ uint8_t* PatternEvents(Song& song, int16_t pattern);
 const uint8_t* PatternEvents(const Song& song, int16_t pattern);
 uint32_t PatternEventsSize(const Song& song, int16_t pattern);
 
+// The events a parent holds now, for writing it to a file: the edit buffer
+// while it or a child sharing its events is open in an editor (the user's
+// latest edits), else its own block. Null and 0 for a pattern that is no
+// stored parent.
+struct ParentEvents {
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+};
+ParentEvents ParentEventsNow(const Song& song, int16_t parent);
+
 // Copies the pattern into the edit buffer and points its events there.
 // False when its events exceed 50,199 bytes (the "too large" state is set),
 // when it does not exist, or when another pattern is open (nothing changes).

@@ -12,6 +12,7 @@
 #include "model/conductor.h"
 #include "model/events.h"
 #include "model/message_ids.h"
+#include "model/pattern_memory.h"
 #include "model/patterns.h"
 #include "model/song.h"
 #include "model/tracks.h"
@@ -205,6 +206,20 @@ TEST_F(MidiExportTest, NotesBecomeNoteOnAndNoteOff) {
                           0x0A, 0x80, 0x3E, 0x00,        //
                           0x00, 0xFF, 0x2F, 0x00};
   EXPECT_EQ(file.chunks[1].raw, expected);
+}
+
+TEST_F(MidiExportTest, AnOpenPatternIsWrittenWithItsEdits) {
+  int16_t pattern = AddPattern(*song, 0, 0, Cat({NoteEvent(0, 0x90, 60, 100, 96), End()}));
+  ASSERT_GE(pattern, 0);
+  ASSERT_TRUE(OpenPatternForEdit(*song, pattern));
+  song->edit.buffer[4] = 67;  // the editor moved the note to G
+  MidiFile file = Export(1);
+  ASSERT_EQ(file.chunks.size(), 2u);
+  const Bytes& raw = file.chunks[1].raw;
+  const Bytes noteOn = {0x90, 67, 100};
+  EXPECT_NE(std::search(raw.begin(), raw.end(), noteOn.begin(), noteOn.end()), raw.end());
+  const Bytes oldNote = {0x90, 60, 100};
+  EXPECT_EQ(std::search(raw.begin(), raw.end(), oldNote.begin(), oldNote.end()), raw.end());
 }
 
 TEST_F(MidiExportTest, TrackChunkStartsWithNameAndSettings) {

@@ -853,16 +853,30 @@ TEST_F(SongFileTest, ParentEventStreamsAreChecked) {
   }
 }
 
-TEST_F(SongFileTest, OpenPatternIsSavedAsStoredNotHalfEdited) {
-  auto song = FixtureSong();
-  std::vector<uint8_t> stored = Image(*song);
-  ASSERT_TRUE(OpenPatternForEdit(*song, 3));
+// Saving while an editor has a pattern open writes what the editor shows:
+// the user's Save must never leave the latest edits out of the file. A
+// child's edits are its parent's events, which it shares.
+TEST_F(SongFileTest, AnOpenPatternIsSavedWithItsEdits) {
   const uint8_t note[] = {0, 1, 0, 0x93, 40, 100, 0, 10};
-  ASSERT_TRUE(AppendEvent(*song, note, sizeof note));
-  EXPECT_EQ(Image(*song), stored);
-  auto loaded = MakeSong();
-  EXPECT_EQ(ParseSongImage(*loaded, stored.data(), stored.size(), true, kPorts),
-            SongParseResult::Done);
+  std::vector<uint8_t> edited(kBassEvents.begin(), kBassEvents.end() - 4);
+  edited.insert(edited.end(), note, note + sizeof note);
+  edited.insert(edited.end(), {0, 0, 192, kEndMarker});  // the end marker keeps its time
+  for (int16_t open : {int16_t(3), int16_t(4)}) {  // the bass parent, then its child
+    SCOPED_TRACE(open);
+    auto song = FixtureSong();
+    ASSERT_TRUE(OpenPatternForEdit(*song, open));
+    ASSERT_TRUE(AppendEvent(*song, note, sizeof note));
+    std::vector<uint8_t> image = Image(*song);
+    auto loaded = MakeSong();
+    ASSERT_EQ(ParseSongImage(*loaded, image.data(), image.size(), true, kPorts),
+              SongParseResult::Done);
+    EXPECT_EQ(Bytes(PatternEvents(*loaded, 3), PatternEventsSize(*loaded, 3)), edited);
+    EXPECT_EQ(Bytes(PatternEvents(*loaded, 4), PatternEventsSize(*loaded, 4)), edited);
+    // The song itself is untouched by the save: the edit stays open.
+    EXPECT_EQ(song->selection.openPattern, open);
+    EXPECT_EQ(Bytes(PatternEvents(*song, 3), PatternEventsSize(*song, 3)),
+              open == 3 ? edited : kBassEvents);
+  }
 }
 
 TEST_F(SongFileTest, LoadReportsWithTheFileName) {

@@ -2,7 +2,7 @@
 """Drawing notes in the piano roll with the mouse, with the real tessera2
 under Xvfb: open a song, open its first pattern in the piano roll (F3),
 scroll to the top keys, take the pencil from the right-button palette, click
-three notes, close the piano roll (its Close commits), save with Ctrl+S and read the saved song back with
+three notes, save with Ctrl+S while the piano roll is still open and read the saved song back with
 `tessera-cli dump`: three more notes at velocity 96, one grid length (a
 sixteenth) long, on keys above every note the song had.
 
@@ -27,7 +27,6 @@ CORPUS_FILE = 'freedink-data__dance.mid'
 # opens in its start-up place (the bottom of the client): its top rows and
 # a stretch of its width.
 NOTE_TOP = 725
-CLOSE_BUTTON = (270, 659)
 CLICKS = [(420, NOTE_TOP + 8), (560, NOTE_TOP + 24), (700, NOTE_TOP + 40)]
 
 
@@ -97,10 +96,7 @@ def draw_notes(display, program, song, work):
         xdo(env, 'click', '1')
         time.sleep(0.2)
     shot(env, 'drawn')
-    # Close commits the edited pattern (the piano roll's header button).
-    xdo(env, 'mousemove', str(CLOSE_BUTTON[0]), str(CLOSE_BUTTON[1]))
-    xdo(env, 'click', '1')
-    time.sleep(0.5)
+    # Saved with the piano roll still open: the file holds what it shows.
     xdo(env, 'windowfocus', '--sync', window)
     xdo(env, 'key', '--clearmodifiers', 'ctrl+s')
     for _ in range(50):
