@@ -73,37 +73,4 @@ LaneDisplay DisplayOfItem(int item) {
   return display;
 }
 
-bool EditorToggles::On(EditorToggle t) const {
-  switch (t) {
-    case EditorToggle::Audition:
-      return audition;
-    case EditorToggle::MidiEdit:
-      return midiEdit;
-    case EditorToggle::StepEntry:
-      return stepEntry;
-  }
-  return false;
-}
-
-void FlipToggle(EditorToggles& toggles, EditorToggle which) {
-  switch (which) {
-    case EditorToggle::Audition:
-      toggles.audition = !toggles.audition;
-      break;
-    case EditorToggle::MidiEdit:
-      toggles.midiEdit = !toggles.midiEdit;
-      if (toggles.midiEdit) toggles.stepEntry = false;
-      break;
-    case EditorToggle::StepEntry:
-      toggles.stepEntry = !toggles.stepEntry;
-      if (toggles.stepEntry) toggles.midiEdit = false;
-      break;
-  }
-}
-
-EditorToggles& ProgramEditorToggles() {
-  static EditorToggles toggles;
-  return toggles;
-}
-
 }  // namespace tessera::editing

@@ -1,6 +1,5 @@
 // The piano roll's view options as they are kept in the window layout's
-// seven piano-roll bytes, and the three header toggles (audition, MIDI edit,
-// step entry) with the rule that MIDI edit and step entry exclude each other.
+// seven piano-roll bytes.
 #pragma once
 
 #include <array>
@@ -39,22 +38,5 @@ void WritePianoRollOptions(const PianoRollOptions& options, PianoRollLayoutBytes
 inline constexpr int kDisplayItemCount = 4 + 128;
 int DisplayItemOf(const LaneDisplay& display);
 LaneDisplay DisplayOfItem(int item);
-
-enum class EditorToggle { Audition = 0, MidiEdit = 1, StepEntry = 2 };
-struct EditorToggles {
-  bool audition = false;
-  bool midiEdit = false;
-  bool stepEntry = false;
-  bool On(EditorToggle t) const;
-  bool operator==(const EditorToggles&) const = default;
-};
-// A press on a toggle: it flips, and switching MIDI edit or step entry on
-// switches the other off.
-void FlipToggle(EditorToggles& toggles, EditorToggle which);
-
-// The program-wide states the gestures and the MIDI input read: those of the
-// editor whose toggle was pressed last (or that opened last); closing an
-// event editor clears them.
-EditorToggles& ProgramEditorToggles();
 
 }  // namespace tessera::editing

@@ -25,6 +25,7 @@
 #include "editing/score_gestures.h"
 #include "editing/score_settings_bytes.h"
 #include "frame/display_size.h"
+#include "frame/editor_midi_input.h"
 #include "frame/frame_services.h"
 #include "frame/open_pattern_watch.h"
 #include "frame/resources.h"
@@ -158,13 +159,20 @@ ScoreView::ScoreView() : ChildView(kScoreWindow) {
   recall_ = new QPushButton(QStringLiteral("Recall"), this);
   recall_->setObjectName(QString::number(kCmdScoreRecall));
   connect(recall_, &QPushButton::clicked, this, [this] { Command(kCmdScoreRecall); });
-  auditionButton_ = new QToolButton(this);
-  auditionButton_->setObjectName(QStringLiteral("audition"));
-  auditionButton_->setCheckable(true);
-  auditionButton_->setAutoRaise(true);
-  auditionButton_->setToolTip(QStringLiteral("Audition"));
-  connect(auditionButton_, &QToolButton::toggled, this, [this](bool on) { SetAudition(on); });
-  SetAudition(false);
+  static const char* const kToggleNames[3] = {"audition", "midiEdit", "stepEntry"};
+  static const char* const kToggleTips[3] = {"Audition", "MIDI Edit", "Step Entry"};
+  for (int i = 0; i < 3; ++i) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(QString::fromLatin1(kToggleNames[i]));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(QString::fromLatin1(kToggleTips[i]));
+    connect(button, &QToolButton::clicked, this,
+            [this, i] { PressToggle(editing::EditorToggle(i)); });
+    toggleButtons_[i] = button;
+  }
+  OpenEditorToggles(editing::ToggleEditor::Score);
+  ShowToggles();
   pointer_ = new QLabel(this);
   pointer_->setObjectName(QStringLiteral("pointer"));
   pointer_->setFrameShape(QFrame::Panel);
@@ -229,8 +237,11 @@ void ScoreView::PlaceHeader() {
   x += ScaledPixels(54);
   toggle_->setGeometry(x, 2, ScaledPixels(50), h);
   x += ScaledPixels(54);
-  auditionButton_->setGeometry(x, 2, ScaledPixels(22), h);
-  x += ScaledPixels(26);
+  for (QToolButton* button : toggleButtons_) {
+    button->setGeometry(x, 2, ScaledPixels(22), h);
+    x += ScaledPixels(22);
+  }
+  x += ScaledPixels(4);
   resolution_->setGeometry(x, 2, ScaledPixels(56), h);
   noteValues_->setGeometry(x + ScaledPixels(60), 2, ScaledPixels(64), h);
   pageBar_->setGeometry(x, 2, std::max(ScaledPixels(120), width() / 3), h);
@@ -239,10 +250,32 @@ void ScoreView::PlaceHeader() {
 }
 
 void ScoreView::SetAudition(bool on) {
-  audition_ = on;
-  if (auditionButton_->isChecked() != on) auditionButton_->setChecked(on);
-  auditionButton_->setIcon(QIcon(NamedBitmap(on ? "EVMIDI_ON" : "EVMIDI_OFF")));
-  auditionButton_->setIconSize(QSize(ScaledPixels(20), ScaledPixels(18)));
+  if (Toggles().audition != on) PressToggle(editing::EditorToggle::Audition);
+}
+
+void ScoreView::PressToggle(editing::EditorToggle which) {
+  PressEditorToggleInWindow(editing::ToggleEditor::Score, which);
+  ShowToggles();
+}
+
+// The pictures of the piano roll's and the drum editor's toggles.
+void ScoreView::ShowToggles() {
+  static const char* const kPictures[3][2] = {
+      {"EVMIDI_OFF", "EVMIDI_ON"}, {"MIDIEDIT_OFF", "MIDIEDIT_ON"}, {"STEP_OFF", "STEP_ON"}};
+  for (int i = 0; i < 3; ++i) {
+    bool on = Toggles().On(editing::EditorToggle(i));
+    toggleButtons_[i]->setIcon(QIcon(NamedBitmap(kPictures[i][on ? 1 : 0])));
+    toggleButtons_[i]->setIconSize(QSize(ScaledPixels(20), ScaledPixels(18)));
+  }
+}
+
+void ScoreView::TransportUpdated(const engine::TransportUpdate&) {
+  // Notes played while stopped: MIDI edit and step entry of the note value.
+  if (pageView_ || TheSong().selection.openPattern < 0) return;
+  if (ServiceEditorInput(stepState_, noteValue_, nullptr, this)) {
+    Rebuild();
+    update();
+  }
 }
 
 void ScoreView::SetNoteValue(int index) {

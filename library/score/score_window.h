@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "editing/edit_operations.h"
+#include "editing/editor_toggles.h"
 #include "editing/score_hit.h"
 #include "editing/score_layout.h"
 #include "editing/score_print_plan.h"
+#include "engine/step_entry.h"
 #include "frame/child_view.h"
 #include "frame/editor_selection.h"
 #include "score/score_page.h"
@@ -95,8 +97,19 @@ class ScoreView : public ChildView {
   QString PointerText() const;
   // The current event: the first selected note shown, or -1.
   int64_t CurrentEvent() const { return currentEvent_; }
-  bool Audition() const { return audition_; }
+  // The header's three toggles (audition, MIDI edit, step entry): this
+  // window's own states, a press on one, and audition set directly.
+  const editing::EditorToggles& Toggles() const {
+    return editing::OwnEditorToggles(editing::ToggleEditor::Score);
+  }
+  void PressToggle(editing::EditorToggle which);
+  bool Audition() const { return Toggles().audition; }
   void SetAudition(bool on);
+  void TransportUpdated(const engine::TransportUpdate& update) override;
+  // While a note drag or a band runs, a pointer at or past the window's
+  // left or right edge turns the score a bar at a time.
+  bool AutoScrolling() const;
+  void AutoScrollTick();
   // Score Settings (modal); true when OK stored new settings.
   bool RunSettingsDialog();
   // The print dialog, then the job; "Could not print" when it fails.
@@ -164,7 +177,11 @@ class ScoreView : public ChildView {
   int bandUpper_ = 0;
   int32_t bandStart_ = 0;
   int64_t currentEvent_ = -1;
-  bool audition_ = false;
+  void ShowToggles();
+  void StartAutoScroll();
+  QPoint lastPointer_;
+  class QTimer* autoScroll_ = nullptr;
+  engine::StepEntryState stepState_;
 
   int savedScroll_ = 0;
 
@@ -183,7 +200,7 @@ class ScoreView : public ChildView {
   QPushButton* close_ = nullptr;
   QPushButton* recall_ = nullptr;
   QPushButton* toggle_ = nullptr;
-  QToolButton* auditionButton_ = nullptr;
+  QToolButton* toggleButtons_[3] = {nullptr, nullptr, nullptr};
   QLabel* pointer_ = nullptr;
   QScrollBar* pageBar_ = nullptr;
 };

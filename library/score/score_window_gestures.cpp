@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "editing/piano_roll_gestures.h"
@@ -19,6 +21,7 @@
 #include "engine/instrument_settings.h"
 #include "engine/transport.h"
 #include "frame/display_size.h"
+#include "frame/editor_midi_input.h"
 #include "frame/engine_link.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
@@ -35,6 +38,7 @@ namespace {
 
 constexpr int kHeaderHeight = 24;  // as the window's header
 constexpr int kHalfBox = 3;        // a hit box is 7 x 7 pixels around the head
+constexpr int kAutoScrollMs = 40;
 
 const PatternRecord* OpenRecord() {
   const Song& song = TheSong();
@@ -74,11 +78,16 @@ void ScoreView::mousePressEvent(QMouseEvent* event) {
   PressAt(at, keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
   // A drag lasts only while the button that started it is held.
   if (!(event->buttons() & Qt::LeftButton)) drag_ = Drag::None;
+  if (drag_ != Drag::None) {
+    lastPointer_ = at;
+    StartAutoScroll();
+  }
 }
 
 void ScoreView::mouseMoveEvent(QMouseEvent* event) {
   if (pageView_) return;
   QPoint at = event->position().toPoint();
+  lastPointer_ = at;
   switch (drag_) {
     case Drag::Notes: {
       QRect moved = dragRect_.translated(at - press_);
@@ -103,8 +112,58 @@ void ScoreView::mouseMoveEvent(QMouseEvent* event) {
 
 void ScoreView::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
+  if (event->button() == Qt::LeftButton && autoScroll_) autoScroll_->stop();
   if (event->button() != Qt::LeftButton || drag_ == Drag::None) return;
   ReleaseAt(event->position().toPoint());
+}
+
+bool ScoreView::AutoScrolling() const { return autoScroll_ && autoScroll_->isActive(); }
+
+void ScoreView::StartAutoScroll() {
+  if (!autoScroll_) {
+    autoScroll_ = new QTimer(this);
+    connect(autoScroll_, &QTimer::timeout, this, [this] { AutoScrollTick(); });
+  }
+  autoScroll_->start(kAutoScrollMs);
+}
+
+// The x of a bar's first column in the edit view as it is scrolled now, or
+// -1 when the bar is not shown.
+static double BarStartX(const ScorePageSetup& setup, const ScoreLayout& layout,
+                        const ScorePageResult& page, int bar) {
+  for (const ScoreRow& row : page.rows)
+    if (bar >= row.firstBar && bar < row.endBar)
+      return ScoreColumnX(setup, layout, row, layout.bars[size_t(bar)].firstColumn,
+                          row.firstBar == 0);
+  return -1;
+}
+
+void ScoreView::AutoScrollTick() {
+  if (drag_ == Drag::None || pageView_) {
+    if (autoScroll_) autoScroll_->stop();
+    return;
+  }
+  int code = lastPointer_.x() >= width() - 1 ? kScrollLineDown
+             : lastPointer_.x() <= 0         ? kScrollLineUp
+                                             : -1;
+  if (code < 0) return;
+  ScorePageSetup setup = EditSetup();
+  int oldFirst = FirstBar();
+  ScorePageResult before = DrawScorePage(nullptr, setup, layout_, oldFirst, 1);
+  Scroll(Qt::Horizontal, code);
+  int newFirst = FirstBar();
+  if (newFirst == oldFirst) return;
+  // A band's corner at the press stays on the music it was pressed on: it
+  // moves by the distance the bar shown in both views moved.
+  ScorePageResult after = DrawScorePage(nullptr, setup, layout_, newFirst, 1);
+  int common = std::max(oldFirst, newFirst);
+  double from = BarStartX(setup, layout_, before, common);
+  double to = BarStartX(setup, layout_, after, common);
+  if (drag_ == Drag::Band && from >= 0 && to >= 0) {
+    press_.rx() += int(std::lround(to - from));
+    shownRect_ = QRect(press_, lastPointer_).normalized();
+  }
+  update();
 }
 
 QString ScoreView::PointerTextAt(QPoint at) const {
@@ -123,7 +182,7 @@ QString ScoreView::PointerText() const { return pointer_->text(); }
 
 void ScoreView::SoundKey(int key, int velocity) {
   engine::Engine* engine = TheEngine();
-  if (!audition_ || !engine) return;
+  if (!editing::ProgramEditorToggles().audition || !engine) return;
   int channel = editing::NewEventChannel(TheSong());
   engine::AuditionNote(*engine, uint8_t(0x90 | channel), uint8_t(key), uint8_t(velocity));
 }
@@ -131,7 +190,8 @@ void ScoreView::SoundKey(int key, int velocity) {
 void ScoreView::Sound(uint32_t offset, int velocity) {
   engine::Engine* engine = TheEngine();
   Song& song = TheSong();
-  if (!audition_ || !engine || song.selection.openPattern < 0) return;
+  if (!editing::ProgramEditorToggles().audition || !engine || song.selection.openPattern < 0)
+    return;
   if (offset + kNoteEventSize > PatternEventsSize(song, song.selection.openPattern)) return;
   const uint8_t* e = PatternEvents(song, song.selection.openPattern) + offset;
   if (!IsNote(EventStatus(e))) return;
@@ -347,7 +407,11 @@ void ScoreView::keyPressEvent(QKeyEvent* event) {
   ChildView::keyPressEvent(event);
 }
 
-void ScoreView::EndEditing() { selection.clear(); }
+void ScoreView::EndEditing() {
+  selection.clear();
+  drag_ = Drag::None;
+  CloseEditorToggles();
+}
 
 void ScoreView::SetTool(int tool) {
   if (tool < kScoreArrow || tool > kScoreFlat) return;

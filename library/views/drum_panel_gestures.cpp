@@ -211,7 +211,7 @@ void DrumGridPanel::PressInGrid(QMouseEvent* event) {
       auto added = editing::DrumAddHit(
           song, kit, drum, TimeAtX(p.x()),
           tool == DrumEditorTool::Drum1 ? DrumTool::Drum1 : DrumTool::Drum2, selection);
-      if (added && audition) Sound(drum);
+      if (added && editing::ProgramEditorToggles().audition) Sound(drum);
     }
     update();
     OpenPatternEdited(this);
@@ -297,8 +297,8 @@ void DrumGridPanel::mouseReleaseEvent(QMouseEvent* event) {
       int row = DrumAtY(p.y());
       if (row < 0) row = p.y() < GridArea().top() ? firstDrum : HighestUsedDrum(kit);
       int32_t left = TimeAtX(dragRect_.left() + 5 + (p.x() - press_.x()));
-      if (editing::DragDrumHits(TheSong(), kit, selection, left, row - pressRow_) && audition &&
-          selection.size() == 1)
+      if (editing::DragDrumHits(TheSong(), kit, selection, left, row - pressRow_) &&
+          editing::ProgramEditorToggles().audition && selection.size() == 1)
         if (engine::Engine* engine = TheEngine()) {
           // A moved hit is a note event: it sounds as the editors' notes do.
           const uint8_t* e = TheSong().edit.buffer.get() + selection.front();

@@ -11,6 +11,7 @@
 
 #include "editing/piano_roll_geometry.h"
 #include "engine/transport_view.h"
+#include "frame/editor_midi_input.h"
 #include "frame/open_pattern_watch.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
@@ -26,8 +27,9 @@ namespace tessera {
 namespace {
 
 constexpr int kHeaderHeight = 20;
-// The audition toggle's state word, which the header's picture shows.
-int16_t auditionState = 0;
+// The toggles' state words, which the header's pictures show.
+int16_t toggleStates[3] = {0, 0, 0};
+constexpr int16_t kToggleX[3] = {170, 189, 208};
 constexpr int kOptionTool = 0;
 constexpr int kOptionAudition = 1;
 const char* const kToolNames[] = {"Arrow", "Drum 1", "Eraser", "Drum 2", "Drum +", "Drum -"};
@@ -68,10 +70,13 @@ void RegisterDrumWindow() {
   d.popupItems = HeaderItems();
   d.controls = {HeaderControl(kControlMenuButton, 0, 20),
                 HeaderControl(kControlPushButton, 227, 42, "Close", kCmdDrumClose),
-                HeaderControl(kControlPushButton, 268, 42, "Recall", kCmdDrumRecall),
-                HeaderControl(kControlToggleFirst, 170, 20),
-                HeaderControl(kControlText, 312, 24, "Grid")};
-  d.controls[3].state = &auditionState;
+                HeaderControl(kControlPushButton, 268, 42, "Recall", kCmdDrumRecall)};
+  for (int i = 0; i < 3; ++i) {
+    d.controls.push_back(HeaderControl(int16_t(kControlToggleFirst + i), kToggleX[i], 20));
+    d.controls.back().index = int16_t(i);
+    d.controls.back().state = &toggleStates[i];
+  }
+  d.controls.push_back(HeaderControl(kControlText, 312, 24, "Grid"));
   d.controls.back().y = 0;
   d.controls.back().height = 16;
   d.controls.back().style = kAlignVCentre;
@@ -91,7 +96,11 @@ DrumWindow::DrumWindow() : ChildView(kDrumWindow) {
   panel_->zoom = std::clamp<int>(options.zoom, 1, 32);
   if (options.options[kOptionTool] <= uint8_t(DrumEditorTool::DrumMinus))
     panel_->tool = DrumEditorTool(options.options[kOptionTool]);
-  panel_->audition = options.options[kOptionAudition] != 0;
+  // The audition state is the layout's; the editor's states become the program's.
+  editing::OwnEditorToggles(editing::ToggleEditor::Drum).audition =
+      options.options[kOptionAudition] != 0;
+  OpenEditorToggles(editing::ToggleEditor::Drum);
+  ShowToggleStates();
   SetScrollPosition(Qt::Horizontal, 0);
 
   grid_ = new QComboBox(this);
@@ -119,7 +128,6 @@ DrumWindow::DrumWindow() : ChildView(kDrumWindow) {
     bool in = z.in;
     connect(button, &QToolButton::clicked, this, [this, in] { ZoomHorizontally(in); });
   }
-  auditionState = panel_->audition ? 1 : 0;
   tool_ = new QComboBox(this);
   tool_->setFocusPolicy(Qt::NoFocus);
   for (const char* name : kToolNames) tool_->addItem(name);
@@ -146,7 +154,7 @@ void DrumWindow::StoreOptions() {
   editing::StoreDrumViewOptions(panel_->columns, options);
   options.zoom = uint8_t(panel_->zoom);
   options.options[kOptionTool] = uint8_t(panel_->tool);
-  options.options[kOptionAudition] = panel_->audition ? 1 : 0;
+  options.options[kOptionAudition] = Toggles().audition ? 1 : 0;
 }
 
 void DrumWindow::Command(int number) {
@@ -207,7 +215,28 @@ void DrumWindow::ZoomHorizontally(bool in) {
   UpdateScrollBars();
 }
 
+void DrumWindow::ShowToggleStates() {
+  const editing::EditorToggles& own = Toggles();
+  for (int i = 0; i < 3; ++i) toggleStates[i] = own.On(editing::EditorToggle(i)) ? 1 : 0;
+}
+
+void DrumWindow::PressToggle(editing::EditorToggle which) {
+  PressEditorToggleInWindow(editing::ToggleEditor::Drum, which);
+  ShowToggleStates();
+  StoreOptions();
+  for (int i = 0; i < 3; ++i) update(HeaderButtonRect(kControlToggleFirst + i));
+}
+
+QRect DrumWindow::HeaderButtonRect(int kind) const {
+  for (const ControlRecord& c : OwnDescriptor().laidOut)
+    if (c.kind == kind) return QRect(c.x, c.y, c.width, c.height);
+  return {};
+}
+
 void DrumWindow::TransportUpdated(const engine::TransportUpdate& update) {
+  // Notes played while stopped: MIDI edit and step entry of the grid's value.
+  if (HasOpen() && ServiceEditorInput(stepState_, TheDrumKit().gridChoice, nullptr, panel_))
+    panel_->update();
   int32_t position = update.view.markerPosition;
   if (position == panel_->songPosition) return;
   if (update.view.followScrolls && HasOpen()) {
@@ -233,7 +262,7 @@ void DrumWindow::TransportUpdated(const engine::TransportUpdate& update) {
 
 void DrumWindow::mousePressEvent(QMouseEvent* event) {
   // The menu button pops up the drum commands with their top-left corner at
-  // the pointer, one pixel up; the audition picture flips.
+  // the pointer, one pixel up; a toggle picture flips.
   if (event->button() == Qt::LeftButton) {
     const QPoint at = event->position().toPoint();
     for (const ControlRecord& c : OwnDescriptor().laidOut) {
@@ -244,11 +273,8 @@ void DrumWindow::mousePressEvent(QMouseEvent* event) {
           popup->popup(event->globalPosition().toPoint() - QPoint(0, 1));
         return;
       }
-      if (c.kind == kControlToggleFirst) {
-        panel_->audition = !panel_->audition;
-        auditionState = panel_->audition ? 1 : 0;
-        StoreOptions();
-        update(place);
+      if (c.kind >= kControlToggleFirst && c.kind <= kControlToggleLast) {
+        PressToggle(editing::EditorToggle(c.kind - kControlToggleFirst));
         return;
       }
     }
@@ -320,6 +346,9 @@ void DrumWindow::wheelEvent(QWheelEvent* event) {
   UpdateScrollBars();
 }
 
-void DrumWindow::EndEditing() { panel_->selection.clear(); }
+void DrumWindow::EndEditing() {
+  panel_->selection.clear();
+  CloseEditorToggles();
+}
 
 }  // namespace tessera

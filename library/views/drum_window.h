@@ -8,9 +8,10 @@
 // The layout file's drum block (TheWindowLayout().drum) is read when the
 // window opens and written whenever a value changes: the eight shown flags,
 // the name width in characters, the zoom value and four view options,
-// options[0] the current tool (DrumEditorTool) and options[1] audition (the
-// header's first picture toggle: a new or moved hit sounds); options[2] and
-// [3] are kept as read.
+// options[0] the current tool (DrumEditorTool) and options[1] the drum
+// editor's own audition state (the header's first picture toggle: a new or
+// moved hit sounds); options[2] and [3] are kept as read. Its MIDI edit and
+// step entry states are kept for the run only.
 #pragma once
 
 #include <QRect>
@@ -21,6 +22,8 @@
 #include "editing/drum_columns.h"
 #include "editing/drum_gestures.h"
 #include "editing/edit_operations.h"
+#include "editing/editor_toggles.h"
+#include "engine/step_entry.h"
 #include "frame/child_view.h"
 #include "frame/editor_selection.h"
 
@@ -82,7 +85,6 @@ class DrumGridPanel : public QWidget {
   void SelectAll();
 
   DrumEditorTool tool = DrumEditorTool::Drum1;
-  bool audition = false;
   int zoom = 25;
   int firstDrum = 0;
   int firstBar = 0;  // the horizontal scroll position: bars from the pattern's start
@@ -154,6 +156,12 @@ class DrumWindow : public ChildView {
   bool RunColumnDialog(int column, QPoint globalPos);
   // Writes the view's options into the layout's drum block.
   void StoreOptions();
+  // The three header toggles of this window, a press on one, and their places.
+  const editing::EditorToggles& Toggles() const {
+    return editing::OwnEditorToggles(editing::ToggleEditor::Drum);
+  }
+  void PressToggle(editing::EditorToggle which);
+  QRect HeaderButtonRect(int kind) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -166,7 +174,9 @@ class DrumWindow : public ChildView {
  private:
   void UpdateScrollBars();
   void ScrollToDrum(int drum);
+  void ShowToggleStates();
   DrumGridPanel* panel_ = nullptr;
+  engine::StepEntryState stepState_;
   QComboBox* grid_ = nullptr;
   QComboBox* tool_ = nullptr;
 };

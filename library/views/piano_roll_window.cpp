@@ -23,6 +23,7 @@
 #include "engine/transport.h"
 #include "engine/transport_view.h"
 #include "frame/drawing_objects.h"
+#include "frame/editor_midi_input.h"
 #include "frame/engine_link.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
@@ -65,16 +66,6 @@ ControlRecord Label(const char* text, int16_t x, int16_t width) {
   c.height = 18;
   c.style = kAlignVCentre;
   return c;
-}
-
-// Keeps the program-wide flags and the MIDI input's modes in step with a
-// window's toggles.
-void MakeEffective(const editing::EditorToggles& toggles) {
-  editing::ProgramEditorToggles() = toggles;
-  if (engine::MidiInput* input = TheMidiInput()) {
-    input->stepRecord.store(toggles.stepEntry, std::memory_order_release);
-    if (!toggles.midiEdit) input->midiEdit.store(false, std::memory_order_release);
-  }
 }
 
 }  // namespace
@@ -154,9 +145,7 @@ PianoRollWindow::PianoRollWindow() : ChildView(kPianoRollWindow) {
     while (input->keyboard.Pop(stale)) {
     }
   }
-  // This window's toggles start as the program's and become effective.
-  toggles_ = editing::ProgramEditorToggles();
-  ApplyToggles();
+  OpenEditorToggles(editing::ToggleEditor::PianoRoll);
   StoreOptions();
 }
 
@@ -173,8 +162,7 @@ void PianoRollWindow::StoreOptions() {
   editing::WritePianoRollOptions(Options(), TheWindowLayout().pianoRoll);
 }
 
-void PianoRollWindow::ApplyToggles() {
-  MakeEffective(toggles_);
+void PianoRollWindow::RepaintToggles() {
   for (int i = 0; i < 3; ++i) {
     QRect r = HeaderButtonRect(kControlToggleFirst + i);
     if (!r.isEmpty()) update(r);
@@ -182,24 +170,14 @@ void PianoRollWindow::ApplyToggles() {
 }
 
 void PianoRollWindow::PressToggle(editing::EditorToggle which) {
-  editing::FlipToggle(toggles_, which);
-  if (which == editing::EditorToggle::StepEntry && toggles_.stepEntry && HasOpen()) {
-    // Step entry starts inside the pattern.
-    engine::Engine* engine = TheEngine();
-    engine::Transport* transport = TheTransport();
-    const PatternRecord& p = OpenRecord();
-    if (engine && transport && engine->active == engine::ActiveState::Stopped) {
-      int32_t position = engine::ReadPosition(*engine).songPosition;
-      if (position < p.start || position >= p.end) engine::Locate(*transport, p.start);
-    }
-  }
-  ApplyToggles();
+  PressEditorToggleInWindow(editing::ToggleEditor::PianoRoll, which);
+  RepaintToggles();
 }
 
 bool PianoRollWindow::DrawControl(QPainter& painter, const ControlRecord& c) {
   if (c.kind < kControlToggleFirst || c.kind > kControlToggleLast) return false;
   int which = c.kind - kControlToggleFirst;
-  bool on = toggles_.On(editing::EditorToggle(which));
+  bool on = Toggles().On(editing::EditorToggle(which));
   const QPixmap& picture = NamedBitmap(kTogglePictures[which][on ? 1 : 0]);
   if (!picture.isNull())
     painter.drawPixmap(QRect(c.x, c.y, c.bitmapWidth, c.bitmapHeight), picture);
@@ -358,26 +336,11 @@ bool PianoRollWindow::Dragging() const { return panel_->keyDown(); }
 // The user-interface update's part for the open editor: notes from the MIDI
 // input shown on the keyboard, and, while stopped, step entry and MIDI edit.
 void PianoRollWindow::ServiceInput() {
-  engine::MidiInput* input = TheMidiInput();
-  if (!input || !HasOpen()) return;
-  engine::KeyboardEntry key;
-  while (input->keyboard.Pop(key)) panel_->ShowKey(key.note, key.velocity > 0);
-  // MIDI edit needs exactly one selected event to change.
-  bool single = panel_->selection.size() == 1 &&
-                panel_->selection.front() + kEndMarkerSize < TheSong().edit.endOffset;
-  input->midiEdit.store(toggles_.midiEdit && single, std::memory_order_release);
-  input->stepRecord.store(toggles_.stepEntry, std::memory_order_release);
-  Song& song = TheSong();
-  if (toggles_.midiEdit &&
-      engine::ServiceMidiEdit(*input, single ? EventAt(panel_->selection.front()) : nullptr))
+  if (!HasOpen()) return;
+  if (ServiceEditorInput(
+          stepState_, panel_->gridChoice,
+          [this](int pitch, bool down) { panel_->ShowKey(pitch, down); }, panel_))
     panel_->update();
-  if (!toggles_.stepEntry) return;
-  engine::StepEntryResult result = engine::ServiceStepEntry(*input, stepState_, panel_->gridChoice);
-  if (result.resort) {
-    std::sort(panel_->selection.begin(), panel_->selection.end());
-    SortPatternEvents(song, song.selection.openPattern, &panel_->selection);
-    panel_->update();
-  }
 }
 
 void PianoRollWindow::TransportUpdated(const engine::TransportUpdate& update) {
@@ -486,9 +449,7 @@ void PianoRollWindow::wheelEvent(QWheelEvent* event) {
 
 void PianoRollWindow::EndEditing() {
   panel_->selection.clear();
-  // Closing an event editor clears the program-wide toggle states.
-  toggles_ = {};
-  MakeEffective(toggles_);
+  CloseEditorToggles();
 }
 
 }  // namespace tessera

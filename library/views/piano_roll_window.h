@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editing/edit_operations.h"
+#include "editing/editor_toggles.h"
 #include "editing/lane_strokes.h"
 #include "editing/piano_roll_options.h"
 #include "engine/step_entry.h"
@@ -153,7 +154,9 @@ class PianoRollWindow : public ChildView {
   void TransportUpdated(const engine::TransportUpdate& update) override;
   bool Dragging() const override;
   // The three header toggles of this window, and a press on one.
-  const editing::EditorToggles& Toggles() const { return toggles_; }
+  const editing::EditorToggles& Toggles() const {
+    return editing::OwnEditorToggles(editing::ToggleEditor::PianoRoll);
+  }
   void PressToggle(editing::EditorToggle which);
   // The header's picture buttons by kind (the control table's place).
   QRect HeaderButtonRect(int kind) const;
@@ -174,7 +177,7 @@ class PianoRollWindow : public ChildView {
  private:
   void UpdateScrollBars();
   void StoreOptions();
-  void ApplyToggles();
+  void RepaintToggles();
   void ServiceInput();
   void KeepSelectionInView();
   void StepHeader();
@@ -186,7 +189,6 @@ class PianoRollWindow : public ChildView {
   QTimer* stepper_ = nullptr;  // a held scroll button repeats
   int stepKind_ = 0;
   bool placed_ = false;  // the first vertical position is set once
-  editing::EditorToggles toggles_;
   engine::StepEntryState stepState_;
 };
 

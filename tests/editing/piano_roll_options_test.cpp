@@ -37,25 +37,5 @@ TEST(PianoRollOptions, DisplayItemsMatchTheComboBoxOrder) {
   EXPECT_EQ(DisplayOfItem(4 + 10).controller, 10);
 }
 
-TEST(EditorToggles, MidiEditAndStepEntryExcludeEachOther) {
-  struct Case {
-    EditorToggles before;
-    EditorToggle press;
-    EditorToggles after;
-  };
-  const Case cases[] = {
-      {{false, false, true}, EditorToggle::MidiEdit, {false, true, false}},
-      {{false, true, false}, EditorToggle::StepEntry, {false, false, true}},
-      {{true, true, false}, EditorToggle::MidiEdit, {true, false, false}},
-      {{false, false, true}, EditorToggle::StepEntry, {false, false, false}},
-      {{false, true, false}, EditorToggle::Audition, {true, true, false}},
-  };
-  for (const Case& c : cases) {
-    EditorToggles t = c.before;
-    FlipToggle(t, c.press);
-    EXPECT_EQ(t, c.after) << "press " << int(c.press);
-  }
-}
-
 }  // namespace
 }  // namespace tessera::editing

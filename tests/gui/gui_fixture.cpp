@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <vector>
 
+#include "editing/editor_toggles.h"
 #include "shell/dll_entry.h"
 
 namespace tessera::test {
@@ -21,6 +22,8 @@ void ShellTest::SetUp() {
   qunsetenv("TESSERA_DATA_DIR");
   // The in-process loopback: no synthesizer to load, no device to wait for.
   qputenv("TESSERA_MIDI_BACKENDS", "virtual");
+  // The editors' toggle states live for a run: each test is a new run.
+  editing::ResetEditorToggles();
   StartupOptions options;
   options.greeting = false;
   ASSERT_EQ(StartApplication(options), StartupResult::Ready);

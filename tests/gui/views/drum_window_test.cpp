@@ -287,14 +287,17 @@ TEST_F(DrumWindowTest, ViewOptionsComeFromTheLayoutAndGoBackOnChange) {
   EXPECT_EQ(panel()->columns[editing::kDrumColumnName].width, 9);
   EXPECT_EQ(panel()->zoom, 9);
   EXPECT_EQ(panel()->tool, DrumEditorTool::Eraser);
-  EXPECT_TRUE(panel()->audition);
+  // The layout's audition is the drum editor's, and opening makes it the program's.
+  EXPECT_TRUE(view_->Toggles().audition);
+  EXPECT_TRUE(editing::ProgramEditorToggles().audition);
   view_->ZoomHorizontally(true);
   EXPECT_EQ(TheWindowLayout().drum.zoom, 17);
   // The audition picture in the header flips the option.
   for (const ControlRecord& c : view_->OwnDescriptor().laidOut)
     if (c.kind == kControlToggleFirst)
       QTest::mouseClick(view_, Qt::LeftButton, {}, QRect(c.x, c.y, c.width, c.height).center());
-  EXPECT_FALSE(panel()->audition);
+  EXPECT_FALSE(view_->Toggles().audition);
+  EXPECT_FALSE(editing::ProgramEditorToggles().audition);
   EXPECT_EQ(TheWindowLayout().drum.options[1], 0);
   // The drum commands refit the name column and store its width.
   TheDrumKit().drums[0].name = {};
@@ -497,7 +500,7 @@ TEST_F(DrumWindowTest, WithAuditionOnANewHitSoundsAndWithItOffItDoesNot) {
   panel()->tool = DrumEditorTool::Drum1;
   for (bool on : {true, false}) {
     SCOPED_TRACE(on);
-    panel()->audition = on;
+    if (view_->Toggles().audition != on) view_->PressToggle(editing::EditorToggle::Audition);
     Backend()->ClearCapture();
     QTest::mouseClick(panel(), Qt::LeftButton, {},
                       QPoint(panel()->XOfTime(on ? 192 : 384), panel()->RowTop(12) + 6));
