@@ -1,4 +1,4 @@
-// Measures the piano roll (and then the drum editor) on a pattern of 50,000 bytes (5,800 notes and
+// Measures the piano roll on a pattern of 50,000 bytes (5,800 notes and
 // three long system exclusive messages): a full repaint of the panel into an image, and one step of
 // the moving song-position line (the update's report and the repaint of the strips the old and new
 // line cover), on the offscreen platform.
@@ -15,14 +15,12 @@
 
 #include "engine/transport_view.h"
 #include "frame/shell_state.h"
-#include "model/drum_kit.h"
 #include "model/memory.h"
 #include "model/messages.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
 #include "shell/dll_entry.h"
 #include "shell/window_manager.h"
-#include "views/drum_window.h"
 #include "views/piano_roll_window.h"
 #include "window_bench_main.h"
 
@@ -121,33 +119,6 @@ void BM_PianoRollSongPositionStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PianoRollSongPositionStep)->Unit(benchmark::kMicrosecond);
-
-// The drum editor on the same pattern with all 128 drums in use; it runs
-// last, since opening it closes the piano roll.
-void BM_DrumEditorFullRepaint(benchmark::State& state) {
-  DrumKit& kit = TheDrumKit();
-  for (int16_t d = 0; d < kDrumCount; ++d) InitDrumRecord(kit, d, 10, d, 1);
-  BuildDrumKeyMap(kit);
-  ClearPatternSelection(TheSong());
-  SelectPattern(TheSong(), busyPattern);
-  OpenResult opened = OpenWindow(kDrumWindow);
-  auto* view = qobject_cast<DrumWindow*>(OpenView(kDrumWindow));
-  if (!view) {
-    state.SkipWithError(("no drum editor: " + std::to_string(int(opened))).c_str());
-    return;
-  }
-  view->SubWindow()->resize(1000, 128 * 14 + 80);
-  QApplication::processEvents();
-  view->Panel()->zoom = 1;
-  QImage image(view->Panel()->size(), QImage::Format_RGB32);
-  for (auto _ : state) {
-    view->Panel()->render(&image);
-    benchmark::DoNotOptimize(image.constBits());
-  }
-  state.counters["rows_shown"] = view->Panel()->GridArea().height() / 14;
-  state.counters["height"] = view->Panel()->height();
-}
-BENCHMARK(BM_DrumEditorFullRepaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessera

@@ -47,8 +47,10 @@ void QueueStepRest(MidiInput& input) {
   input.steps.Push({kStepRest, 0, 0});
 }
 
-StepEntryResult ServiceStepEntry(MidiInput& input, StepEntryState& state, int noteValue) {
+StepEntryResult ServiceStepEntry(MidiInput& input, StepEntryState& state, int noteValue,
+                                 const BeforeEditorChange& beforeChange) {
   StepEntryResult result;
+  bool prepared = false;
   Engine& e = *input.engine;
   Song& song = *e.song;
   StepInput in;
@@ -63,6 +65,8 @@ StepEntryResult ServiceStepEntry(MidiInput& input, StepEntryState& state, int no
       MoveOn(e, step);
       ++result.steps;
     } else if (in.velocity > 0) {
+      if (!prepared && beforeChange) beforeChange();
+      prepared = true;
       if (EnterNote(song, open, position, in, step)) {
         ++result.notesEntered;
         result.resort = true;
@@ -114,16 +118,24 @@ bool ApplyMidiEdit(uint8_t* event, uint32_t packed) {
   }
 }
 
-bool ServiceMidiEdit(MidiInput& input, uint8_t* selectedEvent) {
+bool ServiceMidiEdit(MidiInput& input, uint8_t* selectedEvent,
+                     const BeforeEditorChange& beforeChange) {
   Song& song = *input.engine->song;
   bool changed = false;
   uint32_t packed = 0;
   while (input.midiEdits.Pop(packed)) {
     int16_t open = song.selection.openPattern;
     if (open < 0 || !selectedEvent) continue;
+    // Tried on a copy first (the edit reads no byte past the fifth): a
+    // message of another type changes nothing and takes no snapshot.
+    uint8_t trial[kNoteEventSize] = {};
+    std::copy(selectedEvent, selectedEvent + 5, trial);
+    if (!ApplyMidiEdit(trial, packed)) continue;
+    if (!changed && beforeChange) beforeChange();
     BeginPatternChange(song, open);
-    changed = ApplyMidiEdit(selectedEvent, packed) || changed;
+    ApplyMidiEdit(selectedEvent, packed);
     EndTrackChange(song);
+    changed = true;
   }
   return changed;
 }

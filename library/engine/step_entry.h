@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace tessera {
 struct Song;
@@ -39,9 +40,14 @@ struct StepEntryResult {
 
 // The Stop button while stopped, in step entry: a rest.
 void QueueStepRest(MidiInput& input);
+// Runs once before the first change of a service call (the editor's undo
+// snapshot), so that rests, note-offs and refused messages take none.
+using BeforeEditorChange = std::function<void()>;
+
 // Empties the step queue into the open pattern; entries that find no open
 // pattern, or the position outside it, are dropped.
-StepEntryResult ServiceStepEntry(MidiInput& input, StepEntryState& state, int noteValue);
+StepEntryResult ServiceStepEntry(MidiInput& input, StepEntryState& state, int noteValue,
+                                 const BeforeEditorChange& beforeChange = nullptr);
 
 // Changes the event when the message's type agrees with it: a note-on with
 // a velocity sets a note's key and velocity; a controller of the same number
@@ -49,6 +55,7 @@ StepEntryResult ServiceStepEntry(MidiInput& input, StepEntryState& state, int no
 // pitch bend both bytes. True when the event changed.
 bool ApplyMidiEdit(uint8_t* event, uint32_t packed);
 // Empties the MIDI edit queue onto the selected event of the open pattern.
-bool ServiceMidiEdit(MidiInput& input, uint8_t* selectedEvent);
+bool ServiceMidiEdit(MidiInput& input, uint8_t* selectedEvent,
+                     const BeforeEditorChange& beforeChange = nullptr);
 
 }  // namespace tessera::engine

@@ -82,22 +82,20 @@ bool ServiceEditorInput(engine::StepEntryState& state, int noteValue,
   uint8_t* single = SingleSelectedEvent(song, selection);
   input->midiEdit.store(flags.midiEdit && single, std::memory_order_release);
   input->stepRecord.store(flags.stepEntry, std::memory_order_release);
+  // The snapshot is taken only before a message that changes the events, so
+  // the note-off after an entered note leaves that note one Undo away.
+  auto snapshot = [&song, &selection] {
+    std::sort(selection.begin(), selection.end());
+    song.undo.TakeEventUndo(song, &selection);
+  };
   bool changed = false;
   if (!input->midiEdits.Empty()) {
-    if (flags.midiEdit && single) {
-      std::sort(selection.begin(), selection.end());
-      song.undo.TakeEventUndo(song, &selection);
-      changed = engine::ServiceMidiEdit(*input, single);
-    } else {
-      // Played after MIDI edit was switched off or the selection changed.
-      engine::ServiceMidiEdit(*input, nullptr);
-    }
+    // Played after MIDI edit was switched off or the selection changed: dropped.
+    changed = engine::ServiceMidiEdit(*input, flags.midiEdit ? single : nullptr, snapshot);
   }
   if (!input->steps.Empty()) {
     if (flags.stepEntry) {
-      std::sort(selection.begin(), selection.end());
-      song.undo.TakeEventUndo(song, &selection);
-      engine::StepEntryResult result = engine::ServiceStepEntry(*input, state, noteValue);
+      engine::StepEntryResult result = engine::ServiceStepEntry(*input, state, noteValue, snapshot);
       if (result.resort) {
         SortPatternEvents(song, song.selection.openPattern, &selection);
         changed = true;

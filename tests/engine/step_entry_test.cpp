@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "input_rig.h"
 #include "model/conductor.h"
 #include "model/message_ids.h"
@@ -166,6 +169,47 @@ TEST_F(StepEntryTest, MidiEditChangesTheSelectedEventFromInput) {
   EXPECT_TRUE(ServiceMidiEdit(r.input, r.song.edit.buffer.get()));
   EXPECT_EQ(test::EventsOf(r.song, open), (std::vector<EventView>{{0, 0xB0, 7, 33, 0}}));
   EXPECT_FALSE(ServiceMidiEdit(r.input, r.song.edit.buffer.get()));
+}
+
+// The editors take their undo snapshot in the hook: it runs once before
+// the first change of a call, and never for input that changes nothing.
+TEST_F(StepEntryTest, TheChangeHookRunsOnceBeforeTheFirstChangeOnly) {
+  int calls = 0;
+  auto hook = [&calls] { ++calls; };
+  struct Case {
+    const char* what;
+    std::vector<std::array<uint8_t, 3>> played;
+    bool rest;
+    int calls;
+  };
+  const Case cases[] = {
+      {"note-offs and a rest", {{0x80, 60, 0}, {0x90, 62, 0}}, true, 0},
+      {"a chord and its note-offs", {{0x90, 60, 90}, {0x90, 64, 90}, {0x80, 60, 0}}, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls = 0;
+    for (const auto& m : c.played) r.Send(m[0], m[1], m[2]);
+    if (c.rest) QueueStepRest(r.input);
+    ServiceStepEntry(r.input, state, kEighth, hook);
+    EXPECT_EQ(calls, c.calls);
+  }
+  // MIDI edit: a message of another type or a note-off changes nothing.
+  test::Bytes note = test::NoteEvent(0, 0x90, 60, 100, 96);
+  r.song.edit.endOffset = kEndMarkerSize;
+  WriteEndMarker(r.song.edit.buffer.get(), 0);
+  ASSERT_TRUE(AppendEvent(r.song, note.data(), uint32_t(note.size())));
+  r.input.midiEdit = true;
+  calls = 0;
+  r.Send(0xB0, 7, 33);
+  r.Send(0x80, 67, 0);
+  EXPECT_FALSE(ServiceMidiEdit(r.input, r.song.edit.buffer.get(), hook));
+  EXPECT_EQ(calls, 0);
+  r.Send(0x90, 67, 80);
+  r.Send(0x90, 69, 81);
+  EXPECT_TRUE(ServiceMidiEdit(r.input, r.song.edit.buffer.get(), hook));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(test::EventsOf(r.song, open), (std::vector<EventView>{{0, 0x90, 69, 81, 96}}));
 }
 
 }  // namespace
