@@ -438,5 +438,54 @@ TEST_F(ScoreGesturesTest, EveryPressIsIgnoredInPageView) {
   EXPECT_FALSE(view->ScrollBarWidget(Qt::Horizontal)->isHidden());
 }
 
+// A drag held at or past the window's edge turns the score a bar at a
+// time; a note dropped there lands in a bar that was not shown at the press.
+TEST_F(ScoreGesturesTest, DragsPastTheEdgeAutoscrollTheScore) {
+  TheSong().patterns[size_t(pattern_)].end = 200 * 768;  // far more bars than the window shows
+  ScoreView* view = Open();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->FirstBar(), 0);
+  QPoint head = view->NoteHeadAt(0);
+  ASSERT_GE(head.x(), 0);
+  QTest::mousePress(view, Qt::LeftButton, {}, head);
+  ASSERT_TRUE(view->AutoScrolling());
+  Move(view, QPoint(view->width() / 2, head.y()), Qt::LeftButton);
+  view->AutoScrollTick();  // inside the window: no scroll
+  EXPECT_EQ(view->FirstBar(), 0);
+  Move(view, QPoint(view->width() + 20, head.y()), Qt::LeftButton);
+  for (int i = 0; i < 3; ++i) view->AutoScrollTick();
+  EXPECT_EQ(view->FirstBar(), 3);
+  // The timer keeps going while the pointer stays there.
+  QTest::qWait(200);
+  int first = view->FirstBar();
+  EXPECT_GT(first, 3);
+  // Back inside, the drop: the note moves to the first bar now shown (its
+  // first column lies elsewhere than bar 1's, which the clef and key precede).
+  QPoint drop(-1, -1);
+  for (int x = 0; x < view->width() / 2 && drop.x() < 0; ++x) {
+    ScoreHit hit = view->StaffHitAt(QPoint(x, head.y() + 3));
+    if (hit.found && hit.tick == first * 768) drop = QPoint(x, head.y());
+  }
+  if (drop.x() >= 0) drop = StaffPoint(view, 60, first * 768, drop.x(), 3);
+  ASSERT_GE(drop.x(), 0);
+  Move(view, drop, Qt::LeftButton);
+  view->AutoScrollTick();
+  EXPECT_EQ(view->FirstBar(), first);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, drop);
+  EXPECT_FALSE(view->AutoScrolling());
+  const Bytes events = Events();
+  ASSERT_EQ(view->selection.size(), 1u);
+  EXPECT_EQ(EventTime(&events[view->selection.front()]), uint32_t(first * 768));
+  // Left of the window it turns back, not before the first bar.
+  QPoint band = drop + QPoint(30, -10);
+  QTest::mousePress(view, Qt::LeftButton, {}, band);
+  Move(view, QPoint(-10, band.y()), Qt::LeftButton);
+  view->AutoScrollTick();
+  EXPECT_EQ(view->FirstBar(), first - 1);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(-10, band.y()));
+  // The band's own rule: the press's scroll position comes back.
+  EXPECT_EQ(view->FirstBar(), first);
+}
+
 }  // namespace
 }  // namespace tessera
