@@ -270,8 +270,9 @@ void ScoreView::ShowToggles() {
 }
 
 void ScoreView::TransportUpdated(const engine::TransportUpdate&) {
-  // Notes played while stopped: MIDI edit and step entry of the note value.
-  if (pageView_ || TheSong().selection.openPattern < 0) return;
+  // Notes played while stopped: MIDI edit and step entry of the note value
+  // (in page view too, so that nothing waits in the input's queues).
+  if (TheSong().selection.openPattern < 0) return;
   if (ServiceEditorInput(stepState_, noteValue_, nullptr, this)) {
     Rebuild();
     update();
