@@ -332,9 +332,15 @@ void FastMenuWindow::changeEvent(QEvent* event) {
 }
 
 void FastMenuWindow::StorePlacement(bool withState) {
-  if (minimised_ && normalRect_.isValid())
+  if (minimised_ && normalRect_.isValid()) {
     StoreDescriptorRect(kFastMenuWindow, {normalRect_.x(), normalRect_.y(), normalRect_.width(),
                                           normalRect_.height()});
+  } else if (!minimised_ && parentWidget()) {
+    // A stored rectangle of another title bar or item list: the column's
+    // own size is what is kept, the place as it was given.
+    Rect16 r = DescriptorRect(kFastMenuWindow);
+    StoreDescriptorRect(kFastMenuWindow, {r.x, r.y, width(), height()});
+  }
   WindowLayout* layout = Layout();
   if (!layout) return;
   WindowPlacement& p = layout->Placement(LayoutWindow::FastMenu);

@@ -164,6 +164,31 @@ TEST_F(FastMenuTest, ALoadedLayoutPlacesTheColumnAtItsStoredCornerInItsOwnSize) 
   EXPECT_EQ(menu->geometry(), QRect(QPoint(200, 150), column));
 }
 
+// What Quit writes: the column's icon state and title bar as the user left
+// them, its place and its own size, and open.
+TEST_F(FastMenuTest, TheGatheredLayoutKeepsTheColumnsStateTitleBarAndPlace) {
+  const struct {
+    bool minimised;
+    bool caption;
+  } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "minimised " << c.minimised << " caption " << c.caption);
+    FastMenuWindow& menu = Menu();
+    menu.SetCaption(c.caption);
+    menu.move(300, 210);
+    const QSize column = menu.ColumnSize();
+    menu.SetMinimised(c.minimised);
+    WindowLayout layout;
+    GatherWindowLayout(layout);
+    const WindowPlacement& p = layout.Placement(LayoutWindow::FastMenu);
+    EXPECT_EQ(p.minimised, c.minimised ? 1 : 0);
+    EXPECT_EQ(p.titleBar, c.caption ? 1 : 0);
+    EXPECT_EQ(p.open, 1);
+    EXPECT_EQ(p.maximised, 0);
+    EXPECT_EQ((QRect(p.left, p.top, p.width, p.height)), QRect(QPoint(300, 210), column));
+  }
+}
+
 TEST_F(FastMenuTest, DraggingTheTitleBarMovesTheColumnAndItsStoredPlace) {
   FastMenuWindow& menu = Menu();
   menu.move(100, 120);
