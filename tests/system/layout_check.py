@@ -28,7 +28,7 @@ from desktop_session import Display, close_greeting, have_display_tools  # noqa:
 
 WINDOWS = ("track", "pianoRoll", "eventList", "score", "drum", "conductor", "notepad", "mixer",
            "transport", "fastMenu", "editorsBar")
-TRACK, NOTEPAD, MIXER, FAST_MENU, EDITORS = 0, 6, 7, 9, 10
+TRACK, EVENT_LIST, NOTEPAD, MIXER, FAST_MENU, EDITORS = 0, 2, 6, 7, 9, 10
 
 
 def read_layout(path):
@@ -147,15 +147,15 @@ def choose_volume_column(env, heading):
     return False
 
 
-def rearrange_fast_menu(env, icon, away):
-    """The fast menu starts as an icon: a double click shows the column, its
-    title bar drags it by `away`, and its system menu takes the title bar
-    off. The column's new corner on the screen."""
+def rearrange_fast_menu(env, icon, corner, away):
+    """The fast menu starts as an icon: a double click shows the column at
+    `corner`, its title bar drags it by `away`, and its system menu takes the
+    title bar off."""
     xdo(env, "mousemove", icon[0], icon[1])
     time.sleep(0.2)
     xdo(env, "click", "--repeat", 2, "--delay", 80, 1)
     time.sleep(0.5)
-    grip = (icon[0] + 18, icon[1] - 4)  # on the title bar, right of its system menu box
+    grip = (corner[0] + 30, corner[1] + 8)  # on the title bar, right of its system menu box
     drag(env, grip, (grip[0] + away[0], grip[1] + away[1]))
     xdo(env, "mousemove", grip[0] + away[0], grip[1] + away[1])
     time.sleep(0.2)
@@ -345,10 +345,14 @@ def main():
         if not choose_volume_column(env, (view[0] + 12, view[1] + 24)):
             print("second run: a press on a column heading opened no column dialog")
             return 1
-        # The icon lies where the column was placed, kept reachable on the client.
+        # The icon lies in the client's bottom right corner (the built-in track
+        # window is as wide as the client, the event list reaches its bottom);
+        # the column at its place, kept reachable on the client.
+        client_height = built_in[EVENT_LIST][1] + built_in[EVENT_LIST][3]
         fast_x = min(fast[0], width - 40)
         away = (-700, 300)  # clear of the probe column and of the windows opened next
-        rearrange_fast_menu(env, (client_x + fast_x + 12, client_y + fast[1] + 12), away)
+        rearrange_fast_menu(env, (client_x + width - 12, client_y + client_height - 12),
+                            (client_x + fast_x, client_y + fast[1]), away)
         fast_moved = (fast_x + away[0], fast[1] + away[1])
         bar = built_in[EDITORS]
         click(env, (client_x + bar[0] + 2 * 33 + 17, client_y + bar[1] + 33 + 17))  # notepad
