@@ -31,13 +31,11 @@ inline constexpr int kTrackSnapChoices = 5;        // "Off", " 16", "  8", "  4"
 inline constexpr uint8_t kDefaultTrackSnap = 4;
 // The editors' own first views, so that a window whose bytes were never
 // written opens as it would by itself: the conductor's ruler at the track
-// window's step; the piano roll and the drum editor at zoom 25 (a quarter
-// of about 24 pixels), the piano roll's grid " 16", the velocity lane
-// (controller 7 once a controller is chosen) and vertical step 1; the drum
-// editor with its first drum tool.
+// window's step; the piano roll at zoom 25 (a quarter of about 24 pixels),
+// grid " 16", the velocity lane (controller 7 once a controller is chosen)
+// and vertical step 1.
 inline constexpr uint8_t kDefaultConductorZoom = kDefaultTrackZoomStep;
 inline constexpr uint8_t kDefaultEditorZoom = 25;
-inline constexpr uint8_t kDefaultDrumTool = 1;
 // The track window's two view options.
 inline constexpr int kTrackOptionSnap = 0;
 inline constexpr int kTrackOptionMultitrack = 1;
@@ -95,8 +93,8 @@ struct EventListViewOptions {
 struct DrumViewOptions {
   std::array<uint8_t, kDrumColumnCount> columnShown{1, 1, 1, 1, 1, 1, 1, 0};
   int16_t nameWidth = 0;
-  uint8_t zoom = kDefaultEditorZoom;
-  std::array<uint8_t, 4> options{kDefaultDrumTool, 0, 0, 0};
+  uint8_t zoom = 1;
+  std::array<uint8_t, 4> options{};
   bool operator==(const DrumViewOptions&) const = default;
 };
 

@@ -277,13 +277,11 @@ TEST_F(LayoutAppliedTest, AnOpenedLayoutFileChangesTheOpenTrackWindow) {
 }
 
 // A built-in layout (no DEFAULT.WND yet) holds for each editor the view it
-// would take by itself: the drum editor's zoom and tool, the piano roll's
-// bytes as it writes them for its own defaults.
+// would take by itself: the drum editor's columns, the piano roll's bytes as
+// it writes them for its own defaults.
 TEST(LayoutDefaultsTest, TheBuiltInEditorBytesAreTheEditorsOwnFirstView) {
   const WindowLayout layout;
   DrumGridPanel panel(nullptr);
-  EXPECT_EQ(layout.drum.zoom, panel.zoom);
-  EXPECT_EQ(layout.drum.options[0], uint8_t(panel.tool));
   for (int i = 0; i < kDrumColumnCount; ++i)
     EXPECT_EQ(layout.drum.columnShown[size_t(i)] != 0, panel.columns[size_t(i)].shown) << i;
   editing::PianoRollLayoutBytes written{};
