@@ -29,6 +29,13 @@ inline constexpr uint8_t kDefaultTrackZoomStep = 8;
 inline constexpr int16_t kTrackListNatural = 999;  // the columns' own width
 inline constexpr int kTrackSnapChoices = 5;        // "Off", " 16", "  8", "  4", "Bar"
 inline constexpr uint8_t kDefaultTrackSnap = 4;
+// The editors' own first views, so that a window whose bytes were never
+// written opens as it would by itself: the conductor's ruler at the track
+// window's step; the piano roll at zoom 25 (a quarter of about 24 pixels),
+// grid " 16", the velocity lane (controller 7 once a controller is chosen)
+// and vertical step 1.
+inline constexpr uint8_t kDefaultConductorZoom = kDefaultTrackZoomStep;
+inline constexpr uint8_t kDefaultEditorZoom = 25;
 // The track window's two view options.
 inline constexpr int kTrackOptionSnap = 0;
 inline constexpr int kTrackOptionMultitrack = 1;
@@ -94,11 +101,12 @@ struct DrumViewOptions {
 struct WindowLayout {
   std::array<WindowPlacement, kLayoutWindowCount> placements{};
   TrackViewOptions track;
-  std::array<uint8_t, 7> pianoRoll{1, 0, 0, 0, 0, 0, 0};  // [0] is the zoom value
+  // [0] is the zoom value; the bytes the piano roll writes for its own defaults.
+  std::array<uint8_t, 7> pianoRoll{kDefaultEditorZoom, 8, 0, 7, 1, 0, 1};
   EventListViewOptions eventList;
   std::array<uint8_t, 32> score{};
   DrumViewOptions drum;
-  uint8_t conductorZoom = 1;
+  uint8_t conductorZoom = kDefaultConductorZoom;
   uint8_t conductorOption = 0;
   std::array<uint8_t, kTransportSwitchCount> transport{};
   // Command numbers of the fast menu's buttons; kFastMenuNoCommand ends the list.

@@ -187,9 +187,12 @@ StartupResult StartApplication(const StartupOptions& options) {
   if (options.showFrame) {
     for (QWidget* plain : {static_cast<QWidget*>(transport), static_cast<QWidget*>(gEditorsBar)})
       if (plain) plain->show();
-    // A plain child has no icon of its own: the fast menu's view draws its minimized state.
+    // A plain child has no icon of its own: the fast menu's view draws its
+    // minimized state. A layout read says how the user left it.
+    const bool asIcon =
+        !layoutRead || TheWindowLayout().Placement(LayoutWindow::FastMenu).minimised != 0;
     if (fastMenu) {
-      fastMenu->setWindowState(Qt::WindowMinimized);
+      if (asIcon) fastMenu->setWindowState(Qt::WindowMinimized);
       fastMenu->show();
     }
   }

@@ -26,8 +26,8 @@
 #include "shell/window_manager.h"
 #include "views/fast_menu_window.h"
 #include "views/mixer_window.h"
-#include "views/open_file_dialog.h"
 #include "views/notepad_window.h"
+#include "views/open_file_dialog.h"
 #include "views/track_window.h"
 
 namespace tessera {
@@ -67,8 +67,18 @@ void GatherEngineSettings(Definitions& definitions) {
   if (transport && settings) engine::GatherEngineDefinitions(*transport, *settings, definitions);
 }
 
+// The Solo cells' saved mutes belong to the song they were taken from.
+void ForgetTrackSolos() {
+  for (ChildView* view : EditorViews())
+    if (auto* trackWindow = qobject_cast<TrackWindowView*>(view)) trackWindow->ForgetSolos();
+}
+
 // What a loaded file changes on the screen.
 void ShowLoaded(int16_t type) {
+  // An opened song or MIDI file (or New) replaces the tracks; a merge adds to them.
+  const FileSession& session = TheFileSession();
+  if ((type == kSongType && session.songOpen) || (type == kMidiType && session.midiOpen))
+    ForgetTrackSolos();
   switch (type) {
     case kSongType:
       // An opened song's notepad shows when it has text.

@@ -9,6 +9,7 @@
 #include "frame/shell_state.h"
 #include "shell/main_frame.h"
 #include "shell/window_manager.h"
+#include "views/fast_menu_window.h"
 #include "views/track_window.h"
 
 namespace tessera {
@@ -112,6 +113,10 @@ void ApplyWindowLayout(const WindowLayout& layout) {
         view->SetScrollPosition(Qt::Horizontal, p.hScroll);
         view->SetScrollPosition(Qt::Vertical, p.vScroll);
       }
+    } else if (type == kFastMenuWindow && TheFastMenu()) {
+      // The column takes its stored title bar, place and icon state, and its
+      // buttons from the layout's words.
+      RestoreFastMenuFromLayout();
     } else if (ChildView* plain = PlainView(type); plain && hasPlace) {
       plain->setGeometry(r.x, r.y, r.width, r.height);
     }
@@ -139,7 +144,13 @@ void GatherWindowLayout(WindowLayout& layout) {
     p.hScroll = p.vScroll = 0;
     if (!p.open) continue;
     p.titleBar = Descriptor(type).caption ? 1 : 0;
-    if (ChildView* view = OpenView(type)) {
+    if (type == kFastMenuWindow) {
+      // A plain child: the column knows whether it shows as an icon.
+      if (FastMenuWindow* fastMenu = TheFastMenu()) {
+        p.minimised = fastMenu->Minimised() ? 1 : 0;
+        p.titleBar = fastMenu->CaptionShown() ? 1 : 0;
+      }
+    } else if (ChildView* view = OpenView(type)) {
       QMdiSubWindow* sub = view->SubWindow();
       p.minimised = sub->isMinimized() ? 1 : 0;
       p.maximised = sub->isMaximized() ? 1 : 0;

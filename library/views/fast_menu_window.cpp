@@ -146,7 +146,10 @@ void FastMenuWindow::SetMinimised(bool minimised) {
                            : (windowState() & ~Qt::WindowMinimized));
   for (QPushButton* button : buttons_) button->setVisible(!minimised);
   if (minimised) {
+    // The client's size changes move the icon with its corner.
+    if (QWidget* client = parentWidget()) client->installEventFilter(this);
     resize(IconSize());
+    move(IconPlace());
   } else {
     setGeometry(normalRect_);
     Rebuild();
@@ -160,6 +163,19 @@ QSize FastMenuWindow::IconSize() const {
   int side = ScaledIcon();
   int width = std::max(side, fm.horizontalAdvance(QString::fromUtf8(OwnDescriptor().name)) + 8);
   return {width, side + fm.height() + 4};
+}
+
+QPoint FastMenuWindow::IconPlace() const {
+  QWidget* client = parentWidget();
+  if (!client) return pos();
+  QSize icon = IconSize();
+  return {std::max(client->width() - icon.width() - 2, 0),
+          std::max(client->height() - icon.height() - 2, 0)};
+}
+
+bool FastMenuWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (minimised_ && watched == parentWidget() && event->type() == QEvent::Resize) move(IconPlace());
+  return ChildView::eventFilter(watched, event);
 }
 
 int FastMenuWindow::ScaledIcon() const {
@@ -295,10 +311,8 @@ void FastMenuWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void FastMenuWindow::moveEvent(QMoveEvent* event) {
   if (minimised_) {
-    // The icon moves the column's place with it.
-    normalRect_.moveTopLeft(pos());
+    // The icon has a place of its own: the column's stays.
     QWidget::moveEvent(event);
-    StorePlacement(false);
     return;
   }
   ChildView::moveEvent(event);
@@ -332,9 +346,15 @@ void FastMenuWindow::changeEvent(QEvent* event) {
 }
 
 void FastMenuWindow::StorePlacement(bool withState) {
-  if (minimised_ && normalRect_.isValid())
+  if (minimised_ && normalRect_.isValid()) {
     StoreDescriptorRect(kFastMenuWindow, {normalRect_.x(), normalRect_.y(), normalRect_.width(),
                                           normalRect_.height()});
+  } else if (!minimised_ && parentWidget()) {
+    // A stored rectangle of another title bar or item list: the column's
+    // own size is what is kept, the place as it was given.
+    Rect16 r = DescriptorRect(kFastMenuWindow);
+    StoreDescriptorRect(kFastMenuWindow, {r.x, r.y, width(), height()});
+  }
   WindowLayout* layout = Layout();
   if (!layout) return;
   WindowPlacement& p = layout->Placement(LayoutWindow::FastMenu);

@@ -1,7 +1,9 @@
 // The fast menu ("Fast Menu"): a small column of push buttons inside the
 // MDI client, each sending one main-menu command to the frame exactly as
 // its menu item would. It draws its own title bar (or only a thin border)
-// and its minimised icon, since a plain child of the client has neither.
+// and its minimised icon, since a plain child of the client has neither. The
+// icon lies in the client's bottom right corner, where it covers no window's
+// title bar; the column keeps its own place for when it is shown again.
 // Its items, place, title bar and minimised state live in the window layout
 // (the `.fastMenu` words and the FastMenu placement), written back whenever
 // they change.
@@ -59,10 +61,13 @@ class FastMenuWindow : public ChildView {
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int ScaledIcon() const;
   QSize IconSize() const;
+  // The icon's corner: the bottom right of the client.
+  QPoint IconPlace() const;
   FastMenuGeometry Geometry() const;
   void Rebuild();
   // The place always; the title bar and minimised state with `withState`.

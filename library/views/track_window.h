@@ -178,6 +178,8 @@ class TrackWindowView : public ChildView {
   void RunDueSteps();
   bool Stepping() const { return stepRepeat_.Running(); }
   const editing::SoloMemory& Solos() const { return solos_; }
+  // Another song came (opened, or New): the saved mutes were the old song's.
+  void ForgetSolos() { solos_ = {}; }
   // The boundary zone between the track list and the pattern area.
   bool OnSplitter(QPoint at) const;
   // The autoscroll timer runs while a drag is in progress; AutoScrollTick

@@ -4,9 +4,11 @@ tessera2 under Xvfb. A first run with a stored frame place learns the
 built-in window places from the DEFAULT.WND it writes; a second run opens a
 long MIDI file (which fits the track window's zoom to it), drags the track
 window's title bar and corner, picks a pattern snap, switches multitrack
-recording on, opens the mixer and the notepad from the editors bar and moves
-the frame; a third run starts without a file and must show the frame and the
-track window where the second left them, and write back the same layout.
+recording on, ticks the Vol column in the dialog a heading opens, shows the
+fast menu from its icon, drags it and takes its title bar off, opens the
+mixer and the notepad from the editors bar and moves the frame; a third run
+starts without a file and must show the frame and the track window where the
+second left them, and write back the same layout.
 Skips (77) without Xvfb, xdotool or ImageMagick.
 Usage: layout_check.py TESSERA2"""
 
@@ -26,7 +28,7 @@ from desktop_session import Display, close_greeting, have_display_tools  # noqa:
 
 WINDOWS = ("track", "pianoRoll", "eventList", "score", "drum", "conductor", "notepad", "mixer",
            "transport", "fastMenu", "editorsBar")
-TRACK, NOTEPAD, MIXER, EDITORS = 0, 6, 7, 10
+TRACK, EVENT_LIST, NOTEPAD, MIXER, FAST_MENU, EDITORS = 0, 2, 6, 7, 9, 10
 
 
 def read_layout(path):
@@ -135,14 +137,32 @@ def choose_volume_column(env, heading):
     for _ in range(20):
         found = xdo(env, "search", "--onlyvisible", "--name", "^Select Track Columns$").split()
         if found:
+            xdo(env, "windowfocus", "--sync", found[0])
             xdo(env, "key", "--clearmodifiers", "alt+l")
             time.sleep(0.2)
             xdo(env, "key", "--clearmodifiers", "alt+o")
             time.sleep(0.5)
             return True
         time.sleep(0.1)
-    print("note: the column headings opened no column dialog; the columns are not changed")
     return False
+
+
+def rearrange_fast_menu(env, icon, corner, away):
+    """The fast menu starts as an icon: a double click shows the column at
+    `corner`, its title bar drags it by `away`, and its system menu takes the
+    title bar off."""
+    xdo(env, "mousemove", icon[0], icon[1])
+    time.sleep(0.2)
+    xdo(env, "click", "--repeat", 2, "--delay", 80, 1)
+    time.sleep(0.5)
+    grip = (corner[0] + 30, corner[1] + 8)  # on the title bar, right of its system menu box
+    drag(env, grip, (grip[0] + away[0], grip[1] + away[1]))
+    xdo(env, "mousemove", grip[0] + away[0], grip[1] + away[1])
+    time.sleep(0.2)
+    xdo(env, "click", 3)
+    time.sleep(0.5)
+    xdo(env, "key", "t")  # "&Title Bar"
+    time.sleep(0.5)
 
 
 def quit_program(process):
@@ -281,6 +301,10 @@ def main():
         quit_program(app)
         built_in, built_in_track = read_layout(layout_file)
         left, top, width, height = built_in[TRACK][:4]
+        fast = built_in[FAST_MENU]
+        if fast[4:8] != (1, 0, 1, 1) or fast[2] <= 0 or fast[3] <= 0:
+            print(f"first run: the fast menu stored as {fast}, not as an open icon with its place")
+            return 1
 
         # Second run: change the track window, open two windows, move the frame.
         song = os.path.join(work, "LONG.MID")
@@ -318,7 +342,18 @@ def main():
         click(env, (view[0] + 408, view[1] + 8))  # Multitrack Recording on
         # A click on the headings opens the column dialog where the window
         # offers it: "Vo&lume" is ticked there and the choice kept.
-        columns_changed = choose_volume_column(env, (view[0] + 12, view[1] + 22))
+        if not choose_volume_column(env, (view[0] + 12, view[1] + 24)):
+            print("second run: a press on a column heading opened no column dialog")
+            return 1
+        # The icon lies in the client's bottom right corner (the built-in track
+        # window is as wide as the client, the event list reaches its bottom);
+        # the column at its place, kept reachable on the client.
+        client_height = built_in[EVENT_LIST][1] + built_in[EVENT_LIST][3]
+        fast_x = min(fast[0], width - 40)
+        away = (-700, 300)  # clear of the probe column and of the windows opened next
+        rearrange_fast_menu(env, (client_x + width - 12, client_y + client_height - 12),
+                            (client_x + fast_x, client_y + fast[1]), away)
+        fast_moved = (fast_x + away[0], fast[1] + away[1])
         bar = built_in[EDITORS]
         click(env, (client_x + bar[0] + 2 * 33 + 17, client_y + bar[1] + 33 + 17))  # notepad
         click(env, (client_x + bar[0] + 3 * 33 + 17, client_y + bar[1] + 33 + 17))  # mixer
@@ -336,13 +371,16 @@ def main():
         if changed_track["multitrack"] != 1:
             problems.append("multitrack recording not stored")
         volume = 6  # the columns in table order: Name, Patch, Prog, Bank, Ch, P, Vol, ...
-        if columns_changed and changed_track["columns"][volume] != 1:
+        if changed_track["columns"][volume] != 1:
             problems.append("the Vol column ticked in the dialog is not stored")
         if changed_track["zoom"] == built_in_track["zoom"]:
             problems.append(f"the zoom stayed {changed_track['zoom']} after the long song")
         for index in (NOTEPAD, MIXER):
             if changed[index][7] != 1:
                 problems.append(f"{WINDOWS[index]} not stored open")
+        if changed[FAST_MENU][:2] != fast_moved or changed[FAST_MENU][4:8] != (0, 0, 0, 1):
+            problems.append(f"fast menu stored as {changed[FAST_MENU]}, shown at {fast_moved} "
+                            "without its title bar")
         place = tuple(settings.get(k) for k in ("frame-left", "frame-top", "frame-width",
                                                "frame-height", "frame-maximised"))
         if place != ("60", "50", "1150", "920", "0"):
@@ -369,7 +407,7 @@ def main():
             return 1
         quit_program(app)
         again, again_track = read_layout(layout_file)
-        for index in (TRACK, NOTEPAD, MIXER):
+        for index in (TRACK, NOTEPAD, MIXER, FAST_MENU):
             if again[index] != changed[index]:
                 problems.append(f"{WINDOWS[index]} at {again[index]}, was {changed[index]}")
         if again_track != changed_track:

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "editing/piano_roll_options.h"
 #include "frame/child_view.h"
 #include "frame/shell_state.h"
 #include "gui/gui_fixture.h"
@@ -16,6 +17,8 @@
 #include "shell/file_commands.h"
 #include "shell/menu_resource.h"
 #include "shell/window_manager.h"
+#include "views/drum_window.h"
+#include "views/fast_menu_window.h"
 #include "views/track_window.h"
 
 namespace tessera {
@@ -210,6 +213,46 @@ TEST_F(LayoutAppliedTest, StartUpOpensTheWindowsAsTheDefaultLayoutSays) {
   EXPECT_EQ(DescriptorRect(kPianoRollWindow), (Rect16{5, 6, 300, 200}));
 }
 
+// The fast menu starts as an icon only when no layout says otherwise: the
+// stored title bar, place and state come back at the next start.
+TEST_F(LayoutAppliedTest, StartUpShowsTheFastMenuAsTheDefaultLayoutLeftIt) {
+  const std::filesystem::path directory =
+      std::filesystem::path(config_.path().toStdString()) / "tessera-pro";
+  std::filesystem::create_directories(directory);
+  for (bool minimised : {false, true}) {
+    SCOPED_TRACE(minimised ? "as an icon" : "shown");
+    WindowLayout layout = TheWindowLayout();
+    GatherWindowLayout(layout);
+    WindowPlacement& stored = layout.Placement(LayoutWindow::FastMenu);
+    stored.left = 250;
+    stored.top = 120;
+    stored.titleBar = 0;
+    stored.minimised = minimised ? 1 : 0;
+    ReleaseApplication();
+    test::ProcessQueuedEvents();
+    ASSERT_TRUE(SaveLayoutFile((directory / "DEFAULT.WND").string(), layout));
+    StartupOptions options;
+    options.greeting = false;
+    ASSERT_EQ(StartApplication(options), StartupResult::Ready);
+    test::ProcessQueuedEvents();
+    FastMenuWindow* menu = TheFastMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->Minimised(), minimised);
+    EXPECT_FALSE(menu->CaptionShown());
+    // The column's own place (an icon lies in the client's corner).
+    EXPECT_EQ(DescriptorRect(kFastMenuWindow).x, 250);
+    EXPECT_EQ(DescriptorRect(kFastMenuWindow).y, 120);
+    if (!minimised) EXPECT_EQ(menu->pos(), QPoint(250, 120));
+    // And Quit writes the same back.
+    WindowLayout back;
+    GatherWindowLayout(back);
+    const WindowPlacement& p = back.Placement(LayoutWindow::FastMenu);
+    EXPECT_EQ((std::vector<int>{p.left, p.top, p.minimised, p.titleBar, p.open}),
+              (std::vector<int>{250, 120, minimised ? 1 : 0, 0, 1}));
+    EXPECT_EQ(QSize(p.width, p.height), menu->ColumnSize());
+  }
+}
+
 TEST_F(LayoutAppliedTest, AnOpenedLayoutFileChangesTheOpenTrackWindow) {
   TrackWindowView* track = TrackWindow();
   ASSERT_NE(track, nullptr);
@@ -231,6 +274,24 @@ TEST_F(LayoutAppliedTest, AnOpenedLayoutFileChangesTheOpenTrackWindow) {
   EXPECT_EQ(track->ToggleButton(kCmdMultitrackRecording)->text(), QStringLiteral("On"));
   ASSERT_NE(OpenView(kMixerWindow), nullptr);
   EXPECT_EQ(TheWindowLayout().track, layout.track);
+}
+
+// A built-in layout (no DEFAULT.WND yet) holds for each editor the view it
+// would take by itself: the drum editor's columns, the piano roll's bytes as
+// it writes them for its own defaults.
+TEST(LayoutDefaultsTest, TheBuiltInEditorBytesAreTheEditorsOwnFirstView) {
+  const WindowLayout layout;
+  DrumGridPanel panel(nullptr);
+  for (int i = 0; i < kDrumColumnCount; ++i)
+    EXPECT_EQ(layout.drum.columnShown[size_t(i)] != 0, panel.columns[size_t(i)].shown) << i;
+  editing::PianoRollLayoutBytes written{};
+  editing::WritePianoRollOptions(editing::PianoRollOptions{}, written);
+  EXPECT_EQ(layout.pianoRoll, written);
+  EXPECT_EQ(editing::ReadPianoRollOptions(layout.pianoRoll), editing::PianoRollOptions{});
+  // Nothing of it is taken for a stored value out of range.
+  WindowLayout limited = layout;
+  LimitLayout(limited);
+  EXPECT_EQ(limited, layout);
 }
 
 // The fast menu accepts from a layout file exactly the commands the main

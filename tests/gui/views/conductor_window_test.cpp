@@ -20,6 +20,7 @@
 #include "model/message_ids.h"
 #include "shell/window_manager.h"
 #include "support/test_support.h"
+#include "views/track_ruler.h"
 
 namespace tessera {
 namespace {
@@ -214,6 +215,18 @@ TEST_F(ConductorWindowTest, ArrowKeysMoveTheSingleSelectionAlongItsLane) {
 
 namespace tessera {
 namespace {
+
+// With the built-in layout the ruler opens at the track window's scale on a
+// new song, not squeezed to a few pixels a bar.
+TEST_F(ConductorWindowTest, TheBuiltInLayoutOpensTheRulerAtTheTrackWindowsScale) {
+  ASSERT_EQ(TheWindowLayout().conductorZoom, WindowLayout{}.conductorZoom);
+  EXPECT_EQ(panel()->Zoom(), kDefaultTrackZoom);
+  const int32_t bar = BarToTicks(TheSong(), 2).tick - BarToTicks(TheSong(), 1).tick;
+  const int opened = panel()->XOfTick(2 * bar) - panel()->XOfTick(bar);
+  panel()->SetZoom(1);
+  const int squeezed = panel()->XOfTick(2 * bar) - panel()->XOfTick(bar);
+  EXPECT_GE(opened, 4 * squeezed);
+}
 
 TEST_F(ConductorWindowTest, ZoomButtonsStepWithinTheirLimitsAndTheLayoutKeepsTheZoom) {
   int32_t bar = BarToTicks(TheSong(), 2).tick;

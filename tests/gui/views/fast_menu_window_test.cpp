@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "gui/gui_fixture.h"
 #include "model/message_ids.h"
 #include "shell/commands.h"
+#include "shell/main_frame.h"
 #include "shell/window_layout.h"
 #include "support/test_support.h"
 #include "views/fast_menu_dialog.h"
@@ -151,17 +153,68 @@ TEST_F(FastMenuTest, ALoadedLayoutPlacesTheColumnAtItsStoredCornerInItsOwnSize) 
     ApplyWindowLayout(layout);
     RestoreFastMenuFromLayout();
     EXPECT_EQ(menu->Minimised(), minimised);
-    EXPECT_EQ(menu->pos(), QPoint(200, 150));
     EXPECT_EQ(DescriptorRect(kFastMenuWindow), (Rect16{200, 150, column.width(), column.height()}));
     if (minimised) {
+      // The icon in the client's bottom right corner, the column's place kept.
       EXPECT_LT(menu->height(), column.height());
+      const QSize client = menu->parentWidget()->size();
+      EXPECT_EQ(menu->geometry().bottomRight(), QPoint(client.width() - 3, client.height() - 3));
     } else {
+      EXPECT_EQ(menu->pos(), QPoint(200, 150));
       EXPECT_EQ(menu->size(), column);
     }
     EXPECT_EQ(layout.Placement(LayoutWindow::FastMenu).minimised, minimised ? 1 : 0);
   }
   menu->SetMinimised(false);
   EXPECT_EQ(menu->geometry(), QRect(QPoint(200, 150), column));
+}
+
+// The icon covers no window's title bar: it keeps to the client's bottom
+// right corner as the client changes size, and the column comes back at its
+// own place.
+TEST_F(FastMenuTest, TheIconKeepsToTheClientsCornerAndTheColumnToItsPlace) {
+  FastMenuWindow& menu = Menu();
+  menu.move(120, 40);
+  const QRect column = menu.geometry();
+  menu.SetMinimised(true);
+  QWidget* client = menu.parentWidget();
+  ASSERT_NE(client, nullptr);
+  for (QSize size : {QSize(900, 600), QSize(640, 420)}) {
+    frame().Client()->resize(size);
+    test::ProcessQueuedEvents();
+    const QSize now = client->size();
+    EXPECT_LE(now.width(), size.width());
+    EXPECT_EQ(menu.geometry().bottomRight(), QPoint(now.width() - 3, now.height() - 3));
+    EXPECT_EQ(DescriptorRect(kFastMenuWindow),
+              (Rect16{column.x(), column.y(), column.width(), column.height()}));
+  }
+  menu.SetMinimised(false);
+  EXPECT_EQ(menu.geometry(), column);
+}
+
+// What Quit writes: the column's icon state and title bar as the user left
+// them, its place and its own size, and open.
+TEST_F(FastMenuTest, TheGatheredLayoutKeepsTheColumnsStateTitleBarAndPlace) {
+  const struct {
+    bool minimised;
+    bool caption;
+  } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "minimised " << c.minimised << " caption " << c.caption);
+    FastMenuWindow& menu = Menu();
+    menu.SetCaption(c.caption);
+    menu.move(300, 210);
+    const QSize column = menu.ColumnSize();
+    menu.SetMinimised(c.minimised);
+    WindowLayout layout;
+    GatherWindowLayout(layout);
+    const WindowPlacement& p = layout.Placement(LayoutWindow::FastMenu);
+    EXPECT_EQ(p.minimised, c.minimised ? 1 : 0);
+    EXPECT_EQ(p.titleBar, c.caption ? 1 : 0);
+    EXPECT_EQ(p.open, 1);
+    EXPECT_EQ(p.maximised, 0);
+    EXPECT_EQ((QRect(p.left, p.top, p.width, p.height)), QRect(QPoint(300, 210), column));
+  }
 }
 
 TEST_F(FastMenuTest, DraggingTheTitleBarMovesTheColumnAndItsStoredPlace) {

@@ -8,9 +8,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QFontMetrics>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "files/song_file.h"
@@ -26,6 +29,8 @@
 #include "model/pattern_memory.h"
 #include "model/patterns.h"
 #include "model/tracks.h"
+#include "shell/commands.h"
+#include "shell/file_commands.h"
 #include "shell/main_frame.h"
 #include "shell/window_manager.h"
 #include "support/test_support.h"
@@ -231,6 +236,55 @@ TEST_F(TrackListWidgetTest, SoloOnTrackTwoThenFourThenOffBringsBackTheMutes) {
   EXPECT_EQ(Image(), before);
   // The cells show it: the Solo picture of track 4 is up again.
   EXPECT_STREQ(TrackCellPicture(kColumnSolo, song.tracks[3]), "MUTE_BUT");
+}
+
+// The Solo cells remember the mutes of the last solo switched off, so that
+// soloing the same track again brings them back; another song must not get
+// the old one's. A mute changed while track 2 soloed tells the two apart.
+TEST_F(TrackListWidgetTest, NewAndAnOpenedSongForgetTheSolosOfTheSongBefore) {
+  QTemporaryDir files;
+  ASSERT_TRUE(files.isValid());
+  const std::string songPath = files.filePath("PLAIN.SNG").toStdString();
+  {
+    std::vector<uint8_t> plain = Image();
+    QFile file(QString::fromStdString(songPath));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(plain.data()), qint64(plain.size()));
+  }
+  const std::pair<const char*, std::function<void()>> replacements[] = {
+      {"New",
+       [this] {
+         test::OnNextModal([](QWidget* modal) {
+           if (auto* box = qobject_cast<QMessageBox*>(modal)) box->button(QMessageBox::No)->click();
+         });
+         frame().DispatchCommand(kCmdNew);
+       }},
+      {"Open", [&] { ASSERT_TRUE(LoadFileOfTypeQuietly(kSongType, songPath)); }},
+  };
+  for (const auto& [name, replace] : replacements) {
+    SCOPED_TRACE(name);
+    Song& song = TheSong();
+    Show(kColumnMute);
+    Show(kColumnSolo);
+    QTest::mouseClick(view_, Qt::LeftButton, {}, Cell(kColumnSolo, 1));  // track 2 alone
+    QTest::mouseClick(view_, Qt::LeftButton, {}, Cell(kColumnMute, 3));  // track 4 heard too
+    ASSERT_EQ(song.tracks[3].mute, 0);
+    QTest::mouseClick(view_, Qt::LeftButton, {}, Cell(kColumnSolo, 1));  // off
+    ASSERT_EQ(view_->Solos().lastSwitchedOff, 1);
+
+    replace();
+    test::ProcessQueuedEvents();
+    EXPECT_EQ(view_->Solos().lastSwitchedOff, -1);
+    Show(kColumnMute);
+    Show(kColumnSolo);
+    ASSERT_EQ(TheSong().tracks[3].mute, 0);
+    QTest::mouseClick(view_, Qt::LeftButton, {}, Cell(kColumnSolo, 1));
+    // A first solo in this song: every other track is muted, track 4 too.
+    EXPECT_EQ(TheSong().tracks[1].mute, 0);
+    EXPECT_EQ(TheSong().tracks[3].mute, 1);
+    QTest::mouseClick(view_, Qt::LeftButton, {}, Cell(kColumnSolo, 1));
+    EXPECT_EQ(TheSong().tracks[3].mute, 0);
+  }
 }
 
 TEST_F(TrackListWidgetTest, DraggingANameMovesTheTrackAndUndoPutsItBack) {
