@@ -404,6 +404,9 @@ TrackGestureResult TrackGesture::ReleaseBand(Song& song, const TrackPoint& at, i
 TrackGestureResult TrackGesture::ReleasePencilEdge(Song& song, const TrackPoint& at,
                                                    int snapChoice) {
   TrackGestureResult r;
+  // A click that never moved is no resize: taken at its word it would pull
+  // the grabbed edge to the click and cut the music off before or after it.
+  if (at.tick == press_.at.tick) return r;
   r.songChanged = ResizePatternEdge(song, press_.pattern, startEdge_, at.tick, snapChoice);
   return r;
 }

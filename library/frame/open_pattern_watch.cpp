@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "frame/frame_services.h"
+
 namespace tessera {
 namespace {
 
@@ -36,6 +38,8 @@ void OpenPatternEdited(const QObject* origin) {
   for (const Watcher& w : watchers)
     if (!w.owner.isNull() && w.owner.data() != origin) w.changed();
   telling = false;
+  // An edit makes Undo possible (and may end Redo): the menu and its keys follow.
+  RefreshMenuGreying();
 }
 
 }  // namespace tessera

@@ -14,7 +14,8 @@ namespace tessera {
 // `changed` runs for every edit made elsewhere until `owner` is destroyed.
 void WatchOpenPattern(QObject* owner, std::function<void()> changed);
 // Tells every watcher but `origin` (nullptr: all of them). A watcher that
-// edits in its callback does not start a second round.
+// edits in its callback does not start a second round. The menu's greying
+// (Undo, Redo, the clipboard) is brought up to date afterwards.
 void OpenPatternEdited(const QObject* origin);
 
 }  // namespace tessera

@@ -23,6 +23,7 @@
 #include "frame/display_size.h"
 #include "frame/editor_midi_input.h"
 #include "frame/engine_link.h"
+#include "frame/frame_services.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "frame/tool_palette.h"
@@ -76,6 +77,7 @@ void ScoreView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   Qt::KeyboardModifiers keys = event->modifiers();
   PressAt(at, keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
+  RefreshMenuGreying();  // an edit makes Undo possible; its keys follow
   // A drag lasts only while the button that started it is held.
   if (!(event->buttons() & Qt::LeftButton)) drag_ = Drag::None;
   if (drag_ != Drag::None) {
@@ -115,6 +117,7 @@ void ScoreView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && autoScroll_) autoScroll_->stop();
   if (event->button() != Qt::LeftButton || drag_ == Drag::None) return;
   ReleaseAt(event->position().toPoint());
+  RefreshMenuGreying();
 }
 
 bool ScoreView::AutoScrolling() const { return autoScroll_ && autoScroll_->isActive(); }

@@ -23,6 +23,7 @@
 #include "model/string_table.h"
 #include "shell/commands.h"
 #include "shell/editor_clipboard_commands.h"
+#include "views/conductor_window.h"
 #include "views/edit_dialogs.h"
 #include "views/edit_settings.h"
 #include "views/track_window.h"
@@ -115,6 +116,9 @@ void UndoOrRedo(UndoKind kind, bool redo) {
     StoreEventSelection(song, TheEventIndex(), offsets);
     RefreshOpenPatternEditors();
   }
+  if (kind == UndoKind::Conductor)
+    if (auto* window = qobject_cast<ConductorWindow*>(OpenView(kConductorWindow)))
+      window->Panel()->Changed(ConductorListId::Tempo);
   RepaintAllWindows();
 }
 

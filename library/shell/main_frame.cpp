@@ -15,11 +15,13 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "files/file_session.h"
 #include "frame/child_view.h"
 #include "frame/resources.h"
 #include "frame/shell_state.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
+#include "shell/file_commands.h"
 #include "shell/help_window.h"
 #include "shell/menu_resource.h"
 #include "shell/window_manager.h"
@@ -270,6 +272,13 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void MainFrame::Quit() {
   if (!QuitAllowed(CurrentTransportStates())) return;
+  // Quitting never drops unsaved work unasked: a changed song is offered for
+  // saving (Yes saves, No quits without saving, Cancel stays); an unchanged
+  // one gets the plain question.
+  if (Shell().song && SongChanged(TheSong())) {
+    if (AskToSaveChanges(TheFileSession())) Destroy();
+    return;
+  }
   if (AskYesNo(msg::kReallyQuit, {})) Destroy();
 }
 

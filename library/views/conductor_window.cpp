@@ -345,6 +345,8 @@ void ConductorPanel::Changed(ConductorListId lane) {
   // The song's length in bars may have changed with the signatures.
   if (auto* window = qobject_cast<ConductorWindow*>(parentWidget())) window->UpdateHorizontalBar();
   RepaintAllWindows();
+  // Undo and Redo (and their keys) follow the change.
+  RefreshMenuGreying();
 }
 
 bool ConductorPanel::Copy(editing::Clipboard& clip) {

@@ -74,10 +74,15 @@ class ConductorPanel : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
+ public:
+  // After a change of the map, the window's own or an undo from the Edit
+  // menu: the engine takes up the tempo and signature in force at the song
+  // position (the transport shows them) and every window repaints.
+  void Changed(ConductorListId lane);
+
  private:
   int HitEntry(ConductorListId lane, QPoint at) const;
   bool PressField(QMouseEvent* event);
-  void Changed(ConductorListId lane);
   TrackScale Scale() const;
   int32_t SnappedTick(int x) const;
 

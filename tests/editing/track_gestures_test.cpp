@@ -461,7 +461,7 @@ TEST(TrackPencil, EdgesResizeBySnapStepsAndBlankBars) {
     int16_t a =
         rig.Add(Cat({NoteEvent(10, 0x90, 60), NoteEvent(400, 0x90, 62)}), Bar(2), Bar(4), 1);
     TrackGesture g;
-    editing::TrackPress press = At(0, 1, a);
+    editing::TrackPress press = At(Bar(3), 1, a);  // inside the pattern's box
     press.leftHalf = c.startEdge;
     g.Press(song, TrackTool::Pencil, press, c.snap);
     ASSERT_EQ(g.Drag(), editing::TrackDrag::PencilEdge);
@@ -475,6 +475,26 @@ TEST(TrackPencil, EdgesResizeBySnapStepsAndBlankBars) {
       EXPECT_EQ(int32_t(EventTime(events.data())), c.firstNoteTime) << c.tick;
     }
     ExpectUndoRestores(song, before);
+  }
+}
+
+TEST(TrackPencil, AClickWithoutMovingLeavesThePatternAlone) {
+  for (bool startEdge : {true, false}) {
+    test::EditRig rig;
+    Song& song = *rig.song;
+    int16_t a =
+        rig.Add(Cat({NoteEvent(10, 0x90, 60), NoteEvent(400, 0x90, 62)}), Bar(2), Bar(6), 1);
+    const test::Bytes events = rig.Of(a);
+    TrackGesture g;
+    // Inside the pattern, in the grabbed edge's half, a bar from its end.
+    editing::TrackPress press = At(startEdge ? Bar(3) : Bar(5), 1, a);
+    press.leftHalf = startEdge;
+    g.Press(song, TrackTool::Pencil, press, 4);
+    ASSERT_EQ(g.Drag(), editing::TrackDrag::PencilEdge);
+    EXPECT_FALSE(g.Release(song, press.at, 4).songChanged) << startEdge;
+    EXPECT_EQ(song.patterns[size_t(a)].start, Bar(2)) << startEdge;
+    EXPECT_EQ(song.patterns[size_t(a)].end, Bar(6)) << startEdge;
+    EXPECT_EQ(rig.Of(a), events) << startEdge;
   }
 }
 

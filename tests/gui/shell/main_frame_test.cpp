@@ -166,8 +166,8 @@ TEST_F(MainFrameTest, AcceleratorsMapEveryKeyToItsCommand) {
 
 TEST_F(MainFrameTest, OnlyTheCommandsThatAreBuiltAreEnabledAtStart) {
   // Undo and Redo stay grey until a command takes a snapshot.
-  const std::set<int> enabled = {1,  2,  3,  4,  5,  6,  7,  8,  9,  12, 13, 14, 15, 16, 17, 20,
-                                 21, 22, 23, 24, 25, 26, 27, 30, 31, 32, 33, 40, 42, 43, 44, 45,
+  const std::set<int> enabled = {1,  2,  3,  4,  5,  6,  7,  8,  9,  12, 13, 14, 15, 16,   17, 20,
+                                 21, 22, 23, 24, 25, 26, 27, 30, 31, 32, 33, 40, 42, 43,   44, 45,
                                  46, 50, 51, 52, 53, 54, 60, 61, 62, 63, 64, 65, 66, 10023};
   for (const ExpectedPopup& popup : kMainMenu)
     for (const ExpectedItem& item : popup.items) {
@@ -263,14 +263,33 @@ TEST_F(MainFrameTest, CloseRequestAfterStopAsksToQuitWithNoPreselected) {
   Shell().transportStates = nullptr;
 }
 
-TEST_F(MainFrameTest, QuitYesDestroysTheFrameWithoutAskingToSave) {
+TEST_F(MainFrameTest, QuitYesDestroysTheFrameOfAnUnchangedSong) {
   test::MessageRecorder recorder;
   recorder.answer = true;
-  TheSong().selection.modifiedCount = 3;
+  TheSong().selection.modifiedCount = 0;
   frame().DispatchCommand(kCmdQuit);
   EXPECT_EQ(recorder.Ids(), std::vector<int>{msg::kReallyQuit});
   EXPECT_TRUE(frame().Destroyed());
   EXPECT_FALSE(frame().isVisible());
+}
+
+TEST_F(MainFrameTest, QuitOffersToSaveAChangedSongAndCancelStays) {
+  TheSong().selection.modifiedCount = 3;
+  // Each answer in turn: Cancel keeps the program, No quits without saving.
+  for (QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::No}) {
+    QString text;
+    test::OnNextModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      text = box->text();
+      box->button(answer)->click();
+    });
+    frame().DispatchCommand(kCmdQuit);
+    test::CancelModalWatches();
+    EXPECT_EQ(text.toStdString(), "(Untitled) has changed. Do you want to save it?");
+    EXPECT_EQ(frame().Destroyed(), answer == QMessageBox::No);
+  }
+  EXPECT_EQ(TheSong().selection.modifiedCount, 3);  // nothing was saved
 }
 
 TEST_F(MainFrameTest, CommandsRouteByTheActiveWindow) {

@@ -19,13 +19,13 @@
 #include "model/patterns.h"
 #include "model/song.h"
 #include "model/tracks.h"
+#include "score/score_window.h"
 #include "shell/commands.h"
 #include "shell/edit_commands.h"
 #include "shell/main_frame.h"
 #include "shell/window_manager.h"
 #include "support/event_bytes.h"
 #include "support/test_support.h"
-#include "score/score_window.h"
 #include "views/drum_window.h"
 #include "views/event_list_window.h"
 #include "views/piano_roll_window.h"
@@ -146,6 +146,26 @@ TEST_F(SharedSelectionTest, TheEditMenuActsOnThePianoRollsSelection) {
   EXPECT_TRUE(panel->selection.empty());
   Key(panel, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Events(), Cat({NoteEvent(0, 0x90, 60, 100, 96), NoteEvent(192, 0x90, 64, 100, 96)}));
+}
+
+TEST_F(SharedSelectionTest, CtrlZUndoesAGestureAtOnce) {
+  // The undo keys follow the menu's greying, which every editor gesture
+  // brings up to date: no menu needs opening first.
+  OpenPattern({});
+  TheSong().undo.SetLevels(10);
+  auto* roll = Open<PianoRollWindow>(kPianoRollWindow, {760, 560});
+  ASSERT_NE(roll, nullptr);
+  PianoRollPanel* panel = roll->Panel();
+  panel->tool = PianoTool::Pencil;
+  RefreshMenuGreying();
+  ASSERT_FALSE(frame().MenuAction(kCmdUndo)->isEnabled());
+  auto [top, bottom] = panel->RowPixels(60);
+  QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(panel->XOfTime(100), (top + bottom) / 2));
+  ASSERT_FALSE(Events().empty());
+  EXPECT_TRUE(frame().MenuAction(kCmdUndo)->isEnabled());
+  Key(panel, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Events(), Bytes{});
+  EXPECT_TRUE(frame().MenuAction(kCmdRedo)->isEnabled());
 }
 
 TEST_F(SharedSelectionTest, SelectAllInTheDrumEditorLeavesOutNotesNoDrumUses) {

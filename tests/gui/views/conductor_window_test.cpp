@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QImage>
 #include <QMdiSubWindow>
@@ -18,6 +19,8 @@
 #include "gui/gui_fixture.h"
 #include "model/conductor.h"
 #include "model/message_ids.h"
+#include "shell/commands.h"
+#include "shell/main_frame.h"
 #include "shell/window_manager.h"
 #include "support/test_support.h"
 #include "views/track_ruler.h"
@@ -167,6 +170,20 @@ TEST_F(ConductorWindowTest, ChangingTheFirstTempoChangesTheTempoAtTheSongPositio
   QTest::mouseClick(panel(), Qt::RightButton, Qt::ShiftModifier, panel()->Field(1).center());
   EXPECT_EQ(Tempos()[0].value, 130);
   EXPECT_EQ(engine::ReadPosition(*TheEngine()).tempo, 130);
+}
+
+TEST_F(ConductorWindowTest, UndoFromTheMenuGivesTheTransportTheOldTempoBack) {
+  SetTempos({{0, 120}});
+  QTest::mouseClick(panel(), Qt::LeftButton, {},
+                    panel()->Marker(ConductorListId::Tempo, 0).center());
+  QTest::mouseClick(panel(), Qt::RightButton, Qt::ShiftModifier, panel()->Field(1).center());
+  ASSERT_EQ(engine::ReadPosition(*TheEngine()).tempo, 130);
+  ASSERT_EQ(ActiveWindowType(), kConductorWindow);
+  // The step made Undo possible at once (its keys follow the greying).
+  EXPECT_TRUE(Frame()->MenuAction(kCmdUndo)->isEnabled());
+  Frame()->DispatchCommand(kCmdUndo);
+  EXPECT_EQ(Tempos()[0].value, 120);
+  EXPECT_EQ(engine::ReadPosition(*TheEngine()).tempo, 120);
 }
 
 TEST_F(ConductorWindowTest, CopyPasteAndClearWorkOnTheSelectedEntries) {
