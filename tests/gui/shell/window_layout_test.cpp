@@ -242,7 +242,9 @@ TEST_F(LayoutAppliedTest, StartUpShowsTheFastMenuAsTheDefaultLayoutLeftIt) {
     // The column's own place (an icon lies in the client's corner).
     EXPECT_EQ(DescriptorRect(kFastMenuWindow).x, 250);
     EXPECT_EQ(DescriptorRect(kFastMenuWindow).y, 120);
-    if (!minimised) EXPECT_EQ(menu->pos(), QPoint(250, 120));
+    if (!minimised) {
+      EXPECT_EQ(menu->pos(), QPoint(250, 120));
+    }
     // And Quit writes the same back.
     WindowLayout back;
     GatherWindowLayout(back);
