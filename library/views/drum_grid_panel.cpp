@@ -279,6 +279,8 @@ void DrumGridPanel::DrawRuler(QPainter& painter, const QRect& exposed) {
     int rowsBottom = std::min(grid.bottom(), RowTop(HighestUsedDrum(kit) + 1) - 1);
     painter.save();
     painter.setClipRect(exposed.intersected(QRect(grid.left(), 0, grid.width(), height())));
+    // Beat numbers only where they fit between the bar boxes.
+    const bool beatLabels = XOfTime(first + beatTicks) - XOfTime(first) >= 18;
     for (int32_t t = first; t <= p.end; t += step) {
       int x = XOfTime(t);
       if (x > std::min(grid.right(), exposed.right()) + 8) break;
@@ -292,7 +294,7 @@ void DrumGridPanel::DrawRuler(QPainter& painter, const QRect& exposed) {
         painter.fillRect(box, Qt::black);
         painter.setPen(Qt::white);
         painter.drawText(box, Qt::AlignCenter, QString::number(t / barTicks + 1));
-      } else if (beat) {
+      } else if (beat && beatLabels) {
         painter.drawText(QRect(x - 8, ruler.top() + 2, 16, ruler.height() - 4), Qt::AlignCenter,
                          QString::number((t % barTicks) / beatTicks + 1));
       }
