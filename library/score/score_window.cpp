@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -153,6 +155,15 @@ ScoreView::ScoreView() : ChildView(kScoreWindow) {
   }
   noteValues_->setCurrentIndex(noteValue_);
   connect(noteValues_, &QComboBox::activated, this, [this](int index) { SetNoteValue(index); });
+  // The menu button opens the score's commands (Settings, Print, Print Setup)
+  // with their top-left corner at the pointer, one pixel up.
+  menuButton_ = new QToolButton(this);
+  menuButton_->setObjectName(QStringLiteral("menu"));
+  menuButton_->setFocusPolicy(Qt::NoFocus);
+  menuButton_->setAutoRaise(true);
+  menuButton_->setIcon(QIcon(NamedBitmap("MENU_BM")));
+  menuButton_->setIconSize(QSize(20, 18));
+  connect(menuButton_, &QToolButton::clicked, this, [this] { PopUpHeaderMenu(); });
   close_ = new QPushButton(QStringLiteral("Close"), this);
   close_->setObjectName(QString::number(kCmdScoreClose));
   connect(close_, &QPushButton::clicked, this, [this] { Command(kCmdScoreClose); });
@@ -231,6 +242,8 @@ void ScoreView::Rebuild() {
 void ScoreView::PlaceHeader() {
   int h = ScaledPixels(20);
   int x = ScaledPixels(2);
+  menuButton_->setGeometry(x, 2, ScaledPixels(22), h);
+  x += ScaledPixels(24);
   close_->setGeometry(x, 2, ScaledPixels(50), h);
   x += ScaledPixels(54);
   recall_->setGeometry(x, 2, ScaledPixels(50), h);
@@ -340,6 +353,8 @@ void ScoreView::Scrolled(Qt::Orientation bar, const ScrollResult& result) {
 }
 
 void ScoreView::Command(int number) {
+  // A command may open a dialog that keeps the mouse's release.
+  EndPress();
   switch (number) {
     case kCmdScoreClose:
       if (QMdiSubWindow* sub = SubWindow())
@@ -476,8 +491,14 @@ ScoreHit ScoreView::StaffHitAt(QPoint at) const {
 }
 
 void ScoreView::contextMenuEvent(QContextMenuEvent* event) {
-  if (pageView_) return;
-  if (QMenu* menu = HeaderPopup()) menu->popup(event->globalPos());
+  // The right button belongs to the tool palette; the score's commands are
+  // on the header's menu button. Swallowed so no parent offers a menu too.
+  event->accept();
+}
+
+void ScoreView::PopUpHeaderMenu() {
+  EndPress();
+  if (QMenu* menu = HeaderPopup()) menu->popup(QCursor::pos() - QPoint(0, 1));
 }
 
 bool ScoreView::RunSettingsDialog() {

@@ -4,6 +4,7 @@
 // pages (A4) reduced to fit, turned with the page scroll bar.
 #pragma once
 
+#include <QPointer>
 #include <QRect>
 #include <functional>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/step_entry.h"
 #include "frame/child_view.h"
 #include "frame/editor_selection.h"
+#include "frame/tool_palette.h"
 #include "score/score_page.h"
 
 class QComboBox;
@@ -106,6 +108,10 @@ class ScoreView : public ChildView {
   bool Audition() const { return Toggles().audition; }
   void SetAudition(bool on);
   void TransportUpdated(const engine::TransportUpdate& update) override;
+  // A note drag or a band is running (from its press to its release).
+  bool Dragging() const override { return drag_ != Drag::None; }
+  // The tool palette the right button opened, or nullptr once it closed.
+  ToolPalette* OpenPalette() const { return palette_.data(); }
   // While a note drag or a band runs, a pointer at or past the window's
   // left or right edge turns the score a bar at a time.
   bool AutoScrolling() const;
@@ -132,10 +138,19 @@ class ScoreView : public ChildView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void EndEditing() override;
 
  private:
   void PlaceHeader();
+  void PopUpHeaderMenu();
+  // Closes an open tool palette without taking a tool, and ends a note drag
+  // or band whose release will not come (a menu, a dialog or the focus
+  // went elsewhere), so the next press starts afresh.
+  void EndPress();
+  QPointer<ToolPalette> palette_;
   void TogglePageView();
   void PaintEditView(QPainter& painter);
   void PaintPageView(QPainter& painter);
@@ -197,6 +212,7 @@ class ScoreView : public ChildView {
   int tool_ = kScoreArrow;
   int savedTool_ = kScoreArrow;
   int noteValue_ = 11;  // " 8"
+  QToolButton* menuButton_ = nullptr;
   QPushButton* close_ = nullptr;
   QPushButton* recall_ = nullptr;
   QPushButton* toggle_ = nullptr;

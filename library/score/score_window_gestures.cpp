@@ -65,8 +65,17 @@ void ScoreView::mousePressEvent(QMouseEvent* event) {
   event->accept();
   if (pageView_) return;
   QPoint at = event->position().toPoint();
+  // A press that reaches the view while the palette is up means the palette
+  // lost the mouse (a menu or a dialog took it): it goes, taking no tool.
+  // A press during a drag is ignored, unless the drag's own button is no
+  // longer held, when its release was lost and the drag ends here.
+  if (palette_ || (drag_ != Drag::None && !(event->buttons() & Qt::LeftButton))) EndPress();
+  if (drag_ != Drag::None) return;
   if (event->button() == Qt::RightButton) {
     if (ToolPalette* palette = ToolPalette::Open(this, kScoreWindow, at, tool_)) {
+      palette_ = palette;
+      // Only the right release closes the palette; a left release inside it is ignored.
+      palette->installEventFilter(this);
       connect(palette, &ToolPalette::released, this, [this, palette](int tool) {
         palette->Close();
         if (tool >= 0) SetTool(tool);
@@ -90,6 +99,8 @@ void ScoreView::mouseMoveEvent(QMouseEvent* event) {
   if (pageView_) return;
   QPoint at = event->position().toPoint();
   lastPointer_ = at;
+  // The left button came up where the view did not see it: the drag is over.
+  if (drag_ != Drag::None && !(event->buttons() & Qt::LeftButton)) EndPress();
   switch (drag_) {
     case Drag::Notes: {
       QRect moved = dragRect_.translated(at - press_);
@@ -118,6 +129,38 @@ void ScoreView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || drag_ == Drag::None) return;
   ReleaseAt(event->position().toPoint());
   RefreshMenuGreying();
+}
+
+bool ScoreView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == palette_.data() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
+    return true;
+  return ChildView::eventFilter(watched, event);
+}
+
+void ScoreView::EndPress() {
+  if (ToolPalette* palette = palette_.data()) {
+    palette_.clear();
+    palette->Close();
+  }
+  if (autoScroll_) autoScroll_->stop();
+  if (drag_ != Drag::None) {
+    drag_ = Drag::None;
+    update(shownRect_.adjusted(-2, -2, 2, 2));
+    shownRect_ = QRect();
+  }
+}
+
+void ScoreView::focusOutEvent(QFocusEvent* event) {
+  // A dialog or a menu took the keyboard: its window also keeps the mouse
+  // release, so nothing of this press may stay behind.
+  EndPress();
+  ChildView::focusOutEvent(event);
+}
+
+void ScoreView::hideEvent(QHideEvent* event) {
+  EndPress();
+  ChildView::hideEvent(event);
 }
 
 bool ScoreView::AutoScrolling() const { return autoScroll_ && autoScroll_->isActive(); }
@@ -380,6 +423,11 @@ void ScoreView::StepSelection(int direction) {
 
 void ScoreView::keyPressEvent(QKeyEvent* event) {
   int key = event->key();
+  if (key == Qt::Key_Escape && (palette_ || drag_ != Drag::None)) {
+    EndPress();
+    event->accept();
+    return;
+  }
   bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
   if (pageView_) {
     if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {

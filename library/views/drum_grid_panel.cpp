@@ -234,7 +234,8 @@ void DrumGridPanel::DrawInfo(QPainter& painter) {
   if (HasOpen() && selection.size() == 1 && selection.front() + 8 + 4 <= song.edit.endOffset &&
       IsNote(EventStatus(song.edit.buffer.get() + selection.front()))) {
     const uint8_t* e = song.edit.buffer.get() + selection.front();
-    int32_t time = int32_t(EventTime(e));  // from the pattern's start
+    // Shown in song bars, as the piano roll and the event list show it.
+    int32_t time = OpenRecord().start + int32_t(EventTime(e));
     int32_t bar = std::max(BarLengthOf(song, song.settings.timeSig), 1);
     int32_t beat = std::max<int32_t>(1, song.settings.timebase);
     values[0] = QString("%1:%2:%3")
@@ -278,18 +279,24 @@ void DrumGridPanel::DrawRuler(QPainter& painter, const QRect& exposed) {
     int rowsBottom = std::min(grid.bottom(), RowTop(HighestUsedDrum(kit) + 1) - 1);
     painter.save();
     painter.setClipRect(exposed.intersected(QRect(grid.left(), 0, grid.width(), height())));
+    // Beat numbers only where they fit between the bar boxes.
+    const bool beatLabels = XOfTime(first + beatTicks) - XOfTime(first) >= 18;
     for (int32_t t = first; t <= p.end; t += step) {
       int x = XOfTime(t);
       if (x > std::min(grid.right(), exposed.right()) + 8) break;
       bool bar = t % barTicks == 0, beat = t % beatTicks == 0;
       painter.setPen(bar ? QColor(0, 0, 0) : beat ? QColor(128, 128, 128) : QColor(192, 192, 192));
       painter.drawLine(x, ruler.bottom(), x, rowsBottom);
+      // Song bars, so that the numbers match the piano roll's and the track window's.
       if (bar) {
         QRect box(x - 8, ruler.top() + 2, 16, ruler.height() - 4);
-        if (bar && (t - p.start) / barTicks + 1 >= 100) box.adjust(-4, 0, 4, 0);
+        if (t / barTicks + 1 >= 100) box.adjust(-4, 0, 4, 0);
         painter.fillRect(box, Qt::black);
         painter.setPen(Qt::white);
-        painter.drawText(box, Qt::AlignCenter, QString::number((t - p.start) / barTicks + 1));
+        painter.drawText(box, Qt::AlignCenter, QString::number(t / barTicks + 1));
+      } else if (beat && beatLabels) {
+        painter.drawText(QRect(x - 8, ruler.top() + 2, 16, ruler.height() - 4), Qt::AlignCenter,
+                         QString::number((t % barTicks) / beatTicks + 1));
       }
     }
     painter.restore();

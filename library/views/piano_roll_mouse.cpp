@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "editing/piano_roll_geometry.h"
 #include "editing/piano_roll_gestures.h"
@@ -130,7 +132,18 @@ void PianoRollPanel::PressInLane(QMouseEvent* event, QPoint p, bool shift) {
   if (selection.size() == 1 && NoteAt(selection.front())) pitch = EventAt(selection.front())[4];
   if (!stroke_.Begin(song, display, mode, pitch, &selection)) return;
   drag_ = Drag::Lane;
+  laneLast_.reset();
   mouseMoveEvent(event);
+}
+
+void PianoRollPanel::LaneStepAt(QPoint at) {
+  std::optional<uint32_t> under;
+  for (const Bar& b : bars_)
+    if (!b.lane.isEmpty() && at.x() >= b.lane.left() && at.x() <= b.lane.right()) {
+      under = b.offset;
+      break;
+    }
+  stroke_.Step(TimeAtX(at.x()), LaneArea().bottom() + 1 - at.y(), under);
 }
 
 void PianoRollPanel::mousePressEvent(QMouseEvent* event) {
@@ -218,13 +231,20 @@ void PianoRollPanel::mouseMoveEvent(QMouseEvent* event) {
   }
   last_ = event->position().toPoint();
   if (drag_ == Drag::Lane) {
-    std::optional<uint32_t> under;
-    for (const Bar& b : bars_)
-      if (!b.lane.isEmpty() && last_.x() >= b.lane.left() && last_.x() <= b.lane.right()) {
-        under = b.offset;
-        break;
+    // The pointer jumps several pixels between moves: every column passed
+    // gets its step, the height going straight from the last point.
+    int columns = laneLast_ ? std::abs(last_.x() - laneLast_->x()) : 0;
+    if (columns == 0) {
+      LaneStepAt(last_);
+    } else {
+      QPoint from = *laneLast_;
+      int direction = last_.x() > from.x() ? 1 : -1;
+      for (int i = 1; i <= columns; ++i) {
+        int y = from.y() + int(std::lround(double(last_.y() - from.y()) * i / columns));
+        LaneStepAt(QPoint(from.x() + direction * i, y));
       }
-    stroke_.Step(TimeAtX(last_.x()), LaneArea().bottom() + 1 - last_.y(), under);
+    }
+    laneLast_ = last_;
     Changed();
   } else if (drag_ == Drag::Band || drag_ == Drag::NewNote || drag_ == Drag::LaneBand) {
     update();
@@ -251,6 +271,7 @@ void PianoRollPanel::mouseReleaseEvent(QMouseEvent* event) {
       return;
     case Drag::Lane:
       stroke_.End();
+      laneLast_.reset();
       break;
     case Drag::NewNote: {
       int pitch = PitchAtY(press_.y());

@@ -247,6 +247,15 @@ void PianoRollPanel::DrawInfo(QPainter& painter) {
   QRect area = InfoArea();
   painter.fillRect(area, QColor(192, 192, 192));
   painter.setPen(Qt::black);
+  // The headings stand whether or not a note is selected, each at the left
+  // of its field, the value at the right; a line ends each field.
+  static const char* const kHeadings[5] = {"Position", "Chan", "Pitch", "Vel", "Length"};
+  painter.drawLine(area.left(), area.bottom(), area.right(), area.bottom());
+  for (size_t i = 0; i < 5; ++i) {
+    painter.drawText(kInfoFields[i].adjusted(2, 1, -3, -2), Qt::AlignVCenter | Qt::AlignLeft,
+                     QString::fromLatin1(kHeadings[i]));
+    painter.drawLine(kInfoFields[i].right(), 0, kInfoFields[i].right(), area.bottom());
+  }
   if (!HasOpen() || selection.size() != 1) return;
   uint32_t offset = selection.front();
   if (!NoteAt(offset)) return;

@@ -95,6 +95,8 @@ class PianoRollPanel : public QWidget {
 
  private:
   void PressInLane(QMouseEvent* event, QPoint p, bool shift);
+  // One lane stroke step at a window point (its bar, if any, and its height).
+  void LaneStepAt(QPoint at);
   void PressKey(QPoint p);
   void OpenPalette(QPoint p);
   void ShowCursorAt(QPoint p);
@@ -136,6 +138,9 @@ class PianoRollPanel : public QWidget {
   std::optional<uint32_t> grabbed_;
   QRect dragRect_;
   editing::LaneStroke stroke_;
+  // The lane stroke's last pointer point: the steps of a move fill in every
+  // pixel column from there, so that a fast stroke misses no 1-pixel bar.
+  std::optional<QPoint> laneLast_;
   int soundingKey_ = -1;
   std::array<bool, 128> keyShown_{};
 };

@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -436,6 +438,82 @@ TEST_F(ScoreGesturesTest, EveryPressIsIgnoredInPageView) {
   EXPECT_TRUE(view->PageView());
   view->Command(kCmdScorePageToggle);
   EXPECT_FALSE(view->ScrollBarWidget(Qt::Horizontal)->isHidden());
+}
+
+// The right button gives the tool palette and nothing else; the palette
+// goes on the right release or Escape, and a press whose release was lost
+// leaves no drag behind. The commands are on the header's menu button.
+TEST_F(ScoreGesturesTest, TheRightPressOpensOnlyThePaletteAndNothingStaysBehind) {
+  ScoreView* view = Open();
+  ASSERT_NE(view, nullptr);
+  view->SubWindow()->activateWindow();
+  view->setFocus();
+  QPoint c = view->NoteHeadAt(0), g = view->NoteHeadAt(16);
+  QPoint empty = StaffPoint(view, 79, 96, (c.x() + view->NoteHeadAt(8).x()) / 2);
+  auto closed = [view] {
+    test::ProcessQueuedEvents();
+    return view->OpenPalette() == nullptr && view->findChildren<ToolPalette*>().isEmpty();
+  };
+  struct Case {
+    const char* name;
+    bool escape;  // closed by Escape rather than by the right release
+  };
+  for (Case k : {Case{"release", false}, Case{"escape", true}}) {
+    QTest::mousePress(view, Qt::RightButton, {}, empty);
+    // The platform's menu request that follows a right press.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, empty, view->mapToGlobal(empty));
+    QApplication::sendEvent(view, &request);
+    test::ProcessQueuedEvents();
+    EXPECT_NE(view->OpenPalette(), nullptr) << k.name;
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << k.name << ": a menu opened as well";
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    if (k.escape) {
+      // A left release inside the palette is ignored: it stays up.
+      if (ToolPalette* palette = view->OpenPalette()) {
+        QTest::mouseRelease(palette, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(view->OpenPalette(), palette);
+      }
+      QTest::keyClick(view, Qt::Key_Escape);
+      EXPECT_TRUE(closed()) << k.name;
+      QTest::mouseRelease(view, Qt::RightButton, {}, empty);
+    } else {
+      if (ToolPalette* palette = view->OpenPalette())
+        QTest::mouseRelease(palette, Qt::RightButton, {},
+                            palette->mapFromGlobal(view->mapToGlobal(empty)));
+      EXPECT_TRUE(closed()) << k.name;
+    }
+    EXPECT_EQ(view->Tool(), kScoreArrow) << k.name;
+  }
+
+  // A band whose release went to another window ends at the next move
+  // without the button, and the next band selects afresh.
+  QTest::mousePress(view, Qt::LeftButton, {}, QPoint(c.x() - 5, g.y() - 5));
+  ASSERT_TRUE(view->Dragging());
+  Move(view, QPoint(c.x() + 40, c.y() + 20), Qt::NoButton);
+  EXPECT_FALSE(view->Dragging());
+  // The same once the focus moved away (a dialog or a menu came up).
+  QTest::mousePress(view, Qt::LeftButton, {}, QPoint(c.x() - 5, g.y() - 5));
+  ASSERT_TRUE(view->Dragging());
+  QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(view, &out);
+  EXPECT_FALSE(view->Dragging());
+  Drag(view, QPoint(c.x() - 5, g.y() - 5), QPoint(g.x() + 5, c.y() + 5));
+  EXPECT_EQ(view->selection, (editing::EventSelection{0, 8, 16}));
+  EXPECT_FALSE(view->Dragging());
+
+  // Print, Print Setup and Settings sit behind the header's menu button.
+  auto* button = view->findChild<QToolButton*>(QStringLiteral("menu"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->icon().isNull());
+  QTest::mouseClick(button, Qt::LeftButton);
+  test::ProcessQueuedEvents();
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  QStringList texts;
+  for (QAction* action : menu->actions()) texts << action->text();
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("&Print..."), QStringLiteral("P&rint Setup..."),
+                                QStringLiteral("Score &Settings...")}));
+  menu->close();
 }
 
 // A drag held at or past the window's edge turns the score a bar at a

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "engine/host/midi.h"
 #include "engine/host/virtual_midi.h"
@@ -22,6 +23,7 @@
 #include "frame/shell_state.h"
 #include "frame/tool_palette.h"
 #include "frame/window_geometry.h"
+#include "gui/drawn_text.h"
 #include "gui/gui_fixture.h"
 #include "model/drum_kit.h"
 #include "model/patterns.h"
@@ -44,7 +46,7 @@ class DrumWindowTest : public test::ShellTest {
     ShellTest::SetUp();
     TheWindowLayout().drum.zoom = 25;  // 24 pixels a quarter: the balls lie apart
   }
-  void Open(const Bytes& events) {
+  void Open(const Bytes& events, int32_t start = 0) {
     DrumKit& kit = TheDrumKit();
     InitDrumKit(kit);
     kit.drums[12].velocity = 100;
@@ -52,7 +54,7 @@ class DrumWindowTest : public test::ShellTest {
     BuildDrumKeyMap(kit);
     Song& song = TheSong();
     song.tracks[0].inUse = 1;
-    int16_t pattern = test::AddPattern(song, 0, 0, 768 * 2, events);
+    int16_t pattern = test::AddPattern(song, 0, start, start + 768 * 2, events);
     ASSERT_GE(pattern, 0);
     ClearPatternSelection(song);
     SelectPattern(song, pattern);
@@ -510,6 +512,23 @@ TEST_F(DrumWindowTest, WithAuditionOnANewHitSoundsAndWithItOffItDoesNot) {
     EXPECT_EQ(Sent(), expected);
   }
   EXPECT_EQ(Events().size(), 16u);
+}
+
+// A pattern that starts in song bar 32: the ruler counts song bars and the
+// Position field a note's song position, as the piano roll shows them.
+TEST_F(DrumWindowTest, TheRulerAndThePositionFieldCountSongBars) {
+  Open({NoteEvent(192 + 5, 0x99, 36, 100)}, 31 * 768);
+  panel()->selection = {0};
+  std::vector<test::DrawnText> texts = test::TextsDrawnBy(panel());
+  std::vector<QString> ruler = test::TextsInside(texts, panel()->RulerArea());
+  ASSERT_GE(ruler.size(), 5u);
+  // Bar 32, its beats 2 to 4, then bar 33.
+  EXPECT_EQ(std::vector<QString>(ruler.begin(), ruler.begin() + 5),
+            (std::vector<QString>{"32", "2", "3", "4", "33"}));
+  std::vector<QString> info = test::TextsInside(texts, panel()->InfoArea());
+  bool found = false;
+  for (const QString& text : info) found |= text.trimmed() == QStringLiteral("32:02:005");
+  EXPECT_TRUE(found);
 }
 
 }  // namespace

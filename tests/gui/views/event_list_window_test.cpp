@@ -7,8 +7,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
@@ -452,6 +455,53 @@ TEST_F(EventListWindowTest, ADragHeldBelowTheRowsScrollsAndSelectsOn) {
   ASSERT_FALSE(selection.empty());
   EXPECT_EQ(selection.front(), panel()->Rows()[0].offset);
   EXPECT_GE(int(selection.size()), top + visible - 1);
+}
+
+// The first value steps after opening show at once: what the screen holds
+// of the stepped row (the window's backing store, not a fresh render) is
+// what a new paint would draw, and a paint of the row was asked for.
+TEST_F(EventListWindowTest, TheFirstStepsAfterOpeningRedrawTheRow) {
+  Open(kMixed);
+  QWidget* window = panel()->window();
+  window->show();
+  test::ProcessQueuedEvents();
+  QPoint cell = panel()->CellCentre(0, EventListColumn::Velocity);
+  int rowHeight = panel()->CellCentre(1, EventListColumn::Velocity).y() - cell.y();
+  ASSERT_GT(rowHeight, 0);
+  QRect row(0, cell.y() - rowHeight / 2, panel()->width(), rowHeight);
+  struct PaintCounter : QObject {
+    QRect watched;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint &&
+          static_cast<QPaintEvent*>(event)->region().intersects(watched))
+        ++paints;
+      return false;
+    }
+  } counter;
+  counter.watched = row;
+  panel()->installEventFilter(&counter);
+  auto onScreen = [&] {
+    QPixmap screen = window->screen()->grabWindow(window->winId());
+    return screen.toImage().copy(QRect(panel()->mapTo(window, row.topLeft()), row.size()));
+  };
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    int paints = counter.paints;
+    QTest::mousePress(panel(), Qt::RightButton, {}, cell);
+    test::ProcessQueuedEvents();
+    EXPECT_EQ(TheSong().edit.buffer[5], 100 + step);
+    EXPECT_EQ(panel()->Rows()[0].second, std::to_string(100 + step));
+    EXPECT_GT(counter.paints, paints);
+    QImage shown = onScreen();
+    QImage fresh = panel()->grab(row).toImage().convertToFormat(shown.format());
+    ASSERT_FALSE(shown.isNull());
+    ASSERT_EQ(shown.size(), fresh.size());
+    EXPECT_EQ(shown, fresh);
+    QTest::mouseRelease(panel(), Qt::RightButton, {}, cell);
+    test::ProcessQueuedEvents();
+  }
+  panel()->removeEventFilter(&counter);
 }
 
 }  // namespace

@@ -24,7 +24,9 @@
 #include "frame/shell_state.h"
 #include "frame/tool_palette.h"
 #include "frame/window_geometry.h"
+#include "gui/drawn_text.h"
 #include "gui/gui_fixture.h"
+#include "model/events.h"
 #include "model/message_ids.h"
 #include "model/patterns.h"
 #include "model/song.h"
@@ -541,6 +543,61 @@ TEST_F(PianoRollWindowTest, APatternOfMoreEventsThanTheIndexHoldsIsReportedAndCl
   test::ProcessQueuedEvents();
   EXPECT_EQ(messages.Ids(), std::vector<int>{msg::kPatternTooLarge});
   EXPECT_EQ(TheSong().selection.openPattern, -1);
+}
+
+// The information line names its fields whether or not a note is selected,
+// each heading left of its value.
+TEST_F(PianoRollWindowTest, TheInformationLineShowsItsHeadings) {
+  Open(test::NoteEvent(192, 0x90, 60, 100, 96));
+  const std::vector<QString> headings = {"Position", "Chan", "Pitch", "Vel", "Length"};
+  EXPECT_EQ(test::TextsInside(test::TextsDrawnBy(panel()), panel()->InfoArea()), headings);
+  panel()->selection = {0};
+  std::vector<QString> shown = test::TextsInside(test::TextsDrawnBy(panel()), panel()->InfoArea());
+  for (QString& text : shown) text = text.trimmed();
+  EXPECT_EQ(shown, (std::vector<QString>{"Position", "1:02:000", "Chan", "1", "Pitch", "C 3", "Vel",
+                                         "100", "Length", "96"}));
+}
+
+// A stroke over ten 1-pixel velocity bars in one or two big pointer jumps
+// changes all ten: every column between two pointer positions is stepped.
+TEST_F(PianoRollWindowTest, AFastLaneStrokeReachesEveryBarItCrosses) {
+  Bytes notes;
+  for (int i = 0; i < 10; ++i)
+    notes = test::Cat({notes, test::NoteEvent(uint32_t(i) * 96, 0x90, uint8_t(60 + i), 127, 48)});
+  struct Case {
+    const char* name;
+    PianoTool tool;
+    int fromY, toY;  // pixels below the lane's top at the first and the last bar
+  };
+  const Case cases[] = {{"modify level", PianoTool::Modify, 8, 8},
+                        {"modify slope", PianoTool::Modify, 8, 44}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(notes);
+    panel()->tool = c.tool;
+    QRect lane = panel()->LaneArea();
+    int left = panel()->XOfTime(0) - 1, right = panel()->XOfTime(9 * 96) + 1;
+    ASSERT_LT(right, lane.right());
+    ASSERT_GT(right - left, 40);  // the bars lie well apart
+    QPoint from(left, lane.top() + c.fromY), to(right, lane.top() + c.toY);
+    QTest::mousePress(panel(), Qt::LeftButton, {}, from);
+    Move((from + to) / 2);
+    Move(to);
+    QTest::mouseRelease(panel(), Qt::LeftButton, {}, to);
+    Bytes events = Events();
+    ASSERT_EQ(events.size(), 10 * kNoteEventSize);
+    int previous = 128;
+    for (int i = 0; i < 10; ++i) {
+      int velocity = events[size_t(i) * kNoteEventSize + 5];
+      EXPECT_NE(velocity, 127) << "note " << i;
+      EXPECT_LE(velocity, previous) << "note " << i;  // the values follow the line down
+      previous = velocity;
+    }
+    if (c.fromY == c.toY) {
+      EXPECT_EQ(events[5], events[9 * kNoteEventSize + 5]);
+    }
+    CloseEventEditors();
+  }
 }
 
 }  // namespace
