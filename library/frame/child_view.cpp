@@ -79,6 +79,13 @@ ChildView::~ChildView() = default;
 
 QMdiSubWindow* ChildView::SubWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
 
+void ChildView::CloseWindow() {
+  if (QMdiSubWindow* sub = SubWindow())
+    sub->close();
+  else
+    close();
+}
+
 QRect ChildView::ClientArea() const {
   QRect area = rect();
   if (vBar_ && vBar_->isVisible()) area.setRight(area.right() - vBar_->width());

@@ -53,6 +53,9 @@ class ChildView : public QWidget {
   WindowDescriptor& OwnDescriptor() const { return Descriptor(type_); }
   // The MDI child holding this view; nullptr for the plain child windows.
   QMdiSubWindow* SubWindow() const;
+  // A Close button or command: the MDI frame closes (and with it the view),
+  // or the view itself when it has none (a lone view in a test).
+  void CloseWindow();
   // The private editor query: the eight editor windows answer true.
   bool IsEditorWindow() const { return IsEditorWindowType(type_); }
 

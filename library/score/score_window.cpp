@@ -357,10 +357,7 @@ void ScoreView::Command(int number) {
   EndPress();
   switch (number) {
     case kCmdScoreClose:
-      if (QMdiSubWindow* sub = SubWindow())
-        sub->close();
-      else
-        close();
+      CloseWindow();
       return;
     case kCmdScorePageToggle:
       TogglePageView();

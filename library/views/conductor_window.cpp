@@ -110,10 +110,7 @@ ConductorWindow::ConductorWindow() : ChildView(kConductorWindow) {
 void ConductorWindow::Command(int number) {
   switch (number) {
     case kCmdConductorClose:
-      if (QMdiSubWindow* sub = SubWindow())
-        sub->close();
-      else
-        close();
+      CloseWindow();
       return;
     case kCmdConductorSnap:
       panel_->SetSnap(std::clamp(snap_->currentIndex(), 0, 4));

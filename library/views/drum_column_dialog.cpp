@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "frame/dialog_place.h"
 #include "frame/resources.h"
 #include "views/drum_window.h"
 
@@ -36,19 +37,7 @@ bool DrumWindow::RunColumnDialog(int column, QPoint globalPos) {
   dialog->adjustSize();
 
   QCheckBox* target = boxes[size_t(std::clamp(column, 0, kDrumColumnCount - 1))];
-  QPoint corner = globalPos;
-  if (target) corner -= target->mapTo(dialog, target->rect().center());
-  QRect place(corner, dialog->size());
-  const QScreen* screen = QGuiApplication::screenAt(globalPos);
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (screen) {
-    QRect available = screen->availableGeometry();
-    place.moveRight(std::min(place.right(), available.right()));
-    place.moveBottom(std::min(place.bottom(), available.bottom()));
-    place.moveLeft(std::max(place.left(), available.left()));
-    place.moveTop(std::max(place.top(), available.top()));
-  }
-  dialog->setGeometry(place);
+  PlaceDialogWithControlAt(dialog, target, globalPos);
   if (target) target->setFocus();
 
   bool accepted = dialog->exec() == QDialog::Accepted;
@@ -58,6 +47,7 @@ bool DrumWindow::RunColumnDialog(int column, QPoint globalPos) {
       ticks[size_t(i)] = boxes[size_t(i)] && boxes[size_t(i)]->isChecked();
     editing::ApplyDrumColumnChoice(panel_->columns, ticks);
     // The splitter goes to the screen's width: every shown column is whole.
+    const QScreen* screen = QGuiApplication::primaryScreen();
     panel_->splitter = screen ? screen->geometry().width() : 32767;
     panel_->LayOutColumns();
     StoreOptions();

@@ -22,6 +22,7 @@
 #include "model/pattern_memory.h"
 #include "model/song.h"
 #include "model/string_table.h"
+#include "views/song_position_line.h"
 
 namespace tessera {
 namespace {
@@ -161,10 +162,7 @@ void DrumWindow::Command(int number) {
   DrumKit& kit = TheDrumKit();
   switch (number) {
     case kCmdDrumClose:
-      if (QMdiSubWindow* sub = SubWindow())
-        sub->close();
-      else
-        close();
+      CloseWindow();
       return;
     case kCmdDrumRecall:
       if (HasOpen()) {
@@ -239,25 +237,15 @@ void DrumWindow::TransportUpdated(const engine::TransportUpdate& update) {
     panel_->update();
   int32_t position = update.view.markerPosition;
   if (position == panel_->songPosition) return;
-  if (update.view.followScrolls && HasOpen()) {
-    // Follow: when the line leaves the grid, the grid turns to the bar that holds it.
-    int x = panel_->XOfTime(position);
-    QRect grid = panel_->GridArea();
-    if (x < grid.left() || x > grid.right()) {
-      const Song& song = TheSong();
-      int32_t bar = std::max(BarLengthOf(song, song.settings.timeSig), 1);
-      SetScrollPosition(Qt::Horizontal, std::max((position - OpenRecord().start) / bar, 0));
-      panel_->songPosition = position;
-      UpdateScrollBars();
-      return;
-    }
+  SongPositionLine line{panel_, [this](int32_t t) { return panel_->XOfTime(t); },
+                        panel_->GridArea(), panel_->RulerArea().top(),
+                        HasOpen() ? OpenRecord().start : 0};
+  int bar = MoveSongPositionLine(line, panel_->songPosition, position,
+                                 update.view.followScrolls && HasOpen());
+  if (bar >= 0) {
+    SetScrollPosition(Qt::Horizontal, bar);
+    UpdateScrollBars();
   }
-  // Only the strips the old and the new line cover are painted again.
-  int oldX = panel_->XOfTime(panel_->songPosition), newX = panel_->XOfTime(position);
-  panel_->songPosition = position;
-  int top = panel_->RulerArea().top(), height = panel_->GridArea().bottom() - top + 1;
-  panel_->update(QRect(oldX - 1, top, 3, height));
-  panel_->update(QRect(newX - 1, top, 3, height));
 }
 
 void DrumWindow::mousePressEvent(QMouseEvent* event) {

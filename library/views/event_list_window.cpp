@@ -21,11 +21,11 @@
 #include "frame/display_size.h"
 #include "frame/drawing_objects.h"
 #include "frame/editor_keys.h"
+#include "frame/editor_selection.h"
 #include "frame/engine_link.h"
 #include "frame/frame_services.h"
-#include "frame/shell_state.h"
-#include "frame/editor_selection.h"
 #include "frame/open_pattern_watch.h"
+#include "frame/shell_state.h"
 #include "instruments/sysex_dialog.h"
 #include "model/message_ids.h"
 #include "model/messages.h"
@@ -201,10 +201,7 @@ QPushButton* EventListWindow::Button(int command) const {
 void EventListWindow::Command(int number) {
   switch (number) {
     case kCmdEventClose:
-      if (QMdiSubWindow* sub = SubWindow())
-        sub->close();
-      else
-        close();
+      CloseWindow();
       return;
     case kCmdEventRecall:
       panel_->Recall();

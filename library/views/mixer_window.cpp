@@ -432,10 +432,7 @@ void MixerWindow::Command(int number) {
       SendMixer(MixerSendAll(mixer));
       break;
     case kMixerClose:
-      if (QMdiSubWindow* sub = SubWindow())
-        sub->close();
-      else
-        close();
+      CloseWindow();
       break;
     default:
       break;

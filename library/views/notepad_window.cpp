@@ -78,10 +78,7 @@ void NotepadView::TextEdited() {
 
 void NotepadView::Command(int number) {
   if (number == kCmdNotepadClose) {
-    if (QMdiSubWindow* sub = SubWindow())
-      sub->close();
-    else
-      close();
+    CloseWindow();
     return;
   }
   ChildView::Command(number);

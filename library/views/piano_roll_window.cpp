@@ -33,6 +33,7 @@
 #include "model/pattern_memory.h"
 #include "model/song.h"
 #include "views/piano_roll_shared.h"
+#include "views/song_position_line.h"
 
 namespace tessera {
 
@@ -297,10 +298,7 @@ void PianoRollWindow::KeepSelectionInView() {
 
 void PianoRollWindow::Command(int number) {
   if (number == kCmdPianoRollClose) {
-    if (QMdiSubWindow* sub = SubWindow())
-      sub->close();
-    else
-      close();
+    CloseWindow();
     return;
   }
   if (number == kCmdPianoRollRecall && HasOpen()) {
@@ -347,26 +345,15 @@ void PianoRollWindow::TransportUpdated(const engine::TransportUpdate& update) {
   ServiceInput();
   int32_t position = update.view.markerPosition;
   if (position == panel_->songPosition) return;
-  if (update.view.followScrolls && HasOpen()) {
-    // Follow: when the line leaves the note area, the grid turns to the bar
-    // that holds it.
-    int x = panel_->XOfTime(position);
-    QRect notes = panel_->NoteArea();
-    if (x < notes.left() || x > notes.right()) {
-      const Song& song = TheSong();
-      int32_t bar = std::max(BarLengthOf(song, song.settings.timeSig), 1);
-      SetScrollPosition(Qt::Horizontal, std::max((position - OpenRecord().start) / bar, 0));
-      panel_->songPosition = position;
-      UpdateScrollBars();
-      return;
-    }
+  SongPositionLine line{panel_, [this](int32_t t) { return panel_->XOfTime(t); },
+                        panel_->NoteArea(), panel_->RulerArea().top(),
+                        HasOpen() ? OpenRecord().start : 0};
+  int bar = MoveSongPositionLine(line, panel_->songPosition, position,
+                                 update.view.followScrolls && HasOpen());
+  if (bar >= 0) {
+    SetScrollPosition(Qt::Horizontal, bar);
+    UpdateScrollBars();
   }
-  // Only the strips the old and the new line cover are painted again.
-  int oldX = panel_->XOfTime(panel_->songPosition), newX = panel_->XOfTime(position);
-  panel_->songPosition = position;
-  int top = panel_->RulerArea().top(), height = panel_->NoteArea().bottom() - top + 1;
-  panel_->update(QRect(oldX - 1, top, 3, height));
-  panel_->update(QRect(newX - 1, top, 3, height));
 }
 
 // A place remembered from a larger screen or client may reach past the

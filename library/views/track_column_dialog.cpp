@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "frame/dialog_place.h"
 #include "frame/resources.h"
 #include "views/track_window.h"
 
@@ -39,19 +40,7 @@ bool TrackWindowView::RunColumnDialog(int column, QPoint globalPos) {
 
   int position = ScreenPositionOf(column);
   QCheckBox* target = boxes[size_t(position >= 0 ? position : 0)];
-  QPoint corner = globalPos;
-  if (target) corner -= target->mapTo(dialog, target->rect().center());
-  QRect place(corner, dialog->size());
-  if (const QScreen* screen = QGuiApplication::screenAt(globalPos)
-                                  ? QGuiApplication::screenAt(globalPos)
-                                  : QGuiApplication::primaryScreen()) {
-    QRect available = screen->availableGeometry();
-    place.moveRight(std::min(place.right(), available.right()));
-    place.moveBottom(std::min(place.bottom(), available.bottom()));
-    place.moveLeft(std::max(place.left(), available.left()));
-    place.moveTop(std::max(place.top(), available.top()));
-  }
-  dialog->setGeometry(place);
+  PlaceDialogWithControlAt(dialog, target, globalPos);
   if (target) target->setFocus();
 
   bool accepted = dialog->exec() == QDialog::Accepted;
